@@ -1,0 +1,31 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessavin {
+
+// The process's single state record: the file the program was started with,
+// handed to the page at most once.
+class AppState {
+public:
+    explicit AppState(std::optional<std::string> launch_path) : launch_path_(std::move(launch_path)) {}
+
+    // Takes the launch path out, leaving none behind. The lock is held only for the take-out.
+    std::optional<std::string> take_launch_path() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(launch_path_, std::nullopt);
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<std::string> launch_path_;
+};
+
+// The launch-argument rule: args[1], exactly as given, when it names an existing
+// regular file (symbolic links followed); otherwise nothing. args[0] is the program.
+std::optional<std::string> launch_path_from_args(const std::vector<std::string>& args);
+
+}  // namespace tessavin

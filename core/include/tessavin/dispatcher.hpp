@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tessavin/outcome.hpp"
+
+namespace tessavin {
+
+class AppState;
+class FileDialogs;
+class TaskRunner;
+
+// Answers one page call, exactly once. Move-only; a responder dropped without an
+// answer rejects the call, so no page promise is ever left hanging.
+class Responder {
+public:
+    using Sink = std::function<void(Outcome)>;
+
+    Responder() = default;
+    explicit Responder(Sink sink) : sink_(std::move(sink)) {}
+    Responder(Responder&& other) noexcept : sink_(std::exchange(other.sink_, nullptr)) {}
+    Responder& operator=(Responder&& other) noexcept;
+    Responder(const Responder&) = delete;
+    Responder& operator=(const Responder&) = delete;
+    ~Responder();
+
+    void respond(Outcome outcome);
+
+private:
+    Sink sink_;
+};
+
+// One page call as the bridge hands it over, after the permission check.
+struct Call {
+    std::string name;
+    Json args;  // always a JSON object
+    Responder responder;
+};
+
+// Everything the commands reach besides their page arguments.
+struct CommandContext {
+    AppState& state;
+    FileDialogs& dialogs;  // used from task threads only
+    TaskRunner& tasks;
+};
+
+// The six own commands. dispatch() returns false for any other name and leaves
+// the call untouched, so that the caller can reject it as unknown.
+class Dispatcher {
+public:
+    explicit Dispatcher(CommandContext context) : context_(context) {}
+
+    bool dispatch(Call& call);
+
+    static bool is_command(std::string_view name);
+
+private:
+    CommandContext context_;
+};
+
+}  // namespace tessavin
+
+namespace tessavin {
+// "Command {} not found"
+std::string unknown_command_message(std::string_view name);
+}  // namespace tessavin

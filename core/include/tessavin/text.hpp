@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessavin {
+
+// Path bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
+std::string lossy_text(std::string_view bytes);
+
+// "No such file or directory (os error 2)": the system's message and the code.
+std::string os_error_text(int error_number);
+
+// The local path that a file: URL names, or nothing when it names no local file.
+std::optional<std::string> file_url_to_path(std::string_view url);
+
+}  // namespace tessavin

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing the notepad needs on Debian 12,
+# and nothing when it is already there. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debian_packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config clang-format
+    # core
+    nlohmann-json3-dev libsimdjson-dev libbrotli-dev liburiparser-dev
+    # shell
+    libgtk-3-dev libwebkit2gtk-4.1-dev desktop-file-utils
+    # local HTTPS server for running and testing the page
+    libcpp-httplib-dev libssl-dev openssl
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool x11-utils dbus-x11 webkit2gtk-driver
+    python3-pytest python3-selenium
+    # icons and the Windows resource script
+    librsvg2-bin binutils-mingw-w64-x86-64
+)
+
+missing=()
+for package in "${debian_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+    echo "setup: installing ${missing[*]}"
+    sudo_if_needed=()
+    [[ $(id -u) -eq 0 ]] || sudo_if_needed=(sudo)
+    "${sudo_if_needed[@]}" apt-get update -qq
+    # No recommends: python3-selenium would otherwise pull in a whole browser.
+    DEBIAN_FRONTEND=noninteractive "${sudo_if_needed[@]}" \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The editor page's own dependencies, pinned by its lock file.
+if [[ -f page/package-lock.json ]]; then
+    stamp=page/node_modules/.package-lock.json
+    if [[ ! -f $stamp || page/package-lock.json -nt $stamp ]]; then
+        (cd page && npm ci --no-audit --no-fund)
+    fi
+fi
