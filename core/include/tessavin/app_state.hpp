@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessavin {
@@ -10,8 +11,9 @@ namespace tessavin {
 // The process's single state record: the file the program was started with,
 // handed to the page at most once.
 class AppState {
-public:
-    explicit AppState(std::optional<std::string> launch_path) : launch_path_(std::move(launch_path)) {}
+  public:
+    explicit AppState(std::optional<std::string> launch_path)
+        : launch_path_(std::move(launch_path)) {}
 
     // Takes the launch path out, leaving none behind. The lock is held only for the take-out.
     std::optional<std::string> take_launch_path() {
@@ -19,7 +21,7 @@ public:
         return std::exchange(launch_path_, std::nullopt);
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::optional<std::string> launch_path_;
 };

@@ -23,7 +23,7 @@ struct FileFilter {
 // The native file dialogs. Both calls block the calling worker thread until the
 // user closes the dialog; the implementation shows the dialog on the main loop.
 class FileDialogs {
-public:
+  public:
     virtual ~FileDialogs() = default;
     virtual DialogOutcome pick_open(const FileFilter& filter) = 0;
     virtual DialogOutcome pick_save(const std::optional<std::string>& initial_name) = 0;
@@ -31,7 +31,7 @@ public:
 
 // Runs a task off the main thread (the dialog commands).
 class TaskRunner {
-public:
+  public:
     virtual ~TaskRunner() = default;
     virtual void spawn(std::function<void()> task) = 0;
 };

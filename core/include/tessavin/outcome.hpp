@@ -14,7 +14,7 @@ using Json = nlohmann::json;
 // A large text result is a Json string that owns the bytes read from disk; it is
 // moved, never copied or re-encoded, on its way to the bridge.
 class Outcome {
-public:
+  public:
     static Outcome success(Json value) { return Outcome{std::move(value)}; }
     static Outcome failure(std::string message) { return Outcome{Error{std::move(message)}}; }
 
@@ -23,7 +23,7 @@ public:
     Json&& value() && { return std::get<Json>(std::move(state_)); }
     const std::string& error() const { return std::get<Error>(state_).message; }
 
-private:
+  private:
     struct Error {
         std::string message;
     };

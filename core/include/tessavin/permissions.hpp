@@ -13,12 +13,12 @@ enum class PageOrigin { Local, Remote };
 
 // A window or web-view label pattern, compiled once when the permission set is built.
 class LabelPattern {
-public:
+  public:
     explicit LabelPattern(std::string pattern);
     bool matches(std::string_view label) const;
     const std::string& text() const { return pattern_; }
 
-private:
+  private:
     std::string pattern_;
 };
 
@@ -48,13 +48,13 @@ struct CallSite {
 };
 
 struct Admission {
-    std::vector<const GrantRow*> rows;    // the grant rows that matched (none for own commands)
+    std::vector<const GrantRow*> rows;  // the grant rows that matched (none for own commands)
     const ScopeValues* service_scope = nullptr;  // the called service's scope, if it has one
 };
 
 // Which page may call which operation. Built once at start-up; read-only afterwards.
 class PagePermissions {
-public:
+  public:
     // The application's permission set for an editor page served at editor_url.
     static PagePermissions standard(std::string_view editor_url);
 
@@ -67,9 +67,11 @@ public:
     // Whether the opener may open this address (its service scope).
     bool opener_allows(std::string_view url) const;
 
-    const std::map<std::string, std::vector<GrantRow>, std::less<>>& grants() const { return grants_; }
+    const std::map<std::string, std::vector<GrantRow>, std::less<>>& grants() const {
+        return grants_;
+    }
 
-private:
+  private:
     struct Origin {
         std::string scheme;
         std::string host;

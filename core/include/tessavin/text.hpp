@@ -6,6 +6,9 @@
 
 namespace tessavin {
 
+// Whether the bytes are valid UTF-8 (validated at memory speed).
+bool is_utf8(std::string_view bytes);
+
 // Path bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
 std::string lossy_text(std::string_view bytes);
 

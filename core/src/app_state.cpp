@@ -1,0 +1,25 @@
+#include "tessavin/app_state.hpp"
+
+#include <sys/stat.h>
+
+#include "tessavin/text.hpp"
+
+namespace tessavin {
+
+std::optional<std::string> launch_path_from_args(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
+        return std::nullopt;
+    }
+    const std::string& candidate = args[1];
+    // An argument that is not Unicode text counts as absent: the page could never name it back.
+    if (!is_utf8(candidate) || candidate.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+}  // namespace tessavin

@@ -1,0 +1,1 @@
+#include "tessavin/permissions.hpp"

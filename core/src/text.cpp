@@ -1,0 +1,74 @@
+#include "tessavin/text.hpp"
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <string>
+
+namespace tessavin {
+
+bool is_utf8(std::string_view bytes) {
+    return simdjson::validate_utf8(bytes.data(), bytes.size());
+}
+
+// Hand-written because no packaged library offers a lossy UTF-8 decoder that
+// follows the WHATWG rule (one U+FFFD per maximal invalid subpart).
+std::string lossy_text(std::string_view bytes) {
+    if (is_utf8(bytes)) {
+        return std::string(bytes);
+    }
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            text += static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        std::size_t needed = 0;
+        unsigned char lower = 0x80;
+        unsigned char upper = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            lower = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            upper = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            lower = lead == 0xF0 ? 0x90 : 0x80;
+            upper = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+        }
+        std::size_t end = at + 1;
+        std::size_t seen = 0;
+        while (seen < needed && end < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[end]);
+            if (next < lower || next > upper) {
+                break;
+            }
+            lower = 0x80;
+            upper = 0xBF;
+            ++end;
+            ++seen;
+        }
+        if (needed > 0 && seen == needed) {
+            text.append(bytes.substr(at, end - at));
+        } else {
+            text += kReplacement;
+        }
+        at = end;
+    }
+    return text;
+}
+
+std::string os_error_text(int error_number) {
+    char buffer[256];
+    // GNU strerror_r: the message may live in the buffer or in static storage.
+    const char* message = ::strerror_r(error_number, buffer, sizeof buffer);
+    return lossy_text(message) + " (os error " + std::to_string(error_number) + ")";
+}
+
+}  // namespace tessavin
