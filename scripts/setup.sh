@@ -18,7 +18,7 @@ debian_packages=(
     xvfb xauth xdotool x11-utils dbus-x11 webkit2gtk-driver
     python3-pytest python3-selenium
     # icons and the Windows resource script
-    librsvg2-bin binutils-mingw-w64-x86-64
+    librsvg2-bin python3-pil binutils-mingw-w64-x86-64
 )
 
 missing=()
