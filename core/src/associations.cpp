@@ -1,13 +1,109 @@
+// associate_files: the desktop entry, mimeapps.list and update-desktop-database.
 #include "tessavin/associations.hpp"
 
-namespace tessavin {
+#include <spawn.h>
+#include <sys/wait.h>
 
-AssociationInputs AssociationInputs::from_process() {
-    return {};
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <variant>
+
+#include "tessavin/files.hpp"
+#include "tessavin/text.hpp"
+
+extern char** environ;
+
+namespace tessavin {
+namespace {
+
+// One separator between the parts, none after an empty first part.
+std::string joined(std::string_view first, std::string_view second) {
+    std::string path(first);
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    path += second;
+    return path;
 }
 
-Outcome associate_files(const AssociationInputs&) {
-    return Outcome::failure("HOME introuvable");
+std::optional<std::string> make_folders(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) {
+        return "mkdir: " + os_error_text(error.value());
+    }
+    return std::nullopt;
+}
+
+// Started by name and waited for; whether it runs at all does not matter.
+void refresh_desktop_database(const std::string& applications_folder) {
+    std::string program = "update-desktop-database";
+    std::string argument = applications_folder;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        return;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+AssociationInputs AssociationInputs::from_process() {
+    AssociationInputs inputs;
+    if (const char* home = std::getenv("HOME")) {
+        inputs.home = home;
+    }
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    inputs.executable = error ? std::string("tessavin-notepad") : lossy_text(executable.string());
+    return inputs;
+}
+
+Outcome associate_files(const AssociationInputs& inputs) {
+    const std::string entry = desktop_entry_text(inputs.executable);
+    if (!inputs.home || !is_utf8(*inputs.home)) {
+        return Outcome::failure("HOME introuvable");
+    }
+    const std::string& home = *inputs.home;
+
+    const std::string applications_folder = joined(home, ".local/share/applications");
+    if (auto failure = make_folders(applications_folder)) {
+        return Outcome::failure(*std::move(failure));
+    }
+    const std::string entry_path = joined(applications_folder, kDesktopFileName);
+    if (auto failure = write_file_in_place(entry_path, entry)) {
+        return Outcome::failure("écriture .desktop : " + failure->reason);
+    }
+
+    const std::string config_folder = joined(home, ".config");
+    const std::string defaults_path = joined(config_folder, "mimeapps.list");
+    std::string defaults;
+    auto read = read_utf8_file(defaults_path);
+    if (auto* failure = std::get_if<IoFailure>(&read)) {
+        // Anything but a missing file keeps the list untouched: its content would be lost.
+        if (failure->os_error != ENOENT) {
+            return Outcome::failure("lecture mimeapps : " + failure->reason);
+        }
+    } else {
+        defaults = std::get<std::string>(std::move(read));
+    }
+    if (defaults.find(kDesktopFileName) == std::string::npos) {
+        defaults += default_applications_block();
+    }
+    if (auto failure = make_folders(config_folder)) {
+        return Outcome::failure(*std::move(failure));
+    }
+    if (auto failure = write_file_in_place(defaults_path, defaults)) {
+        return Outcome::failure("écriture mimeapps : " + failure->reason);
+    }
+
+    refresh_desktop_database(applications_folder);
+    return Outcome::success("Associations créées : " + lossy_text(entry_path) +
+                            " (réinstallez ou relancez le gestionnaire de fichiers)");
 }
 
 }  // namespace tessavin

@@ -1,1 +1,56 @@
-#include "tessavin/permissions.hpp"
+// Which pages count as local: the application origin and the editor page's origin.
+#include "origin.hpp"
+
+#include <charconv>
+
+#include "tessavin/config.hpp"
+#include "uri.hpp"
+
+namespace tessavin::detail {
+namespace {
+
+// The port as a number, the scheme's default when none is written; -1 when unusable.
+int effective_port(std::string_view scheme, std::string_view port_text) {
+    if (port_text.empty()) {
+        if (scheme == "https") {
+            return 443;
+        }
+        if (scheme == "http") {
+            return 80;
+        }
+        return -1;
+    }
+    int port = -1;
+    const auto [end, error] =
+        std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+    if (error != std::errc{} || end != port_text.data() + port_text.size() || port < 0 ||
+        port > 65535) {
+        return -1;
+    }
+    return port;
+}
+
+}  // namespace
+
+std::optional<WebOrigin> web_origin(std::string_view url) {
+    const auto parts = parse_uri(url);
+    // Credentials in an address are a classic way to dress one host up as another.
+    if (!parts || !parts->host || parts->host->empty() || parts->userinfo) {
+        return std::nullopt;
+    }
+    WebOrigin origin;
+    origin.scheme = ascii_lowercase(parts->scheme);
+    origin.host = ascii_lowercase(*parts->host);
+    origin.port = effective_port(origin.scheme, parts->port);
+    if (origin.port < 0 && !parts->port.empty()) {
+        return std::nullopt;
+    }
+    return origin;
+}
+
+bool is_application_origin(const WebOrigin& origin) {
+    return origin.scheme == config::kAppScheme && origin.host == config::kAppHost &&
+           origin.port == -1;
+}
+
+}  // namespace tessavin::detail

@@ -1,27 +1,129 @@
 #include "tessavin/permissions.hpp"
 
+#include <fnmatch.h>
+
+#include <algorithm>
+
+#include "origin.hpp"
+#include "permission_table.hpp"
+#include "tessavin/config.hpp"
+#include "tessavin/dispatcher.hpp"
+
 namespace tessavin {
+namespace {
+
+constexpr std::string_view kMainWindowPattern = "main";
+
+// Shell-style wildcards ("*"), as in the opener scope and label patterns.
+bool wildcard_matches(const std::string& pattern, std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    return ::fnmatch(pattern.c_str(), std::string(text).c_str(), 0) == 0;
+}
+
+}  // namespace
 
 LabelPattern::LabelPattern(std::string pattern) : pattern_(std::move(pattern)) {}
-bool LabelPattern::matches(std::string_view label) const {
-    return label == pattern_;
-}
 
-PagePermissions PagePermissions::standard(std::string_view) {
-    return {};
-}
-PageOrigin PagePermissions::classify(std::string_view) const {
-    return PageOrigin::Remote;
-}
-std::optional<Admission> PagePermissions::check(std::string_view, const CallSite&) const {
-    return std::nullopt;
-}
-bool PagePermissions::opener_allows(std::string_view) const {
-    return false;
+bool LabelPattern::matches(std::string_view label) const {
+    if (pattern_.find_first_of("*?[") == std::string::npos) {
+        return label == pattern_;
+    }
+    return wildcard_matches(pattern_, label);
 }
 
 std::string refusal_message(std::string_view operation) {
     return "Command " + std::string(operation) + " not allowed by ACL";
+}
+
+PagePermissions PagePermissions::standard(std::string_view editor_url) {
+    PagePermissions permissions;
+    if (const auto editor = detail::web_origin(editor_url)) {
+        permissions.editor_origin_ = {editor->scheme, editor->host, editor->port};
+    }
+    for (const auto operation : detail::kGrantedServiceOperations) {
+        GrantRow row;
+        row.origin.kind = PageOrigin::Local;
+        row.windows.emplace_back(std::string(kMainWindowPattern));
+        permissions.grants_[std::string(operation)].push_back(std::move(row));
+    }
+    permissions.service_scopes_["opener"] =
+        ScopeValues{{"mailto:*", "tel:*", "http://*", "https://*"}, {}};
+    return permissions;
+}
+
+PageOrigin PagePermissions::classify(std::string_view page_url) const {
+    const auto origin = detail::web_origin(page_url);
+    if (!origin) {
+        return PageOrigin::Remote;
+    }
+    if (detail::is_application_origin(*origin)) {
+        return PageOrigin::Local;
+    }
+    const bool is_editor_origin =
+        !editor_origin_.scheme.empty() && origin->scheme == editor_origin_.scheme &&
+        origin->host == editor_origin_.host && origin->port == editor_origin_.port;
+    return is_editor_origin ? PageOrigin::Local : PageOrigin::Remote;
+}
+
+std::optional<Admission> PagePermissions::check(std::string_view operation,
+                                                const CallSite& site) const {
+    const PageOrigin origin = classify(site.page_url);
+    // Own commands declare no permissions: any local page may call them.
+    if (origin == PageOrigin::Local && Dispatcher::is_command(operation)) {
+        return Admission{};
+    }
+    const auto row_fits = [&](const GrantRow& row) {
+        const bool origin_fits =
+            row.origin.kind == PageOrigin::Local
+                ? origin == PageOrigin::Local
+                : origin == PageOrigin::Remote &&
+                      wildcard_matches(row.origin.remote_url_pattern, site.page_url);
+        const auto label_is = [](std::string_view label) {
+            return [label](const LabelPattern& pattern) { return pattern.matches(label); };
+        };
+        return origin_fits &&
+               (std::any_of(row.webviews.begin(), row.webviews.end(),
+                            label_is(site.webview_label)) ||
+                std::any_of(row.windows.begin(), row.windows.end(), label_is(site.window_label)));
+    };
+    if (const auto denied = denials_.find(operation);
+        denied != denials_.end() &&
+        std::any_of(denied->second.begin(), denied->second.end(), row_fits)) {
+        return std::nullopt;
+    }
+    const auto granted = grants_.find(operation);
+    if (granted == grants_.end()) {
+        return std::nullopt;
+    }
+    Admission admission;
+    for (const auto& row : granted->second) {
+        if (row_fits(row)) {
+            admission.rows.push_back(&row);
+        }
+    }
+    if (admission.rows.empty()) {
+        return std::nullopt;
+    }
+    const auto service = operation.substr(0, operation.find('.'));
+    if (const auto scope = service_scopes_.find(service); scope != service_scopes_.end()) {
+        admission.service_scope = &scope->second;
+    }
+    return admission;
+}
+
+bool PagePermissions::opener_allows(std::string_view url) const {
+    const auto scope = service_scopes_.find(std::string_view("opener"));
+    if (scope == service_scopes_.end()) {
+        return false;
+    }
+    const auto matches = [url](const std::string& pattern) {
+        return wildcard_matches(pattern, url);
+    };
+    const auto& values = scope->second;
+    return std::none_of(values.deny.begin(), values.deny.end(), matches) &&
+           std::any_of(values.allow.begin(), values.allow.end(), matches);
 }
 
 }  // namespace tessavin

@@ -9,6 +9,9 @@
 
 namespace tessavin {
 
+// The desktop entry's file name; its presence in mimeapps.list marks the registration.
+inline constexpr std::string_view kDesktopFileName = "tessavin-notepad.desktop";
+
 // What associate_files takes from the process.
 struct AssociationInputs {
     std::optional<std::string> home;  // HOME; absent when unset

@@ -10,6 +10,7 @@ namespace tessavin {
 // Why a file operation failed: the failure reason that fills a command's message.
 struct IoFailure {
     std::string reason;
+    int os_error = 0;  // errno, when the system refused
 };
 
 inline constexpr std::string_view kInvalidUtf8Reason = "stream did not contain valid UTF-8";
