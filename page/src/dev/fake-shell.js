@@ -1,0 +1,58 @@
+// Development only (`npm run dev` in a plain browser): a stand-in for the
+// object the native program gives the page, with files kept in memory. Paths
+// are asked with prompt(); `?launch=PATH` plays a launch file. Tests may set
+// `__FAKE_SHELL__.answers` to script the dialogs.
+
+const SAMPLES = {
+  '/exemples/notes.txt': 'Bonjour\r\nle monde\r\n',
+  '/exemples/unix.md': '# Titre\n\nDu *texte* en Markdown.\n',
+  '/exemples/avec-bom.txt': '\uFEFFDébut avec BOM\n',
+  '/exemples/mixte.txt': 'un\r\ndeux\ntrois\rquatre',
+  '/exemples/config.ini': '[section]\nclé = valeur\n; commentaire\n',
+  '/exemples/table.csv': 'nom,âge,ville\n"Dupont, Jean",42,Paris\n',
+  '/exemples/journal.log': '2026-12-13 10:00:01 INFO démarrage\n2026-12-13 10:00:02 ERROR "échec" code 42\n',
+};
+const LATIN1 = '/exemples/latin1.txt';
+
+export function installFakeShell() {
+  const files = new Map(Object.entries(SAMPLES));
+  const fake = { files, answers: [], calls: [], launch: new URLSearchParams(location.search).get('launch') };
+  const answer = (question, proposal) => (fake.answers.length ? fake.answers.shift() : prompt(question, proposal));
+
+  const readText = (path) => {
+    if (path === LATIN1) throw `Lecture impossible de ${path} : stream did not contain valid UTF-8`;
+    if (!files.has(path)) throw `Lecture impossible de ${path} : No such file or directory (os error 2)`;
+    return files.get(path);
+  };
+
+  const commands = {
+    open_from_arg() {
+      const path = fake.launch;
+      fake.launch = null;
+      return path ? { path, content: readText(path) } : null;
+    },
+    pick_open_path: () => answer('Fichier à ouvrir :', '/exemples/notes.txt') || null,
+    read_text_file: ({ path }) => readText(path),
+    pick_save_path: ({ defaultName }) => answer('Enregistrer sous :', `/exemples/${defaultName ?? ''}`) || null,
+    write_text_file({ path, content }) {
+      if (path.startsWith('/lecture-seule/')) throw 'Écriture impossible : Permission denied (os error 13)';
+      files.set(path, content);
+      return null;
+    },
+    associate_files: () =>
+      'Associations créées : /home/moi/.local/share/applications/tessavin-notepad.desktop (réinstallez ou relancez le gestionnaire de fichiers)',
+  };
+
+  globalThis.__FAKE_SHELL__ = fake;
+  globalThis.__TESSAVIN__ = {
+    core: {
+      async invoke(name, args = {}) {
+        fake.calls.push({ name, args });
+        if (!commands[name]) throw `Command ${name} not found`;
+        return commands[name](args);
+      },
+    },
+    app: { version: async () => '0.0.0-dev' },
+    dialog: { message: async (text) => alert(text) },
+  };
+}

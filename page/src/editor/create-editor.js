@@ -1,0 +1,108 @@
+// The CodeMirror editor with what a notepad needs, and the few settings that
+// change while it runs (colouring, word wrap) held in compartments.
+import { Compartment, EditorState } from '@codemirror/state';
+import {
+  EditorView,
+  crosshairCursor,
+  drawSelection,
+  dropCursor,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  highlightSpecialChars,
+  keymap,
+  lineNumbers,
+  rectangularSelection,
+} from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap, indentLess, insertTab } from '@codemirror/commands';
+import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
+import { bracketMatching } from '@codemirror/language';
+import { COLOURING_LIMIT } from '../language-kinds.js';
+import { fileFormatField, plainFormat, setFileFormat } from './file-format-field.js';
+import { languageSupport } from './languages.js';
+import { frenchPhrases } from './phrases.js';
+import { editorHighlighting, editorTheme } from './theme.js';
+
+const colouring = new Compartment();
+const wrapping = new Compartment();
+
+function colouringFor(kind, length) {
+  // A huge document keeps plain text: parsing and match highlighting would slow typing down.
+  if (length > COLOURING_LIMIT) return [];
+  return [languageSupport(kind), editorHighlighting, bracketMatching(), highlightSelectionMatches()];
+}
+
+function wrappingFor(wrap) {
+  return wrap ? EditorView.lineWrapping : [];
+}
+
+export class Editor {
+  /** `onUpdate(viewUpdate)` runs after every change of document or selection. */
+  constructor(parent, { onUpdate, wrap = false }) {
+    this.onUpdate = onUpdate;
+    this.wrap = wrap;
+    this.kind = 'plain';
+    this.view = new EditorView({ parent, state: this.createState('', plainFormat, 'plain') });
+  }
+
+  createState(text, format, kind) {
+    return EditorState.create({
+      doc: text,
+      extensions: [
+        lineNumbers(),
+        highlightActiveLineGutter(),
+        highlightSpecialChars(),
+        history(),
+        drawSelection(),
+        dropCursor(),
+        EditorState.allowMultipleSelections.of(true),
+        rectangularSelection(),
+        crosshairCursor(),
+        highlightActiveLine(),
+        search({ top: true }),
+        keymap.of([{ key: 'Tab', run: insertTab, shift: indentLess }, ...defaultKeymap, ...historyKeymap, ...searchKeymap]),
+        frenchPhrases,
+        editorTheme,
+        fileFormatField.init(() => format),
+        colouring.of(colouringFor(kind, text.length)),
+        wrapping.of(wrappingFor(this.wrap)),
+        EditorView.contentAttributes.of({ 'aria-label': 'Texte du document', spellcheck: 'false' }),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged || update.selectionSet) this.onUpdate(update);
+        }),
+      ],
+    });
+  }
+
+  get state() {
+    return this.view.state;
+  }
+
+  /** Replaces the whole document, with a fresh undo history. */
+  load(text, format, kind) {
+    this.kind = kind;
+    this.view.setState(this.createState(text, format, kind));
+    this.view.scrollDOM.scrollTop = 0;
+    this.onUpdate(null);
+  }
+
+  /** After Save as: a new name may mean another colouring, a format change is kept with the document. */
+  setKind(kind) {
+    if (kind === this.kind) return;
+    this.kind = kind;
+    this.view.dispatch({ effects: colouring.reconfigure(colouringFor(kind, this.state.doc.length)) });
+  }
+
+  setFormat(format) {
+    this.view.dispatch({ effects: setFileFormat.of(format) });
+    this.onUpdate(null);
+  }
+
+  setWrap(wrap) {
+    this.wrap = wrap;
+    this.view.dispatch({ effects: wrapping.reconfigure(wrappingFor(wrap)) });
+  }
+
+  focus() {
+    this.view.focus();
+  }
+}

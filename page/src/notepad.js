@@ -1,0 +1,275 @@
+// The open document and the file commands: new, open, save, save as, drafts,
+// recent files and dropped files. Nothing here replaces a modified document
+// without asking, and every failure reaches the user as a notice.
+import { fileFormatField, fileTextOf, plainFormat } from './editor/file-format-field.js';
+import { UNTITLED, baseName, proposedSaveName } from './file-names.js';
+import { COLOURING_LIMIT, languageKindFor } from './language-kinds.js';
+import { loadRecent, saveRecent, withRecent, withoutRecent } from './recent.js';
+import { invoke } from './shell.js';
+import { decodeFileText } from './text-format.js';
+import { choose } from './ui/choice-dialog.js';
+
+const APP_NAME = 'Tessavin Notepad';
+
+export function windowTitle(name, modified) {
+  return `${modified ? '*' : ''}${name} – ${APP_NAME}`;
+}
+
+function formatDate(milliseconds) {
+  return new Date(milliseconds).toLocaleString('fr-FR', { dateStyle: 'short', timeStyle: 'short' });
+}
+
+export class Notepad {
+  constructor({ editor, notices, dialog, statusBar, drafts, storage }) {
+    this.editor = editor;
+    this.notices = notices;
+    this.dialog = dialog;
+    this.statusBar = statusBar;
+    this.drafts = drafts;
+    this.storage = storage;
+    this.path = null;
+    this.name = UNTITLED;
+    // The document and format as last loaded or saved; null when nothing on disk matches it.
+    this.base = { doc: editor.state.doc, format: plainFormat };
+    this.modified = false;
+    this.busy = false;
+    this.recent = loadRecent(storage);
+  }
+
+  // ---- state shown to the user
+
+  /** Called by the editor after every change of text, selection or format. */
+  updated(update) {
+    const { state } = this.editor;
+    this.statusBar.showSelection(state);
+    if (update && !update.docChanged) return;
+    const format = state.field(fileFormatField);
+    const modified =
+      this.base === null ||
+      !state.doc.eq(this.base.doc) ||
+      format.bom !== this.base.format.bom ||
+      format.style !== this.base.format.style;
+    if (modified !== this.modified || !update) {
+      this.modified = modified;
+      this.showDocument();
+    }
+    this.drafts.changed(() => (this.modified ? this.draftFields() : null), state.doc.length);
+  }
+
+  showDocument() {
+    const { state } = this.editor;
+    document.title = windowTitle(this.name, this.modified);
+    document.body.classList.toggle('modified', this.modified);
+    this.statusBar.showFormat(state.field(fileFormatField), this.editor.kind, state.doc.length > COLOURING_LIMIT);
+  }
+
+  draftFields() {
+    const { state } = this.editor;
+    return { name: this.name, path: this.path, text: state.doc.toString(), format: state.field(fileFormatField) };
+  }
+
+  /** Puts a new document in the editor; `base` null marks it as not on disk yet. */
+  showText({ text, format, name, path, base }) {
+    this.path = path;
+    this.name = name;
+    this.editor.load(text, format, languageKindFor(name));
+    this.base = base ? { doc: this.editor.state.doc, format } : null;
+    this.modified = !base;
+    this.updated(null);
+    this.editor.focus();
+  }
+
+  showFile(path, raw) {
+    const { text, format } = decodeFileText(raw);
+    this.showText({ text, format, name: baseName(path), path, base: true });
+    this.remember(path);
+  }
+
+  remember(path) {
+    this.recent = withRecent(this.recent, path);
+    saveRecent(this.storage, this.recent);
+  }
+
+  forgetRecent(path) {
+    this.recent = withoutRecent(this.recent, path);
+    saveRecent(this.storage, this.recent);
+  }
+
+  clearRecent() {
+    this.recent = [];
+    saveRecent(this.storage, this.recent);
+  }
+
+  // ---- one file operation at a time
+
+  /** Runs a user command unless another is under way (the file dialogs do not block the page). */
+  async exclusive(work) {
+    if (this.busy) return;
+    this.busy = true;
+    try {
+      await work();
+    } catch (error) {
+      this.notices.error(error.message);
+    } finally {
+      this.busy = false;
+      this.statusBar.showActivity('');
+    }
+  }
+
+  /** Asks what to do with unsaved changes; true when the document may be replaced. */
+  async mayReplace() {
+    if (!this.modified) return true;
+    const answer = await choose(this.dialog, {
+      title: 'Modifications non enregistrées',
+      message: `Voulez-vous enregistrer les modifications de « ${this.name} » ?`,
+      choices: [
+        { label: 'Enregistrer', value: 'save', primary: true },
+        { label: 'Ne pas enregistrer', value: 'discard' },
+        { label: 'Annuler', value: 'cancel' },
+      ],
+      cancelValue: 'cancel',
+    });
+    if (answer === 'save') return this.saveDocument();
+    return answer === 'discard';
+  }
+
+  async replaceWith(show) {
+    if (!(await this.mayReplace())) return;
+    await this.drafts.discard();
+    show();
+  }
+
+  // ---- commands
+
+  newDocument() {
+    return this.exclusive(() =>
+      this.replaceWith(() => this.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, base: true })),
+    );
+  }
+
+  open() {
+    return this.exclusive(async () => {
+      const path = await invoke('pick_open_path');
+      if (path !== null) await this.readAndShow(path);
+    });
+  }
+
+  openRecent(path) {
+    return this.exclusive(() => this.readAndShow(path));
+  }
+
+  async readAndShow(path) {
+    this.statusBar.showActivity(`Ouverture de ${baseName(path)}…`);
+    const raw = await invoke('read_text_file', { path });
+    this.statusBar.showActivity('');
+    await this.replaceWith(() => this.showFile(path, raw));
+  }
+
+  save() {
+    return this.exclusive(() => this.saveDocument());
+  }
+
+  saveAs() {
+    return this.exclusive(() => this.saveDocumentAs());
+  }
+
+  async saveDocument() {
+    return this.path === null ? this.saveDocumentAs() : this.writeTo(this.path);
+  }
+
+  async saveDocumentAs() {
+    const path = await invoke('pick_save_path', { defaultName: proposedSaveName(this.name) });
+    return path === null ? false : this.writeTo(path);
+  }
+
+  /** Writes the document; the user may go on typing meanwhile, so what was written becomes the base. */
+  async writeTo(path) {
+    const { state } = this.editor;
+    const content = fileTextOf(state, this.base);
+    this.statusBar.showActivity(`Enregistrement de ${baseName(path)}…`);
+    try {
+      await invoke('write_text_file', { path, content });
+    } catch (error) {
+      this.notices.error(error.message);
+      return false;
+    } finally {
+      this.statusBar.showActivity('');
+    }
+    this.base = { doc: state.doc, format: state.field(fileFormatField) };
+    this.path = path;
+    this.name = baseName(path);
+    this.editor.setKind(languageKindFor(this.name));
+    this.remember(path);
+    this.updated(null);
+    if (!this.modified) await this.drafts.discard();
+    return true;
+  }
+
+  associate() {
+    return this.exclusive(async () => {
+      const message = await invoke('associate_files');
+      this.notices.show({ kind: 'success', text: message, timeout: 20000 });
+    });
+  }
+
+  /** A file dropped on the window: a new unsaved document under its name. */
+  openDropped(file) {
+    return this.exclusive(async () => {
+      let raw;
+      try {
+        // Strict decoding: a file in another encoding must not be turned silently into replacement characters.
+        raw = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(await file.arrayBuffer());
+      } catch {
+        throw new Error(`Lecture impossible de ${file.name} : stream did not contain valid UTF-8`);
+      }
+      await this.replaceWith(() => {
+        const { text, format } = decodeFileText(raw);
+        this.showText({ text, format, name: file.name, path: null, base: false });
+      });
+    });
+  }
+
+  /** Asks at start-up whether to bring back text left unsaved by an earlier run. */
+  offerDrafts(drafts) {
+    if (drafts.length === 0) return;
+    const [latest] = drafts;
+    const others = drafts.length > 1 ? ` (et ${drafts.length - 1} autre${drafts.length > 2 ? 's' : ''})` : '';
+    this.notices.show({
+      kind: 'draft',
+      text: `Texte non enregistré retrouvé : « ${latest.name} », modifié le ${formatDate(latest.updatedAt)}${others}.`,
+      actions: [
+        { label: 'Restaurer', run: () => this.restoreDraft(latest, drafts.slice(1)) },
+        { label: 'Supprimer', run: () => this.deleteDraft(latest, drafts.slice(1)) },
+      ],
+    });
+  }
+
+  restoreDraft(draft, rest) {
+    return this.exclusive(async () => {
+      if (!(await this.mayReplace())) {
+        this.offerDrafts([draft, ...rest]);
+        return;
+      }
+      await this.drafts.discard();
+      this.showText({ text: draft.text, format: draft.format, name: draft.name, path: draft.path, base: false });
+      // Keep it under this session before the old record goes.
+      await this.drafts.flush();
+      await this.drafts.forget(draft.id);
+      this.offerDrafts(rest);
+    });
+  }
+
+  async deleteDraft(draft, rest) {
+    await this.drafts.forget(draft.id);
+    this.offerDrafts(rest);
+  }
+
+  /** Shows the file the program was started with, if any, and drafts from earlier runs. */
+  async start() {
+    const [launch, drafts] = await Promise.allSettled([invoke('open_from_arg'), this.drafts.others()]);
+    if (launch.status === 'rejected') this.notices.error(launch.reason.message);
+    else if (launch.value) this.showFile(launch.value.path, launch.value.content);
+    if (drafts.status === 'rejected') this.notices.error(`Brouillons illisibles : ${drafts.reason.message}`);
+    else this.offerDrafts(drafts.value);
+  }
+}

@@ -1,0 +1,128 @@
+// How a file's bytes differ from what the editor shows: a byte-order mark and
+// its line separators. The editor splits lines on CR LF, CR and LF alike and
+// joins them with LF, so the original separators are kept here and put back
+// on save; an unchanged file is written back byte for byte.
+
+export const BOM = '\uFEFF';
+
+// Codes stored per line break of a mixed file, in the order of SEPARATORS.
+export const LF = 0;
+export const CRLF = 1;
+export const CR = 2;
+export const SEPARATORS = ['\n', '\r\n', '\r'];
+const STYLE_OF_CODE = ['LF', 'CRLF', 'CR'];
+
+/** Style names: 'LF', 'CRLF', 'CR' or 'mixed'. */
+export function separatorOfStyle(style) {
+  const code = STYLE_OF_CODE.indexOf(style);
+  if (code < 0) throw new Error(`Unknown line-ending style: ${style}`);
+  return SEPARATORS[code];
+}
+
+function countOf(text, needle) {
+  let count = 0;
+  for (let at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.length)) count++;
+  return count;
+}
+
+/**
+ * Finds the line-ending style of a text with a few native scans. A text without
+ * any break counts as LF. A mixed text also gets one code per break, in order,
+ * split exactly as the editor splits lines, and the most frequent separator,
+ * used for breaks typed later.
+ */
+export function detectLineEndings(text) {
+  if (text.indexOf('\r') < 0) return { style: 'LF', separators: null, fill: LF };
+  const lfCount = countOf(text, '\n');
+  if (lfCount === 0) return { style: 'CR', separators: null, fill: CR };
+  const crCount = countOf(text, '\r');
+  const crlfCount = countOf(text, '\r\n');
+  if (crlfCount === crCount && crlfCount === lfCount) return { style: 'CRLF', separators: null, fill: CRLF };
+
+  const counts = [lfCount - crlfCount, crlfCount, crCount - crlfCount];
+  const separators = new Uint8Array(counts[0] + counts[1] + counts[2]);
+  const breaks = /\r\n?|\n/g;
+  for (let index = 0, match; (match = breaks.exec(text)) !== null; index++) {
+    separators[index] = match[0] === '\n' ? LF : match[0] === '\r\n' ? CRLF : CR;
+  }
+  const fill = counts.indexOf(Math.max(...counts));
+  return { style: 'mixed', separators, fill };
+}
+
+/**
+ * Splits raw file text into the text the editor gets and the format that
+ * restores the file: { text, format: { bom, style, separators, fill } }.
+ * The editor normalises the breaks itself, so the text keeps them.
+ */
+export function decodeFileText(raw) {
+  const bom = raw.startsWith(BOM);
+  const text = bom ? raw.slice(1) : raw;
+  return { text, format: { bom, ...detectLineEndings(text) } };
+}
+
+/**
+ * Rebuilds the file text from an editor document (a CodeMirror Text) and its
+ * format. A mixed document whose separator list is shorter than its breaks
+ * uses the fill separator for the rest.
+ */
+export function encodeFileText(doc, format) {
+  const prefix = format.bom ? BOM : '';
+  if (format.style !== 'mixed') return prefix + doc.sliceString(0, doc.length, separatorOfStyle(format.style));
+
+  const parts = [prefix];
+  const { separators, fill } = format;
+  let index = 0;
+  for (const iterator = doc.iterLines(); !iterator.next().done; index++) {
+    if (index > 0) {
+      const code = index - 1 < separators.length ? separators[index - 1] : fill;
+      parts.push(SEPARATORS[code]);
+    }
+    parts.push(iterator.value);
+  }
+  return parts.join('');
+}
+
+/**
+ * Carries the per-break codes of a mixed document through an edit: breaks
+ * inside a replaced range go, breaks in inserted text take the fill code.
+ * Returns the same array when no break was added or removed.
+ */
+export function mapSeparators(separators, changes, oldDoc, fill) {
+  const edits = [];
+  let addedTotal = 0;
+  changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => {
+    const at = oldDoc.lineAt(fromA).number - 1;
+    const removed = oldDoc.lineAt(toA).number - 1 - at;
+    const added = inserted.lines - 1;
+    if (removed || added) {
+      edits.push({ at, removed, added });
+      addedTotal += added;
+    }
+  });
+  if (edits.length === 0) return separators;
+
+  const mapped = new Uint8Array(separators.length + addedTotal);
+  let read = 0;
+  let write = 0;
+  for (const { at, removed, added } of edits) {
+    const keep = Math.max(0, Math.min(at, separators.length) - read);
+    mapped.set(separators.subarray(read, read + keep), write);
+    write += keep;
+    read += keep;
+    read += Math.min(removed, separators.length - read);
+    mapped.fill(fill, write, write + added);
+    write += added;
+  }
+  mapped.set(separators.subarray(read), write);
+  return mapped.slice(0, write + separators.length - read);
+}
+
+/** The status-bar text of a line-ending style. */
+export function lineEndingLabel(style) {
+  return style === 'mixed' ? 'Mixte' : style;
+}
+
+/** The status-bar text of the encoding. */
+export function encodingLabel(bom) {
+  return bom ? 'UTF-8 avec BOM' : 'UTF-8';
+}

@@ -1,0 +1,38 @@
+// The line under the text: cursor position, selection, kind of file, line
+// endings, encoding and zoom, or what the notepad is busy with.
+import { KIND_LABELS } from '../language-kinds.js';
+import { encodingLabel, lineEndingLabel } from '../text-format.js';
+import { zoomLabel } from '../view-settings.js';
+
+export class StatusBar {
+  constructor(element) {
+    this.fields = {};
+    for (const name of ['activity', 'position', 'language', 'eol', 'encoding', 'zoom']) {
+      this.fields[name] = element.querySelector(`#status-${name}`);
+    }
+  }
+
+  showSelection(state) {
+    const { main } = state.selection;
+    const line = state.doc.lineAt(main.head);
+    let text = `Ligne ${line.number}, colonne ${main.head - line.from + 1}`;
+    const selected = state.selection.ranges.reduce((sum, range) => sum + range.to - range.from, 0);
+    if (selected > 0) text += ` (${selected} sélectionné${selected > 1 ? 's' : ''})`;
+    this.fields.position.textContent = text;
+  }
+
+  showFormat(format, kind, colouringOff) {
+    this.fields.language.textContent = KIND_LABELS[kind] + (colouringOff && kind !== 'plain' ? ' (sans coloration)' : '');
+    this.fields.eol.textContent = lineEndingLabel(format.style);
+    this.fields.encoding.textContent = encodingLabel(format.bom);
+  }
+
+  showZoom(zoom) {
+    this.fields.zoom.textContent = zoomLabel(zoom);
+  }
+
+  showActivity(text) {
+    this.fields.activity.textContent = text;
+    this.fields.activity.hidden = text === '';
+  }
+}

@@ -1,0 +1,101 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { StringStream } from '@codemirror/language';
+import { baseName, extensionOf, proposedSaveName } from '../src/file-names.js';
+import { languageKindFor } from '../src/language-kinds.js';
+import { delimitedMode } from '../src/modes/delimited.js';
+import { RECENT_LIMIT, loadRecent, withRecent, withoutRecent } from '../src/recent.js';
+import { messageOf, invoke, NO_SHELL_MESSAGE } from '../src/shell.js';
+import { commandForKey } from '../src/shortcuts.js';
+import { steppedZoom } from '../src/view-settings.js';
+
+test('the colouring follows the extension, in any case', () => {
+  const cases = [
+    ['notes.md', 'markdown'], ['LISEZMOI.MD', 'markdown'], ['data.json', 'json'], ['index.html', 'html'],
+    ['page.htm', 'html'], ['style.css', 'css'], ['app.js', 'javascript'], ['module.mjs', 'javascript'],
+    ['php.ini', 'ini'], ['table.csv', 'csv'], ['table.tsv', 'tsv'], ['syslog.log', 'log'],
+    ['notes.txt', 'plain'], ['Sans titre', 'plain'], ['.bashrc', 'plain'], ['archive.tar.gz', 'plain'],
+    ['rapport.json.txt', 'plain'], ['fin.', 'plain'],
+  ];
+  for (const [name, kind] of cases) assert.equal(languageKindFor(name), kind, name);
+});
+
+test('file names come from either kind of path', () => {
+  const cases = [
+    ['/home/moi/notes.txt', 'notes.txt'], ['C:\\Users\\moi\\notes.txt', 'notes.txt'], ['notes.txt', 'notes.txt'],
+    ['./a b/é.md', 'é.md'], ['/dossier/', '/dossier/'],
+  ];
+  for (const [path, name] of cases) assert.equal(baseName(path), name, path);
+  assert.equal(extensionOf('.hidden'), '');
+  assert.equal(proposedSaveName('Sans titre'), 'Sans titre.txt');
+  assert.equal(proposedSaveName('lettre.md'), 'lettre.md');
+});
+
+test('recent files: newest first, no duplicates, bounded, bad storage ignored', () => {
+  let list = [];
+  for (let index = 0; index < RECENT_LIMIT + 3; index++) list = withRecent(list, `/f${index}`);
+  assert.equal(list.length, RECENT_LIMIT);
+  assert.equal(list[0], `/f${RECENT_LIMIT + 2}`);
+  list = withRecent(list, '/f5');
+  assert.deepEqual(list.slice(0, 2), ['/f5', `/f${RECENT_LIMIT + 2}`]);
+  assert.equal(list.filter((path) => path === '/f5').length, 1);
+  assert.ok(!withoutRecent(list, '/f5').includes('/f5'));
+
+  const storage = (value) => ({ getItem: () => value });
+  const cases = [[null, []], ['not json', []], ['{"a":1}', []], ['["/a", 3, "/b"]', ['/a', '/b']]];
+  for (const [stored, expected] of cases) assert.deepEqual(loadRecent(storage(stored)), expected, String(stored));
+});
+
+test('zoom moves by steps and stops at both ends', () => {
+  const cases = [
+    [100, 1, 110], [100, -1, 90], [300, 1, 300], [50, -1, 50], [105, 1, 110], [105, -1, 100], [20, 1, 50],
+  ];
+  for (const [from, direction, to] of cases) assert.equal(steppedZoom(from, direction), to, `${from} ${direction}`);
+});
+
+test('shortcuts are recognised on QWERTY and AZERTY keyboards', () => {
+  const key = (key, code, modifiers = {}) => ({ key, code, ctrlKey: true, shiftKey: false, altKey: false, metaKey: false, ...modifiers });
+  const cases = [
+    [key('n', 'KeyN'), 'new'], [key('o', 'KeyO'), 'open'], [key('s', 'KeyS'), 'save'],
+    [key('S', 'KeyS', { shiftKey: true }), 'saveAs'], [key('g', 'KeyG'), 'gotoLine'], [key('h', 'KeyH'), 'replace'],
+    [key('+', 'Equal', { shiftKey: true }), 'zoomIn'], [key('=', 'Equal'), 'zoomIn'], [key('+', 'NumpadAdd'), 'zoomIn'],
+    [key('-', 'Minus'), 'zoomOut'], [key('-', 'Digit6'), 'zoomOut'], [key('0', 'Digit0'), 'zoomReset'],
+    [key('à', 'Digit0'), 'zoomReset'], [key('z', 'KeyW', { ctrlKey: false, altKey: true }), 'wrap'],
+    [key('z', 'KeyZ'), undefined], [key('Z', 'KeyZ', { shiftKey: true }), undefined], [key('n', 'KeyN', { ctrlKey: false }), undefined],
+    [key('o', 'KeyO', { altKey: true }), undefined],
+  ];
+  for (const [event, command] of cases) assert.equal(commandForKey(event), command, JSON.stringify(event));
+});
+
+test('CSV colouring counts columns, quoted separators and quoted line breaks included', () => {
+  const mode = delimitedMode(',');
+  const state = mode.startState();
+  const tokens = (line) => {
+    const stream = new StringStream(line, 4, 2);
+    const seen = [];
+    while (!stream.eol()) {
+      const style = mode.token(stream, state);
+      seen.push([stream.current(), style]);
+      stream.start = stream.pos;
+    }
+    return seen;
+  };
+  assert.deepEqual(tokens('a,"b,c",d'), [['a', 'variableName'], [',', 'punctuation'], ['"b,c"', 'string'], [',', 'punctuation'], ['d', 'number']]);
+  assert.deepEqual(tokens('x,"deux'), [['x', 'variableName'], [',', 'punctuation'], ['"deux', 'string']]);
+  assert.deepEqual(tokens('lignes"" ok",y'), [['lignes"" ok"', 'string'], [',', 'punctuation'], ['y', 'number']]);
+});
+
+test('rejections reach the user as text, whatever their shape', async () => {
+  const cases = [
+    ['Lecture impossible de /a : stream did not contain valid UTF-8', 'Lecture impossible de /a : stream did not contain valid UTF-8'],
+    [new Error('Écriture impossible : disque plein'), 'Écriture impossible : disque plein'],
+    [{ message: 'Command x not allowed by ACL' }, 'Command x not allowed by ACL'],
+    [{ code: 3 }, '{"code":3}'],
+  ];
+  for (const [reason, text] of cases) {
+    assert.equal(messageOf(reason), text);
+    const global = { __TESSAVIN__: { core: { invoke: async () => Promise.reject(reason) } } };
+    await assert.rejects(invoke('read_text_file', { path: '/a' }, global), { message: text });
+  }
+  await assert.rejects(invoke('open_from_arg', {}, {}), { message: NO_SHELL_MESSAGE });
+});
