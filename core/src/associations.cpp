@@ -85,7 +85,7 @@ Outcome associate_files(const AssociationInputs& inputs) {
     auto read = read_utf8_file(defaults_path);
     if (auto* failure = std::get_if<IoFailure>(&read)) {
         // Anything but a missing file keeps the list untouched: its content would be lost.
-        if (failure->os_error != ENOENT) {
+        if (failure->os_error != ENOENT && failure->os_error != ENOTDIR) {
             return Outcome::failure("lecture mimeapps : " + failure->reason);
         }
     } else {

@@ -48,7 +48,7 @@ class FileDescriptor {
 };
 
 IoFailure os_failure(int error_number) {
-    return IoFailure{os_error_text(error_number)};
+    return IoFailure{os_error_text(error_number), error_number};
 }
 
 template <typename Call>

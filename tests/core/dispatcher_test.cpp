@@ -1,0 +1,338 @@
+// The command table: name matching, argument errors, the dialog commands'
+// tasks, and the guarantee that every handled call is answered once.
+#include "tessavin/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tessavin/app_state.hpp"
+#include "tessavin/dialogs.hpp"
+#include "test_support.hpp"
+
+namespace tessavin {
+namespace {
+
+using testing::FailsWith;
+using testing::Succeeds;
+
+class FakeDialogs : public FileDialogs {
+  public:
+    DialogOutcome pick_open(const FileFilter& filter) override {
+        ++open_count;
+        filter_name = std::string(filter.name);
+        filter_extensions.assign(filter.extensions.begin(), filter.extensions.end());
+        return next;
+    }
+    DialogOutcome pick_save(const std::optional<std::string>& initial_name) override {
+        ++save_count;
+        save_initial_name = initial_name;
+        return next;
+    }
+
+    DialogOutcome next;
+    int open_count = 0;
+    int save_count = 0;
+    std::string filter_name;
+    std::vector<std::string> filter_extensions;
+    std::optional<std::string> save_initial_name;
+};
+
+// Holds spawned tasks until the test runs (or drops) them.
+class QueuedTasks : public TaskRunner {
+  public:
+    void spawn(std::function<void()> task) override { queue.push_back(std::move(task)); }
+    void run_all() {
+        auto tasks = std::move(queue);
+        queue.clear();
+        for (auto& task : tasks) {
+            task();
+        }
+    }
+    std::vector<std::function<void()>> queue;
+};
+
+class DispatcherTest : public ::testing::Test {
+  protected:
+    struct Result {
+        bool handled = false;
+        std::vector<Outcome> answers;
+    };
+
+    // Dispatches one call as the shell does, and runs the tasks it spawned.
+    Result call(const std::string& name, Json args = Json::object()) {
+        Result result;
+        Call page_call{name, std::move(args), Responder([&result](Outcome outcome) {
+                           result.answers.push_back(std::move(outcome));
+                       })};
+        result.handled = dispatcher.dispatch(page_call);
+        if (!result.handled) {
+            // What the shell does with a call handed back.
+            EXPECT_TRUE(result.answers.empty()) << "an unknown call is left to the shell";
+            page_call.responder.respond(Outcome::failure(unknown_command_message(name)));
+        }
+        tasks.run_all();
+        return result;
+    }
+
+    // The single answer of a handled call.
+    Outcome answer(const std::string& name, Json args = Json::object()) {
+        auto result = call(name, std::move(args));
+        EXPECT_TRUE(result.handled);
+        EXPECT_EQ(result.answers.size(), 1u) << name << " must be answered exactly once";
+        if (result.answers.empty()) {
+            return Outcome::failure("no answer");
+        }
+        return std::move(result.answers.front());
+    }
+
+    testing::ScratchFolder folder;
+    AppState state{std::nullopt};
+    FakeDialogs dialogs;
+    QueuedTasks tasks;
+    Dispatcher dispatcher{CommandContext{state, dialogs, tasks}};
+};
+
+TEST_F(DispatcherTest, HandsBackEveryNameThatIsNotExactlyACommand) {
+    for (const char* name :
+         {"Read_text_file", "read_text_file ", " read_text_file", "readTextFile", "READ_TEXT_FILE",
+          "read-text-file", "", "dialog.open", "pick_open_path\n"}) {
+        SCOPED_TRACE(name);
+        const auto result = call(name, Json{{"path", folder.path("x")}});
+        EXPECT_FALSE(result.handled);
+        ASSERT_EQ(result.answers.size(), 1u);
+        EXPECT_TRUE(
+            FailsWith(result.answers.front(), "Command " + std::string(name) + " not found"));
+    }
+}
+
+TEST_F(DispatcherTest, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) {
+    const auto missing = [](const char* key, const char* command) {
+        return std::string("invalid args `") + key + "` for command `" + command + "`: command " +
+               command + " missing required key " + key;
+    };
+    const auto mistyped = [](const char* key, const char* command, const char* description) {
+        return std::string("invalid args `") + key + "` for command `" + command +
+               "`: " + description;
+    };
+    const auto target = folder.path("never-written.txt");
+    struct Case {
+        const char* label;
+        const char* command;
+        Json args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"read without path", "read_text_file", Json::object(), missing("path", "read_text_file")},
+        {"read with a number", "read_text_file", Json{{"path", 42}},
+         mistyped("path", "read_text_file", "invalid type: integer `42`, expected a string")},
+        {"read with a negative number", "read_text_file", Json{{"path", -7}},
+         mistyped("path", "read_text_file", "invalid type: integer `-7`, expected a string")},
+        {"read with a fraction", "read_text_file", Json{{"path", 1.5}},
+         mistyped("path", "read_text_file",
+                  "invalid type: floating point `1.5`, expected a string")},
+        {"read with null", "read_text_file", Json{{"path", nullptr}},
+         mistyped("path", "read_text_file", "invalid type: null, expected a string")},
+        {"read with a boolean", "read_text_file", Json{{"path", true}},
+         mistyped("path", "read_text_file", "invalid type: boolean `true`, expected a string")},
+        {"read with an array", "read_text_file", Json{{"path", Json::array({"a"})}},
+         mistyped("path", "read_text_file", "invalid type: array, expected a string")},
+        {"read with an object", "read_text_file", Json{{"path", Json::object()}},
+         mistyped("path", "read_text_file", "invalid type: object, expected a string")},
+        {"key in another case", "read_text_file", Json{{"Path", target}},
+         missing("path", "read_text_file")},
+        {"write without anything: path first", "write_text_file", Json::object(),
+         missing("path", "write_text_file")},
+        {"write without content", "write_text_file", Json{{"path", target}},
+         missing("content", "write_text_file")},
+        {"write without path", "write_text_file", Json{{"content", "x"}},
+         missing("path", "write_text_file")},
+        {"write with numeric content", "write_text_file", Json{{"path", target}, {"content", 7}},
+         mistyped("content", "write_text_file", "invalid type: integer `7`, expected a string")},
+        {"save with a numeric name", "pick_save_path", Json{{"defaultName", 42}},
+         mistyped("defaultName", "pick_save_path",
+                  "invalid type: integer `42`, expected a string or null")},
+        {"save with a boolean name", "pick_save_path", Json{{"defaultName", false}},
+         mistyped("defaultName", "pick_save_path",
+                  "invalid type: boolean `false`, expected a string or null")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(FailsWith(answer(c.command, c.args), c.message));
+    }
+    EXPECT_FALSE(testing::exists_without_following(target)) << "no file created or truncated";
+    EXPECT_EQ(dialogs.save_count, 0) << "no dialog shown";
+}
+
+TEST_F(DispatcherTest, RunsTheFileCommandsWithTheirArguments) {
+    const auto path = folder.path("notes.txt");
+    EXPECT_TRUE(Succeeds(
+        answer("write_text_file", Json{{"path", path}, {"content", "saved"}, {"extra", 1}}),
+        nullptr));
+    EXPECT_TRUE(Succeeds(answer("read_text_file", Json{{"path", path}}), "saved"));
+    EXPECT_TRUE(FailsWith(answer("read_text_file", Json{{"path", folder.path("missing")}}),
+                          "Lecture impossible de " + folder.path("missing") +
+                              " : No such file or directory (os error 2)"));
+}
+
+TEST_F(DispatcherTest, IgnoresArgumentsOfCommandsThatTakeNone) {
+    for (const Json& args : {Json::object(), Json{{"state", "x"}, {"app", 1}}}) {
+        SCOPED_TRACE(args.dump());
+        EXPECT_TRUE(Succeeds(answer("open_from_arg", args), nullptr));
+        dialogs.next = {DialogOutcome::Kind::Path, "/tmp/a.txt"};
+        EXPECT_TRUE(Succeeds(answer("pick_open_path", args), "/tmp/a.txt"));
+    }
+}
+
+TEST_F(DispatcherTest, OffersTheOpenDialogOnlyTheTextFileFilter) {
+    answer("pick_open_path");
+    EXPECT_EQ(dialogs.open_count, 1);
+    EXPECT_EQ(dialogs.filter_name, "Fichiers texte");
+    EXPECT_EQ(dialogs.filter_extensions,
+              (std::vector<std::string>{"txt", "csv", "tsv", "ini", "md", "log", "json", "html",
+                                        "css", "js"}));
+}
+
+TEST_F(DispatcherTest, ProposesTheSaveNameExactlyAsGiven) {
+    struct Case {
+        const char* label;
+        Json args;
+        std::optional<std::string> initial_name;
+    };
+    const Case cases[] = {
+        {"no name", Json::object(), std::nullopt},
+        {"null", Json{{"defaultName", nullptr}}, std::nullopt},
+        {"empty name is a name", Json{{"defaultName", ""}}, ""},
+        {"no extension added", Json{{"defaultName", "notes"}}, "notes"},
+        {"spaces and folders untouched", Json{{"defaultName", " ../a b.md "}}, " ../a b.md "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs.save_initial_name = "(not shown)";
+        EXPECT_TRUE(Succeeds(answer("pick_save_path", c.args), nullptr));
+        EXPECT_EQ(dialogs.save_initial_name, c.initial_name);
+    }
+}
+
+TEST_F(DispatcherTest, TurnsWhatTheDialogGaveIntoTheAnswer) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        const char* label;
+        DialogOutcome outcome;
+        std::optional<Json> value;  // nothing: the call is rejected
+    };
+    const Case cases[] = {
+        {"cancelled", {DialogOutcome::Kind::Nothing, ""}, Json(nullptr)},
+        {"path unchanged",
+         {DialogOutcome::Kind::Path, "/home/u/My notes"},
+         Json("/home/u/My notes")},
+        {"path that is not Unicode",
+         {DialogOutcome::Kind::Path, "/tmp/caf\xE9.txt"},
+         Json("/tmp/caf" + replacement + ".txt")},
+        {"file URL", {DialogOutcome::Kind::Url, "file:///tmp/a%20b.txt"}, Json("/tmp/a b.txt")},
+        {"file URL naming bytes that are not Unicode",
+         {DialogOutcome::Kind::Url, "file:///tmp/caf%E9.txt"},
+         Json("/tmp/caf" + replacement + ".txt")},
+        {"remote file URL", {DialogOutcome::Kind::Url, "file://server/share/x"}, std::nullopt},
+        {"web URL", {DialogOutcome::Kind::Url, "https://example.com/x.txt"}, std::nullopt},
+    };
+    for (const char* command : {"pick_open_path", "pick_save_path"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(command) + ": " + c.label);
+            dialogs.next = c.outcome;
+            const auto outcome = answer(command);
+            if (c.value) {
+                EXPECT_TRUE(Succeeds(outcome, *c.value));
+            } else {
+                EXPECT_TRUE(FailsWith(outcome, "Chemin invalide : URL is not a valid path"));
+            }
+        }
+    }
+}
+
+TEST_F(DispatcherTest, DialogCommandsReturnAtOnceAndAnswerFromTheirTask) {
+    std::vector<Outcome> answers;
+    Call page_call{"pick_open_path", Json::object(),
+                   Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })};
+    EXPECT_TRUE(dispatcher.dispatch(page_call));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(dialogs.open_count, 0) << "the dialog belongs to the task";
+    ASSERT_EQ(tasks.queue.size(), 1u);
+
+    dialogs.next = {DialogOutcome::Kind::Path, "/tmp/chosen.txt"};
+    tasks.run_all();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(Succeeds(answers.front(), "/tmp/chosen.txt"));
+}
+
+TEST_F(DispatcherTest, ATaskDroppedBeforeItRanStillAnswersItsCall) {
+    std::vector<Outcome> answers;
+    Call page_call{"pick_save_path", Json::object(),
+                   Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })};
+    ASSERT_TRUE(dispatcher.dispatch(page_call));
+    tasks.queue.clear();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(FailsWith(answers.front(), "command pick_save_path ended without an answer"));
+}
+
+class ThrowingDialogs : public FileDialogs {
+  public:
+    DialogOutcome pick_open(const FileFilter&) override { throw std::runtime_error("gone"); }
+    DialogOutcome pick_save(const std::optional<std::string>&) override { throw std::bad_alloc(); }
+};
+
+TEST_F(DispatcherTest, ADialogThatThrowsStillAnswersItsCall) {
+    ThrowingDialogs throwing;
+    Dispatcher with_throwing{CommandContext{state, throwing, tasks}};
+    struct Case {
+        const char* command;
+        const char* message;
+    };
+    for (const auto& c : {Case{"pick_open_path", "command pick_open_path ended without an answer"},
+                          Case{"pick_save_path", "out of memory"}}) {
+        SCOPED_TRACE(c.command);
+        std::vector<Outcome> answers;
+        Call page_call{c.command, Json::object(),
+                       Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })};
+        ASSERT_TRUE(with_throwing.dispatch(page_call));
+        tasks.run_all();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_TRUE(FailsWith(answers.front(), c.message));
+    }
+}
+
+TEST(Responder, AnswersExactlyOnceWhateverHappensToIt) {
+    std::vector<Outcome> answers;
+    const auto sink = [&](Outcome outcome) { answers.push_back(std::move(outcome)); };
+
+    {
+        Responder answered("read_text_file", sink);
+        answered.respond(Outcome::success("first"));
+        answered.respond(Outcome::success("second"));
+        EXPECT_TRUE(answered.answered());
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(Succeeds(answers[0], "first"));
+
+    answers.clear();
+    {
+        Responder original("write_text_file", sink);
+        Responder moved(std::move(original));
+    }
+    ASSERT_EQ(answers.size(), 1u) << "the moved-from responder stays silent";
+    EXPECT_TRUE(FailsWith(answers[0], "command write_text_file ended without an answer"));
+
+    answers.clear();
+    {
+        Responder first("one", sink);
+        Responder second("two", sink);
+        first = std::move(second);
+        EXPECT_EQ(answers.size(), 1u) << "the replaced call is answered at once";
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(FailsWith(answers[0], "command one ended without an answer"));
+    EXPECT_TRUE(FailsWith(answers[1], "command two ended without an answer"));
+}
+
+}  // namespace
+}  // namespace tessavin

@@ -1,0 +1,95 @@
+// The launch-argument rule and the one-time hand-over of the launch file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tessavin/app_state.hpp"
+#include "tessavin/commands.hpp"
+#include "test_support.hpp"
+
+namespace tessavin {
+namespace {
+
+using testing::FailsWith;
+using testing::Succeeds;
+
+TEST(LaunchRule, KeepsTheFirstArgumentOnlyWhenItNamesARegularFile) {
+    testing::ScratchFolder folder;
+    testing::write_bytes(folder.path("notes.txt"), "text");
+    testing::write_bytes(folder.path("empty.txt"), "");
+    testing::write_bytes(folder.path("--help"), "an option-like file name");
+    testing::write_bytes(folder.path("caf\xE9.txt"), "a name that is not Unicode");
+    ::mkdir(folder.path("folder").c_str(), 0755);
+    ::symlink("notes.txt", folder.path("link-to-file").c_str());
+    ::symlink("folder", folder.path("link-to-folder").c_str());
+    ::symlink("missing.txt", folder.path("dangling").c_str());
+    testing::ScopedCurrentFolder inside(folder.root());
+
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no argument", {"notepad"}, std::nullopt},
+        {"no arguments at all", {}, std::nullopt},
+        {"relative file kept as typed", {"notepad", "notes.txt"}, "notes.txt"},
+        {"untidy relative path kept as typed",
+         {"notepad", "./folder/../notes.txt"},
+         "./folder/../notes.txt"},
+        {"absolute file", {"notepad", folder.path("notes.txt")}, folder.path("notes.txt")},
+        {"empty file", {"notepad", "empty.txt"}, "empty.txt"},
+        {"only the first of two files", {"notepad", "empty.txt", "notes.txt"}, "empty.txt"},
+        {"link to a file keeps the link's text", {"notepad", "link-to-file"}, "link-to-file"},
+        {"link to a folder", {"notepad", "link-to-folder"}, std::nullopt},
+        {"dangling link", {"notepad", "dangling"}, std::nullopt},
+        {"folder", {"notepad", "folder"}, std::nullopt},
+        {"missing file", {"notepad", "missing.txt"}, std::nullopt},
+        {"option-like text", {"notepad", "--version"}, std::nullopt},
+        {"option-like name of a file", {"notepad", "--help"}, "--help"},
+        {"empty argument", {"notepad", ""}, std::nullopt},
+        {"file name that is not Unicode", {"notepad", "caf\xE9.txt"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(launch_path_from_args(c.args), c.expected);
+    }
+}
+
+TEST(OpenFromArg, HandsTheLaunchFileOverOnceWhateverTheFirstCallGave) {
+    testing::ScratchFolder folder;
+    testing::write_bytes(folder.path("notes.txt"), "caf\xC3\xA9\r\n");
+    testing::write_bytes(folder.path("empty.txt"), "");
+    testing::write_bytes(folder.path("latin.txt"), "caf\xE9");
+    testing::ScopedCurrentFolder inside(folder.root());
+
+    struct Case {
+        const char* label;
+        std::optional<std::string> launch_path;
+        Json first_answer;
+        std::string first_error;  // empty: the first call succeeds
+    };
+    const Case cases[] = {
+        {"no launch file", std::nullopt, nullptr, ""},
+        {"text file, path as typed", "notes.txt",
+         Json{{"path", "notes.txt"}, {"content", "caf\xC3\xA9\r\n"}}, ""},
+        {"empty file", "empty.txt", Json{{"path", "empty.txt"}, {"content", ""}}, ""},
+        {"deleted since start-up", "deleted.txt", nullptr,
+         "Lecture impossible de deleted.txt : No such file or directory (os error 2)"},
+        {"Latin-1 text", "latin.txt", nullptr,
+         "Lecture impossible de latin.txt : stream did not contain valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        AppState state(c.launch_path);
+        const auto first = open_from_arg(state);
+        if (c.first_error.empty()) {
+            EXPECT_TRUE(Succeeds(first, c.first_answer));
+        } else {
+            EXPECT_TRUE(FailsWith(first, c.first_error));
+        }
+        EXPECT_TRUE(Succeeds(open_from_arg(state), nullptr)) << "the second call";
+    }
+}
+
+}  // namespace
+}  // namespace tessavin

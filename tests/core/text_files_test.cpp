@@ -1,0 +1,371 @@
+// read_text_file and write_text_file on real files, including real failures.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "tessavin/commands.hpp"
+#include "tessavin/files.hpp"
+#include "test_support.hpp"
+
+namespace tessavin {
+namespace {
+
+using testing::FailsWith;
+using testing::inode_of;
+using testing::read_bytes;
+using testing::ScratchFolder;
+using testing::Succeeds;
+using testing::write_bytes;
+
+TEST(ReadTextFile, AnswersTheExactBytesOfValidUtf8) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"byte-order mark stays as U+FEFF", "\xEF\xBB\xBFhello"},
+        {"CR LF stays CR LF", "one\r\ntwo\r\n"},
+        {"NUL characters stay", std::string("a\0b", 3)},
+        {"accents and emoji", "caf\xC3\xA9 \xF0\x9F\x98\x80\n"},
+        {"no trailing newline added", "last line"},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = folder.path("file.txt");
+        write_bytes(path, c.bytes);
+        EXPECT_TRUE(Succeeds(read_text_file(path), Json(c.bytes)));
+    }
+}
+
+TEST(ReadTextFile, RefusesInvalidUtf8NamingThePathAsGiven) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"Latin-1 e acute", "caf\xE9"},
+        {"UTF-16 with its byte-order mark", std::string("\xFF\xFEh\0i\0", 6)},
+        {"truncated sequence at the end", "ok \xE2\x82"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+    };
+    ScratchFolder folder;
+    testing::ScopedCurrentFolder inside(folder.root());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write_bytes("latin.txt", c.bytes);
+        EXPECT_TRUE(FailsWith(read_text_file("./latin.txt"),
+                              "Lecture impossible de ./latin.txt : stream did not contain valid "
+                              "UTF-8"));
+    }
+}
+
+TEST(ReadTextFile, ReportsTheSystemsReason) {
+    ScratchFolder folder;
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing file", folder.path("missing.txt"), "No such file or directory (os error 2)"},
+        {"folder", folder.root(), "Is a directory (os error 21)"},
+        {"missing parent", folder.path("nowhere/file.txt"),
+         "No such file or directory (os error 2)"},
+        {"empty path", "", "No such file or directory (os error 2)"},
+        {"NUL inside the path", folder.path(std::string("a\0b", 3)), "path contains a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(FailsWith(read_text_file(c.path),
+                              "Lecture impossible de " + c.path + " : " + c.reason));
+    }
+}
+
+TEST(ReadTextFile, ReadsToTheRealEndOfAStreamWithoutAKnownSize) {
+    ScratchFolder folder;
+    const auto fifo = folder.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text(300 * 1024, 'x');
+    std::thread writer([&] { write_bytes(fifo, text); });
+    const auto outcome = read_text_file(fifo);
+    writer.join();
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(outcome.value().get_ref<const std::string&>().size(), text.size());
+}
+
+TEST(ReadTextFile, AnswersOutOfMemoryForAFileLargerThanMemory) {
+    std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+    int mode = -1;
+    overcommit >> mode;
+    if (mode == 1) {
+        GTEST_SKIP() << "the kernel grants any allocation; the read would really fill memory";
+    }
+    ScratchFolder folder;
+    const auto path = folder.path("huge.txt");
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sparse = ::ftruncate(fd, off_t{1} << 43) == 0;  // 8 TiB, no block used
+        ::close(fd);
+        if (!sparse) {
+            GTEST_SKIP() << "this file system refuses an 8 TiB sparse file";
+        }
+    }
+    EXPECT_TRUE(
+        FailsWith(read_text_file(path), "Lecture impossible de " + path + " : out of memory"));
+}
+
+TEST(WriteTextFile, WritesTheExactBytesAndAnswersNull) {
+    struct Case {
+        const char* label;
+        std::string old_bytes;  // empty: the file does not exist
+        std::string content;
+    };
+    const Case cases[] = {
+        {"new file", "", "hello\n"},
+        {"new empty file", "", ""},
+        {"shorter over longer", "a much longer old content\n", "short"},
+        {"longer over shorter", "old", std::string(100000, 'n')},
+        {"empty over content", "old content", ""},
+        {"byte-order mark kept", "", "\xEF\xBB\xBFmark"},
+        {"LF stays LF", "one\r\ntwo\r\n", "one\ntwo\n"},
+    };
+    ScratchFolder folder;
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = folder.path("file" + std::to_string(++number) + ".txt");
+        if (!c.old_bytes.empty()) {
+            write_bytes(path, c.old_bytes);
+        }
+        EXPECT_TRUE(Succeeds(write_text_file(path, c.content), nullptr));
+        EXPECT_EQ(read_bytes(path), c.content);
+        EXPECT_TRUE(Succeeds(write_text_file(path, c.content), nullptr)) << "a second time";
+        EXPECT_EQ(read_bytes(path), c.content);
+    }
+}
+
+TEST(WriteTextFile, FailsWithoutThePathAndChangesNothing) {
+    ScratchFolder folder;
+    ::mkdir(folder.path("folder").c_str(), 0755);
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing parent", folder.path("nowhere/file.txt"),
+         "No such file or directory (os error 2)"},
+        {"folder", folder.path("folder"), "Is a directory (os error 21)"},
+        {"empty path", "", "No such file or directory (os error 2)"},
+        {"NUL inside the path", folder.path(std::string("a\0b", 3)), "path contains a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(
+            FailsWith(write_text_file(c.path, "text"), "Écriture impossible : " + c.reason));
+    }
+    EXPECT_FALSE(testing::exists_without_following(folder.path("nowhere")));
+    EXPECT_FALSE(testing::exists_without_following(folder.path("a")));
+}
+
+TEST(WriteTextFile, ResolvesRelativePathsAgainstTheCurrentFolder) {
+    ScratchFolder folder;
+    ::mkdir(folder.path("sub").c_str(), 0755);
+    testing::ScopedCurrentFolder inside(folder.root());
+    EXPECT_TRUE(Succeeds(write_text_file("sub/notes.txt", "relative"), nullptr));
+    EXPECT_EQ(read_bytes(folder.path("sub/notes.txt")), "relative");
+    EXPECT_TRUE(Succeeds(read_text_file("sub/../sub/notes.txt"), "relative"));
+}
+
+TEST(WriteTextFile, RewritesInPlaceKeepingTheFilesIdentity) {
+    ScratchFolder folder;
+    const auto original = folder.path(".hidden.txt");
+    const auto second_link = folder.path("second-link.txt");
+    write_bytes(original, "old content that is longer");
+    ASSERT_EQ(::chmod(original.c_str(), 0640), 0);
+    ASSERT_EQ(::link(original.c_str(), second_link.c_str()), 0);
+    const auto inode = inode_of(original);
+
+    ASSERT_TRUE(Succeeds(write_text_file(original, "new"), nullptr));
+
+    struct stat info {};
+    ASSERT_EQ(::stat(original.c_str(), &info), 0);
+    EXPECT_EQ(info.st_ino, inode);
+    EXPECT_EQ(info.st_nlink, 2u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_bytes(second_link), "new");
+}
+
+TEST(WriteTextFile, KeepsExtendedAttributes) {
+    ScratchFolder folder;
+    const auto path = folder.path("tagged.txt");
+    write_bytes(path, "old");
+    if (::setxattr(path.c_str(), "user.tessavin.tag", "kept", 4, 0) != 0) {
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    }
+    ASSERT_TRUE(Succeeds(write_text_file(path, "new content"), nullptr));
+    char value[16] = {};
+    ASSERT_EQ(::getxattr(path.c_str(), "user.tessavin.tag", value, sizeof value), 4);
+    EXPECT_EQ(std::string_view(value, 4), "kept");
+}
+
+TEST(WriteTextFile, WritesTheTargetOfASymbolicLinkAndKeepsTheLink) {
+    ScratchFolder folder;
+    const auto target = folder.path("target.txt");
+    const auto link = folder.path("link.txt");
+    write_bytes(target, "old");
+    ASSERT_EQ(::symlink("target.txt", link.c_str()), 0);
+
+    ASSERT_TRUE(Succeeds(write_text_file(link, "through the link"), nullptr));
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_bytes(target), "through the link");
+}
+
+TEST(WriteTextFile, CreatesTheMissingTargetOfADanglingLink) {
+    ScratchFolder folder;
+    const auto link = folder.path("link.txt");
+    ASSERT_EQ(::symlink("created.txt", link.c_str()), 0);
+    ASSERT_TRUE(Succeeds(write_text_file(link, "made"), nullptr));
+    EXPECT_EQ(read_bytes(folder.path("created.txt")), "made");
+}
+
+// Runs `body` in a child process whose files may not grow past `limit` bytes,
+// and answers what it printed: a real EFBIG, no fake.
+std::string in_child_with_file_size_limit(rlim_t limit, const std::function<std::string()>& body) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+        return "pipe failed";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit file_size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &file_size);
+        const std::string answer = body();
+        const auto written = ::write(pipe_ends[1], answer.data(), answer.size());
+        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    std::string answer;
+    char chunk[512];
+    ssize_t got = 0;
+    while ((got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) {
+        answer.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return answer;
+}
+
+std::string outcome_text(const Outcome& outcome) {
+    return outcome.ok() ? outcome.value().dump() : outcome.error();
+}
+
+TEST(WriteTextFile, FileTooLargeMidWriteLeavesTheOldContent) {
+    ScratchFolder folder;
+    const auto path = folder.path("limited.txt");
+    const std::string old_content = "the old content, which must survive\n";
+    write_bytes(path, old_content);
+    const auto inode = inode_of(path);
+
+    const auto answer = in_child_with_file_size_limit(64 * 1024, [&] {
+        return outcome_text(write_text_file(path, std::string(256 * 1024, 'n')));
+    });
+
+    EXPECT_EQ(answer, "Écriture impossible : File too large (os error 27)");
+    EXPECT_EQ(read_bytes(path), old_content);
+    EXPECT_EQ(inode_of(path), inode);
+}
+
+TEST(WriteTextFile, FileTooLargeRemovesTheFileItCreated) {
+    ScratchFolder folder;
+    const auto path = folder.path("new.txt");
+    const auto answer = in_child_with_file_size_limit(64 * 1024, [&] {
+        return outcome_text(write_text_file(path, std::string(256 * 1024, 'n')));
+    });
+    EXPECT_EQ(answer, "Écriture impossible : File too large (os error 27)");
+    EXPECT_FALSE(testing::exists_without_following(path));
+}
+
+// A 64 KiB tmpfs mounted for one test: a disk that really fills up.
+class SmallDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        mount_point_ = folder_.path("disk");
+        ASSERT_EQ(::mkdir(mount_point_.c_str(), 0755), 0);
+        if (::mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) {
+            ::umount2(mount_point_.c_str(), MNT_DETACH);
+        }
+    }
+    std::string on_disk(std::string_view name) const {
+        return mount_point_ + "/" + std::string(name);
+    }
+    void make_read_only() {
+        ASSERT_EQ(
+            ::mount(nullptr, mount_point_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+    }
+
+    ScratchFolder folder_;
+    std::string mount_point_;
+    bool mounted_ = false;
+};
+
+TEST_F(SmallDisk, DiskFullLeavesAnExistingFileIntact) {
+    const auto path = on_disk("notes.txt");
+    const std::string old_content(8 * 1024, 'o');
+    write_bytes(path, old_content);
+    const auto inode = inode_of(path);
+
+    EXPECT_TRUE(FailsWith(write_text_file(path, std::string(512 * 1024, 'n')),
+                          "Écriture impossible : No space left on device (os error 28)"));
+    EXPECT_EQ(read_bytes(path), old_content);
+    EXPECT_EQ(inode_of(path), inode);
+    EXPECT_TRUE(Succeeds(write_text_file(path, "fits"), nullptr)) << "the disk is usable again";
+    EXPECT_EQ(read_bytes(path), "fits");
+}
+
+TEST_F(SmallDisk, DiskFullLeavesNoNewFileBehind) {
+    const auto path = on_disk("new.txt");
+    EXPECT_TRUE(FailsWith(write_text_file(path, std::string(512 * 1024, 'n')),
+                          "Écriture impossible : No space left on device (os error 28)"));
+    EXPECT_FALSE(testing::exists_without_following(path));
+}
+
+TEST_F(SmallDisk, ReadOnlyDiskRefusesAndChangesNothing) {
+    const auto path = on_disk("notes.txt");
+    write_bytes(path, "old");
+    make_read_only();
+    EXPECT_TRUE(FailsWith(write_text_file(path, "new"),
+                          "Écriture impossible : Read-only file system (os error 30)"));
+    EXPECT_EQ(read_bytes(path), "old");
+}
+
+}  // namespace
+}  // namespace tessavin

@@ -1,0 +1,84 @@
+// Path text, system error text and file URLs.
+#include "tessavin/text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace tessavin {
+namespace {
+
+constexpr const char* kReplacement = "\xEF\xBF\xBD";
+
+TEST(LossyText, ReplacesEachMaximalInvalidPartWithOneReplacementCharacter) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string expected;
+    };
+    const std::string r = kReplacement;
+    const Case cases[] = {
+        {"valid text unchanged", "/home/zo\xC3\xAB/\xF0\x9F\x93\x9D.txt",
+         "/home/zo\xC3\xAB/\xF0\x9F\x93\x9D.txt"},
+        {"empty", "", ""},
+        {"NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"lone Latin-1 byte", "/tmp/caf\xE9.txt", "/tmp/caf" + r + ".txt"},
+        {"continuation byte alone", "a\x80z", "a" + r + "z"},
+        {"two stray continuation bytes", "\x80\x80", r + r},
+        {"truncated three-byte sequence is one part", "\xE2\x82z", r + "z"},
+        {"truncated at the end", "ab\xF0\x9F\x98", "ab" + r},
+        {"overlong slash", "\xC0\xAF", r + r},
+        {"overlong three-byte form", "\xE0\x80\x80", r + r + r},
+        {"encoded surrogate", "\xED\xA0\x80", r + r + r},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"bytes never valid", "\xFE\xFF", r + r},
+        {"valid after invalid", "\xFF\xC3\xA9", r + "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(lossy_text(c.bytes), c.expected);
+        EXPECT_TRUE(is_utf8(lossy_text(c.bytes)));
+    }
+}
+
+TEST(OsErrorText, IsTheSystemsMessageAndTheCode) {
+    EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
+    EXPECT_EQ(os_error_text(ENOSPC), "No space left on device (os error 28)");
+    EXPECT_EQ(os_error_text(99999), "Unknown error 99999 (os error 99999)");
+}
+
+TEST(FileUrlToPath, NamesTheLocalFileOfAFileUrl) {
+    struct Case {
+        const char* url;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"file:///home/user/notes.txt", "/home/user/notes.txt"},
+        {"file://localhost/home/user/notes.txt", "/home/user/notes.txt"},
+        {"FILE://LOCALHOST/tmp/x", "/tmp/x"},
+        {"file:/tmp/no-authority.txt", "/tmp/no-authority.txt"},
+        {"file:///tmp/a%20b%25c.txt", "/tmp/a b%c.txt"},
+        {"file:///tmp/caf%C3%A9.txt", "/tmp/caf\xC3\xA9.txt"},
+        {"file:///tmp/caf%E9.txt", "/tmp/caf\xE9.txt"},  // bytes need not be UTF-8
+        {"file:///tmp/dir/", "/tmp/dir/"},
+        {"file:///", "/"},
+        {"file:///tmp/x.txt?query#fragment", "/tmp/x.txt"},
+        {"file://server/share/x.txt", std::nullopt},
+        {"file://user@localhost/x", std::nullopt},
+        {"file://localhost:80/x", std::nullopt},
+        {"file:relative/x", std::nullopt},
+        {"file:///tmp/a%2Fb", std::nullopt},
+        {"file:///tmp/a%00b", std::nullopt},
+        {"file:///tmp/bad%zz", std::nullopt},
+        {"https://example.com/x.txt", std::nullopt},
+        {"/tmp/plain/path", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(file_url_to_path(c.url), c.path);
+    }
+}
+
+}  // namespace
+}  // namespace tessavin
