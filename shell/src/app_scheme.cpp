@@ -1,0 +1,49 @@
+#include "app_scheme.hpp"
+
+#include <string>
+
+#include "tessavin/config.hpp"
+#include "tessavin/start_page.hpp"
+
+namespace tessavin::shell {
+namespace {
+
+void finish(WebKitURISchemeRequest* request, int status, const char* reason,
+            const char* content_type, std::string body) {
+    auto* owned = new std::string(std::move(body));
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+        owned);
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
+    webkit_uri_scheme_response_set_content_type(response, content_type);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
+bool addressed_to_app_host(WebKitURISchemeRequest* request) {
+    g_autoptr(GUri) uri =
+        g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+    return uri != nullptr && g_strcmp0(g_uri_get_host(uri), config::kAppHost.data()) == 0;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::optional<std::string> body;
+    if (addressed_to_app_host(request) && path != nullptr) body = packed_file(path);
+    if (!body) {
+        finish(request, 404, "Not Found", "text/plain", "Not Found");
+        return;
+    }
+    finish(request, 200, "OK", "text/html", *std::move(body));
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context) {
+    webkit_web_context_register_uri_scheme(context, std::string(config::kAppScheme).c_str(), serve,
+                                           nullptr, nullptr);
+}
+
+}  // namespace tessavin::shell

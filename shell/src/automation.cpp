@@ -1,0 +1,45 @@
+#include "automation.hpp"
+
+#include <string>
+
+#include "tessavin/config.hpp"
+
+namespace tessavin::shell {
+namespace {
+
+struct Driven {
+    WebKitWebView* view;
+    GtkWindow* window;
+};
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    // WebDriver clients find the program by this name (their browserName).
+    webkit_application_info_set_name(info, std::string(config::kPackageName).c_str());
+    webkit_application_info_set_version(info, 0, 1, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer driven) {
+                         return static_cast<Driven*>(driven)->view;
+                     }),
+                     data);
+    g_signal_connect(session, "will-close",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer driven) {
+                         gtk_widget_destroy(GTK_WIDGET(static_cast<Driven*>(driven)->window));
+                     }),
+                     data);
+}
+
+}  // namespace
+
+void serve_automation_sessions(WebKitWebContext* context, WebKitWebView* main_view,
+                               GtkWindow* main_window) {
+    auto* driven = new Driven{main_view, main_window};
+    g_signal_connect_data(
+        context, "automation-started", G_CALLBACK(on_automation_started), driven,
+        [](gpointer data, GClosure*) { delete static_cast<Driven*>(data); }, GConnectFlags{});
+}
+
+}  // namespace tessavin::shell

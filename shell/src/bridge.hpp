@@ -1,0 +1,40 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+
+#include "services.hpp"
+#include "tessavin/dispatcher.hpp"
+#include "tessavin/permissions.hpp"
+
+namespace tessavin::shell {
+
+// Shell side of the bridge: receives each page call from the web process extension,
+// judges it by the calling frame's address, runs it and replies exactly once.
+class Bridge {
+  public:
+    Bridge(const PagePermissions& permissions, const ShellServices& services,
+           Dispatcher& dispatcher)
+        : permissions_(permissions), services_(services), dispatcher_(dispatcher) {}
+    Bridge(const Bridge&) = delete;
+    Bridge& operator=(const Bridge&) = delete;
+
+    // Serves the calls of every frame of `web_view`, whose window and web view carry `label`.
+    void connect(WebKitWebView* web_view);
+
+    struct IncomingCall {
+        std::string_view frame_uri;
+        std::string_view document_origin;
+        std::string name;
+        std::string_view args_json;
+    };
+    void handle(IncomingCall incoming, Responder responder) const;
+
+  private:
+    const PagePermissions& permissions_;
+    const ShellServices& services_;
+    Dispatcher& dispatcher_;
+};
+
+}  // namespace tessavin::shell

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "file_chooser.hpp"
+#include "tessavin/dialogs.hpp"
+#include "window_handle.hpp"
+
+namespace tessavin::shell {
+
+// The dialog commands' file dialogs: called on a worker thread, shown on the main
+// loop, the worker blocked until the user closes the dialog.
+class GtkFileDialogs final : public FileDialogs {
+  public:
+    explicit GtkFileDialogs(const WindowHandle& parent) : parent_(parent) {}
+
+    DialogOutcome pick_open(const FileFilter& filter) override;
+    DialogOutcome pick_save(const std::optional<std::string>& initial_name) override;
+
+    // Answers every waiting and every later request with nothing, so that no worker
+    // waits on a main loop that has stopped.
+    void shut_down();
+
+  private:
+    struct Waiter;
+
+    DialogOutcome show_and_wait(ChooserRequest request);
+
+    const WindowHandle& parent_;
+    std::mutex mutex_;
+    bool shut_down_ = false;
+    std::set<std::shared_ptr<Waiter>> waiting_;
+};
+
+}  // namespace tessavin::shell

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace tessavin::shell {
+
+// A web view of `context`, set up like every web view of the program.
+WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_automation);
+
+// The main window `main` around `web_view`, shown: 1100 x 750 client area, at
+// least 640 x 480, no maximum, placed by the window system. Closing it ends the loop.
+GtkWindow* create_main_window(WebKitWebView* web_view);
+
+}  // namespace tessavin::shell

@@ -1,0 +1,55 @@
+#include "reply.hpp"
+
+#include <memory>
+#include <string>
+
+#include "bridge_protocol.hpp"
+#include "gobject_ptr.hpp"
+#include "main_thread.hpp"
+
+namespace tessavin::shell {
+namespace {
+
+GVariant* bytes_variant(std::string text) {
+    auto* owned = new std::string(std::move(text));
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+        owned);
+    return g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
+}
+
+GVariant* reply_variant(bridge::ReplyKind kind, std::string bytes) {
+    GVariant* children[] = {g_variant_new_uint32(kind), bytes_variant(std::move(bytes))};
+    return g_variant_new_tuple(children, 2);
+}
+
+struct GVariantUnref {
+    void operator()(GVariant* variant) const { g_variant_unref(variant); }
+};
+
+}  // namespace
+
+GVariant* encode_reply(Outcome outcome) {
+    if (!outcome.ok()) return reply_variant(bridge::kReject, outcome.error());
+    Json value = std::move(outcome).value();
+    if (value.is_string()) {
+        return reply_variant(bridge::kResolveString, std::move(value.get_ref<std::string&>()));
+    }
+    return reply_variant(bridge::kResolveJson,
+                         value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Responder::Sink reply_sink(WebKitUserMessage* message) {
+    std::shared_ptr<WebKitUserMessage> held(WEBKIT_USER_MESSAGE(g_object_ref(message)),
+                                            GObjectUnref{});
+    return [held](Outcome outcome) {
+        std::shared_ptr<GVariant> parameters(g_variant_ref_sink(encode_reply(std::move(outcome))),
+                                             GVariantUnref{});
+        run_on_main_thread([held, parameters] {
+            webkit_user_message_send_reply(
+                held.get(), webkit_user_message_new(bridge::kCallMessage, parameters.get()));
+        });
+    };
+}
+
+}  // namespace tessavin::shell

@@ -1,0 +1,90 @@
+#include "startup.hpp"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "automation.hpp"
+#include "bridge.hpp"
+#include "extension_directory.hpp"
+#include "gtk_file_dialogs.hpp"
+#include "main_window.hpp"
+#include "services.hpp"
+#include "start_error.hpp"
+#include "tessavin/app_state.hpp"
+#include "tessavin/config.hpp"
+#include "web_context.hpp"
+#include "worker_pool.hpp"
+
+namespace tessavin::shell {
+namespace {
+
+struct ProgramArguments {
+    std::vector<std::string> args;  // args[0] is the program
+    bool automation = false;
+};
+
+ProgramArguments program_arguments(int argc, char** argv) {
+    ProgramArguments program{{argv, argv + argc}, false};
+#ifdef TESSAVIN_AUTOMATION
+    // Taken out before anything else looks at the arguments; the release build has no options.
+    const auto flag = std::find(program.args.begin() + std::min(argc, 1), program.args.end(),
+                                std::string("--automation"));
+    if (flag != program.args.end()) {
+        program.args.erase(flag);
+        program.automation = true;
+    }
+#endif
+    return program;
+}
+
+void open_application() {
+    g_set_prgname(std::string(config::kPackageName).c_str());
+    g_set_application_name(std::string(config::kProductName).c_str());
+    // GTK is given no arguments: the program has no options, GTK's included.
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = gdk_get_display_arg_name();
+        throw StartError(std::string("cannot open display: ") + (display ? display : ""));
+    }
+}
+
+int run_shell(const ProgramArguments& program) {
+    AppState state(launch_path_from_args(program.args));
+    open_application();
+
+    WindowHandle main_window;
+    const auto permissions = PagePermissions::standard(config::editor_url());
+    const ShellServices services({permissions, main_window});  // opener, dialog, app, window
+    GtkFileDialogs dialogs(main_window);
+    WorkerPool tasks;
+    Dispatcher dispatcher({state, dialogs, tasks});
+    Bridge bridge(permissions, services, dispatcher);
+
+    const auto context = create_web_context({extension_directory(), program.automation});
+    WebKitWebView* web_view = create_web_view(context.get(), program.automation);
+    if (web_view == nullptr) throw StartError("la vue web n'a pas pu être créée");
+    bridge.connect(web_view);
+    main_window.attach(create_main_window(web_view));
+    if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
+    webkit_web_view_load_uri(web_view, std::string(config::kStartAddress).c_str());
+
+    gtk_main();
+    dialogs.shut_down();
+    return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    try {
+        return run_shell(program_arguments(argc, argv));
+    } catch (const StartError& error) {
+        std::fprintf(stderr, "erreur lors de l'exécution de l'application: %s\n", error.what());
+        return 101;
+    }
+}
+
+}  // namespace tessavin::shell

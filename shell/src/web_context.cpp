@@ -1,0 +1,56 @@
+#include "web_context.hpp"
+
+#include "app_scheme.hpp"
+#include "start_error.hpp"
+#include "tessavin/config.hpp"
+
+namespace tessavin::shell {
+namespace {
+
+constexpr char kStorageFolder[] = "tessavin-notepad";
+
+GObjectPtr<WebKitWebsiteDataManager> persistent_storage() {
+    g_autofree char* data = g_build_filename(g_get_user_data_dir(), kStorageFolder, nullptr);
+    g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), kStorageFolder, nullptr);
+    return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
+        "base-data-directory", data, "base-cache-directory", cache, nullptr));
+}
+
+void trust_editor_certificate(WebKitWebContext* context) {
+    const std::string certificate_path(config::trusted_cert_path());
+    if (certificate_path.empty()) return;
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GTlsCertificate) certificate =
+        g_tls_certificate_new_from_file(certificate_path.c_str(), &error);
+    if (certificate == nullptr) {
+        throw StartError("certificat de test illisible " + certificate_path + ": " +
+                         error->message);
+    }
+    g_autoptr(GUri) editor =
+        g_uri_parse(std::string(config::editor_url()).c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (editor == nullptr || g_uri_get_host(editor) == nullptr) {
+        throw StartError("adresse de l'éditeur invalide: " + std::string(config::editor_url()));
+    }
+    webkit_web_context_allow_tls_certificate_for_host(context, certificate, g_uri_get_host(editor));
+}
+
+}  // namespace
+
+GObjectPtr<WebKitWebContext> create_web_context(const WebContextOptions& options) {
+    const auto storage = persistent_storage();
+    GObjectPtr<WebKitWebContext> context(
+        webkit_web_context_new_with_website_data_manager(storage.get()));
+
+    webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+    webkit_web_context_set_web_extensions_directory(context.get(),
+                                                    options.extension_directory.c_str());
+    // Without this the sandboxed web process silently loads no extension.
+    webkit_web_context_add_path_to_sandbox(context.get(), options.extension_directory.c_str(),
+                                           TRUE);
+    register_app_scheme(context.get());
+    trust_editor_certificate(context.get());
+    webkit_web_context_set_automation_allowed(context.get(), options.automation);
+    return context;
+}
+
+}  // namespace tessavin::shell

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "gobject_ptr.hpp"
+
+namespace tessavin::shell {
+
+struct WebContextOptions {
+    std::string extension_directory;
+    bool automation = false;
+};
+
+// The web context of the main window: persistent storage under the user's XDG data
+// and cache folders, the web process sandbox, the bridge extension, the application
+// origin and, in test builds, the one trusted certificate. Throws StartError.
+GObjectPtr<WebKitWebContext> create_web_context(const WebContextOptions& options);
+
+}  // namespace tessavin::shell

@@ -1,0 +1,161 @@
+// A static file server on 127.0.0.1 for running and testing the editor page locally.
+//
+//   tessavin-devserver --root DIR --port N --cert PEM --key PEM [--http] [--record FILE]
+//
+// Serves the files under DIR (".php" as HTML), never anything outside it and no
+// directory listings. Prints "listening on PORT" once it accepts connections (port 0
+// picks a free one) and stops on SIGTERM or SIGINT. With --record, each POST to
+// /__record appends its body and a line feed to FILE, so that test pages can report.
+
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#include <httplib.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+constexpr char kHost[] = "127.0.0.1";
+constexpr char kUsage[] =
+    "usage: tessavin-devserver --root DIR --port N --cert PEM --key PEM [--http] [--record "
+    "FILE]\n";
+
+struct Options {
+    std::string root;
+    int port = -1;
+    std::string cert;
+    std::string key;
+    bool plain_http = false;
+    std::string record_file;
+};
+
+std::optional<Options> parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--http") {
+            options.plain_http = true;
+            continue;
+        }
+        if (i + 1 >= argc) return std::nullopt;
+        const std::string value = argv[++i];
+        if (arg == "--root") {
+            options.root = value;
+        } else if (arg == "--cert") {
+            options.cert = value;
+        } else if (arg == "--key") {
+            options.key = value;
+        } else if (arg == "--record") {
+            options.record_file = value;
+        } else if (arg == "--port") {
+            try {
+                std::size_t used = 0;
+                options.port = std::stoi(value, &used);
+                if (used != value.size() || options.port < 0 || options.port > 65535) {
+                    return std::nullopt;
+                }
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    const bool tls_ready = options.plain_http || (!options.cert.empty() && !options.key.empty());
+    if (options.root.empty() || options.port < 0 || !tls_ready) return std::nullopt;
+    return options;
+}
+
+std::unique_ptr<httplib::Server> make_server(const Options& options) {
+    if (options.plain_http) return std::make_unique<httplib::Server>();
+    return std::make_unique<httplib::SSLServer>(options.cert.c_str(), options.key.c_str());
+}
+
+void serve_files(httplib::Server& server, const std::string& root) {
+    const std::pair<const char*, const char*> types[] = {
+        {"php", "text/html; charset=utf-8"},      {"html", "text/html; charset=utf-8"},
+        {"js", "text/javascript; charset=utf-8"}, {"mjs", "text/javascript; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},       {"json", "application/json; charset=utf-8"},
+        {"txt", "text/plain; charset=utf-8"},     {"svg", "image/svg+xml"},
+    };
+    for (const auto& [extension, type] : types) {
+        server.set_file_extension_and_mimetype_mapping(extension, type);
+    }
+    // The library refuses paths that climb out of the mount point and lists no folders.
+    server.set_mount_point("/", root);
+}
+
+void record_posts(httplib::Server& server, const std::string& file) {
+    auto lock = std::make_shared<std::mutex>();
+    server.Post("/__record",
+                [file, lock](const httplib::Request& request, httplib::Response& response) {
+                    std::lock_guard guard(*lock);
+                    std::ofstream out(file, std::ios::app | std::ios::binary);
+                    out << request.body << '\n';
+                    response.status = out ? 204 : 500;
+                });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse_options(argc, argv);
+    if (!options) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (!std::filesystem::is_directory(options->root)) {
+        std::cerr << "tessavin-devserver: not a folder: " << options->root << '\n';
+        return 2;
+    }
+
+    // Stop signals are taken by one thread, so the server can be stopped safely.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    const auto server = make_server(*options);
+    if (!server->is_valid()) {
+        std::cerr << "tessavin-devserver: cannot load the certificate or key\n";
+        return 1;
+    }
+    serve_files(*server, options->root);
+    if (!options->record_file.empty()) record_posts(*server, options->record_file);
+
+    const int port = options->port == 0
+                         ? server->bind_to_any_port(kHost)
+                         : (server->bind_to_port(kHost, options->port) ? options->port : -1);
+    if (port < 0) {
+        std::cerr << "tessavin-devserver: cannot listen on " << kHost << ':' << options->port
+                  << '\n';
+        return 1;
+    }
+
+    std::atomic<bool> stopping = false;
+    std::thread stopper([&server, &stopping, stop_signals] {
+        int received = 0;
+        sigwait(&stop_signals, &received);
+        stopping = true;
+        server->stop();
+    });
+    std::cout << "listening on " << port << std::endl;
+    const bool served = server->listen_after_bind();
+    // Wake the stopper when the server ended by itself.
+    if (!stopping) pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return served || stopping ? 0 : 1;
+}
