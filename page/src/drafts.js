@@ -86,11 +86,16 @@ export function newSessionId(now = Date.now(), random = Math.random()) {
   return `${now.toString(36)}-${random.toString(36).slice(2, 10)}`;
 }
 
+/** While the user types, a write waits for a pause this long, up to MAX_WAITS delays in all. */
+export const TYPING_PAUSE = 1000;
+const MAX_WAITS = 3;
+
 /**
  * Keeps the draft of this session in step with the document: `changed()` after
  * every edit, with a function that builds the draft record only when it is
- * written. Writes are debounced and run one after another, so the store always
- * ends in the state of the last call.
+ * written. A write waits for a pause in typing (copying a big text stalls the
+ * page for a moment) but never much longer than its delay; writes run one after
+ * another, so the store always ends in the state of the last call.
  */
 export class DraftKeeper {
   constructor({ store, sessionId = newSessionId(), timers = globalThis, now = () => Date.now(), onError = () => {} }) {
@@ -101,13 +106,29 @@ export class DraftKeeper {
     this.onError = onError;
     this.timer = null;
     this.pendingSnapshot = null;
+    this.firstChange = 0;
+    this.lastChange = 0;
     this.queue = Promise.resolve();
   }
 
   /** The document changed; `snapshot` gives the draft fields when called, or null when nothing needs keeping. */
   changed(snapshot, length = 0) {
     this.pendingSnapshot = snapshot;
-    if (this.timer === null) this.timer = this.timers.setTimeout(() => this.flush(), draftDelay(length));
+    this.lastChange = this.now();
+    if (this.timer !== null) return;
+    this.firstChange = this.lastChange;
+    const delay = draftDelay(length);
+    this.schedule(delay, delay * MAX_WAITS);
+  }
+
+  schedule(delay, maxWait) {
+    this.timer = this.timers.setTimeout(() => {
+      this.timer = null;
+      const now = this.now();
+      const typing = now - this.lastChange < TYPING_PAUSE;
+      if (typing && now - this.firstChange < maxWait) this.schedule(TYPING_PAUSE, maxWait);
+      else this.flush();
+    }, delay);
   }
 
   /** Writes (or deletes) the draft now; resolves once the store has it. */

@@ -33,38 +33,45 @@ test('an IndexedDB draft outlives the page that wrote it', async () => {
   assert.deepEqual(records, [{ id: 'earlier', text: 'à garder', updatedAt: 1 }]);
 });
 
-// Timers run only when the test says so.
-function manualTimers() {
-  const pending = new Map();
+// A clock and timers that move only when the test advances them.
+function virtualTime() {
+  let now = 0;
   let next = 1;
+  const pending = new Map();
   return {
+    now: () => now,
     setTimeout(run, delay) {
-      pending.set(next, { run, delay });
+      pending.set(next, { run, at: now + delay, delay });
       return next++;
     },
     clearTimeout(id) {
       pending.delete(id);
     },
     delays: () => [...pending.values()].map((timer) => timer.delay),
-    runAll() {
-      const timers = [...pending.values()];
-      pending.clear();
-      for (const timer of timers) timer.run();
+    advance(milliseconds) {
+      const end = now + milliseconds;
+      for (;;) {
+        const [id, timer] = [...pending.entries()].sort((a, b) => a[1].at - b[1].at)[0] ?? [];
+        if (!timer || timer.at > end) break;
+        pending.delete(id);
+        now = timer.at;
+        timer.run();
+      }
+      now = end;
     },
   };
 }
 
 function keeper(options = {}) {
   const store = new MemoryDraftStore();
-  const timers = manualTimers();
-  let clock = 1000;
-  const drafts = new DraftKeeper({ store, sessionId: 'me', timers, now: () => clock++, ...options });
-  return { store, timers, drafts };
+  const time = virtualTime();
+  const drafts = new DraftKeeper({ store, sessionId: 'me', timers: time, now: time.now, ...options });
+  return { store, time, drafts };
 }
 
 describe('draft keeper', () => {
   test('writes the latest text once after a burst of edits, built only then', async () => {
-    const { store, timers, drafts } = keeper();
+    const { store, time, drafts } = keeper();
     let built = 0;
     for (const text of ['a', 'ab', 'abc']) {
       drafts.changed(() => {
@@ -72,12 +79,36 @@ describe('draft keeper', () => {
         return { name: 'Sans titre', path: null, text };
       });
     }
-    assert.equal(timers.delays().length, 1);
-    assert.equal(built, 0);
-    timers.runAll();
-    await drafts.flush();
+    assert.equal(time.delays().length, 1);
+    time.advance(1000);
+    assert.equal(built, 0, 'the burst ended too recently');
+    time.advance(500);
     assert.equal(built, 1);
-    assert.deepEqual(await store.list(), [{ id: 'me', name: 'Sans titre', path: null, text: 'abc', updatedAt: 1000 }]);
+    await drafts.flush();
+    assert.deepEqual(await store.list(), [{ id: 'me', name: 'Sans titre', path: null, text: 'abc', updatedAt: 1500 }]);
+  });
+
+  test('while typing goes on, a write waits for a pause, but never past three delays', async () => {
+    const writes = [];
+    const { store, time, drafts } = keeper();
+    store.put = async (draft) => writes.push(`${draft.text}@${draft.updatedAt}`);
+    const type = (text) => drafts.changed(() => ({ text }), 5_000_000);
+    type('a');
+    time.advance(2500);
+    type('ab');
+    time.advance(600);
+    await drafts.queue;
+    assert.deepEqual(writes, [], 'typing 0.6 s ago postpones the write');
+    time.advance(1000);
+    await drafts.queue;
+    assert.deepEqual(writes, ['ab@4000'], 'written once the pause lasts');
+    for (let at = 0; at < 12_000; at += 200) {
+      type(`long${at}`);
+      time.advance(200);
+    }
+    await drafts.flush();
+    // Typed from 4.1 s to 16.1 s: written 9 s after the first change, then the rest at the end.
+    assert.deepEqual(writes.slice(1), ['long8800@13100', 'long11800@16100']);
   });
 
   test('a document back to its saved text removes the draft', async () => {
@@ -90,10 +121,10 @@ describe('draft keeper', () => {
   });
 
   test('discard cancels a pending write', async () => {
-    const { store, timers, drafts } = keeper();
+    const { store, time, drafts } = keeper();
     drafts.changed(() => ({ text: 'jeté' }));
     await drafts.discard();
-    timers.runAll();
+    time.advance(60_000);
     await drafts.flush();
     assert.deepEqual(await store.list(), []);
   });
@@ -143,8 +174,8 @@ describe('draft keeper', () => {
   test('big documents wait longer before their copy is written', () => {
     const delays = [0, 1_000_000, 1_000_001, 50_000_000].map(draftDelay);
     assert.deepEqual(delays, [500, 500, 3000, 10_000]);
-    const { timers, drafts } = keeper();
+    const { time, drafts } = keeper();
     drafts.changed(() => ({ text: '' }), 50_000_000);
-    assert.deepEqual(timers.delays(), [10_000]);
+    assert.deepEqual(time.delays(), [10_000]);
   });
 });
