@@ -104,7 +104,10 @@ export class Notepad {
 
   /** Runs a user command unless another is under way (the file dialogs do not block the page). */
   async exclusive(work) {
-    if (this.busy) return;
+    if (this.busy) {
+      this.notices.info('Une autre opération est en cours : terminez-la d’abord.', 4000);
+      return;
+    }
     this.busy = true;
     try {
       await work();

@@ -1,6 +1,6 @@
-// A desktop-style menu bar: click or Alt-free keyboard use (arrows, Enter,
-// Escape), one menu open at a time, items built fresh on every opening so
-// check marks and the recent-files list are always current.
+// A desktop-style menu bar, by mouse or keyboard (F10, arrows, Enter, Escape),
+// one menu open at a time; items are built on every opening so check marks and
+// the recent-files list are always current.
 
 /**
  * `menus`: [{ label, items: () => [item] }], an item being
@@ -23,6 +23,12 @@ export class MenuBar {
       if (this.openIndex >= 0 && !this.element.contains(event.target)) this.close();
     });
     window.addEventListener('blur', () => this.close());
+    window.addEventListener('keydown', (event) => {
+      if (event.key !== 'F10' || event.ctrlKey || event.altKey || event.shiftKey) return;
+      event.preventDefault();
+      if (this.openIndex >= 0) this.close({ restoreFocus: true });
+      else this.open(0, true);
+    });
     this.popup.addEventListener('keydown', (event) => this.onPopupKey(event));
   }
 

@@ -1,0 +1,76 @@
+"""What a person does and sees in the editor page, for the end-to-end tests."""
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from notepad_harness import wait_until
+
+
+def wait_ready(driver, timeout: float = 30) -> None:
+    wait_until(lambda: driver.execute_script("return document.body?.dataset.ready === 'true'"),
+               timeout, "the editor page to be ready")
+
+
+def editor_lines(driver) -> list[str]:
+    return driver.execute_script(
+        "return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent)")
+
+
+def wait_for_lines(driver, expected: list[str], timeout: float = 10) -> None:
+    wait_until(lambda: editor_lines(driver) == expected, timeout, f"the editor to show {expected!r}")
+
+
+def status(driver, field: str) -> str:
+    return driver.find_element(By.ID, f"status-{field}").text
+
+
+def notices(driver) -> list[str]:
+    return [notice.text for notice in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-text")]
+
+
+def wait_for_notice(driver, start: str, timeout: float = 15) -> str:
+    return wait_until(lambda: next((text for text in notices(driver) if text.startswith(start)), None),
+                      timeout, f"a notice starting with {start!r}")
+
+
+def click_editor(driver) -> None:
+    driver.find_element(By.CSS_SELECTOR, ".cm-content").click()
+
+
+def type_text(driver, text: str) -> None:
+    ActionChains(driver).send_keys(text).perform()
+
+
+def shortcut(driver, *keys: str) -> None:
+    """Presses keys together, e.g. shortcut(driver, Keys.CONTROL, Keys.SHIFT, 's')."""
+    chain = ActionChains(driver)
+    for key in keys[:-1]:
+        chain.key_down(key)
+    chain.send_keys(keys[-1])
+    for key in reversed(keys[:-1]):
+        chain.key_up(key)
+    chain.perform()
+
+
+def go_to_end_of_line(driver, number: int) -> None:
+    shortcut(driver, Keys.CONTROL, Keys.HOME)
+    for _ in range(number - 1):
+        ActionChains(driver).send_keys(Keys.DOWN).perform()
+    ActionChains(driver).send_keys(Keys.END).perform()
+
+
+def menu_command(driver, menu: str, command: str) -> None:
+    next(button for button in driver.find_elements(By.CSS_SELECTOR, ".menu-button") if button.text == menu).click()
+    driver.find_element(By.CSS_SELECTOR, f".menu-item[data-command='{command}']").click()
+
+
+def choose_in_dialog(driver, choice: str) -> None:
+    """Answers the page's own question box: 'save', 'discard' or 'cancel'."""
+    button = wait_until(lambda: driver.find_elements(By.CSS_SELECTOR, f"#choice-dialog[open] [data-choice='{choice}']"),
+                        10, "the page's question")[0]
+    button.click()
+
+
+def title(driver) -> str:
+    return driver.execute_script("return document.title")

@@ -1,0 +1,124 @@
+"""Opening and saving files in the real program, checked byte for byte on disk."""
+
+import time
+
+import pytest
+from selenium.webdriver.common.keys import Keys
+
+from notepad_harness import answer_file_dialog, visible_windows, wait_until
+from page_actions import (choose_in_dialog, click_editor, editor_lines, go_to_end_of_line, menu_command, shortcut,
+                          status, title, type_text, wait_for_lines, wait_for_notice)
+
+BOM = b"\xef\xbb\xbf"
+
+
+def test_launch_file_is_shown_with_its_format(start_notepad, files):
+    (files / "bonjour.md").write_bytes(BOM + "# Bonjour\r\n\r\nle monde\r\n".encode())
+    notepad = start_notepad("bonjour.md")
+    driver = notepad.driver
+    wait_for_lines(driver, ["# Bonjour", "", "le monde", ""])
+    assert title(driver) == "bonjour.md – Tessavin Notepad"
+    assert [status(driver, field) for field in ("eol", "encoding", "language")] == ["CRLF", "UTF-8 avec BOM", "Markdown"]
+
+
+SAVE_CASES = [
+    pytest.param(BOM + b"Premi\xc3\xa8re\r\nDeuxi\xc3\xa8me\r\n", BOM + "Première !\r\nDeuxième\r\n".encode(),
+                 id="crlf-with-bom"),
+    pytest.param(b"un\nsans fin de ligne", "un !\nsans fin de ligne".encode(), id="lf-no-final-newline"),
+    pytest.param(b"un\r\ndeux\ntrois\r", b"un !\r\ndeux\ntrois\r", id="mixed"),
+]
+
+
+@pytest.mark.parametrize("original, expected", SAVE_CASES)
+def test_edit_and_save_keeps_line_endings_and_mark(start_notepad, files, original, expected):
+    path = files / "texte.txt"
+    path.write_bytes(original)
+    driver = start_notepad(str(path)).driver
+    wait_until(lambda: editor_lines(driver)[0] in ("Première", "un"), 10, "the launch file")
+    click_editor(driver)
+    go_to_end_of_line(driver, 1)
+    type_text(driver, " !")
+    wait_until(lambda: title(driver).startswith("*texte.txt"), 5, "the modified marker")
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_until(lambda: title(driver) == "texte.txt – Tessavin Notepad", 10, "the saved title")
+    assert path.read_bytes() == expected
+
+
+def test_save_as_through_the_native_dialog(start_notepad, files):
+    driver = start_notepad().driver
+    click_editor(driver)
+    type_text(driver, "Nouvelle note")
+    type_text(driver, Keys.ENTER)
+    before = visible_windows()
+    shortcut(driver, Keys.CONTROL, Keys.SHIFT, "s")
+    target = files / "note enregistrée.txt"
+    answer_file_dialog(before, target)
+    wait_until(lambda: title(driver) == "note enregistrée.txt – Tessavin Notepad", 15, "the saved title")
+    assert target.read_bytes() == "Nouvelle note\n".encode()
+
+
+def test_open_asks_before_replacing_modified_text(start_notepad, files):
+    other = files / "autre.txt"
+    other.write_text("autre contenu\n")
+    driver = start_notepad().driver
+    click_editor(driver)
+    type_text(driver, "brouillon")
+
+    for answer, lines in [("cancel", ["brouillon"]), ("discard", ["autre contenu", ""])]:
+        before = visible_windows()
+        shortcut(driver, Keys.CONTROL, "o")
+        answer_file_dialog(before, other)
+        choose_in_dialog(driver, answer)
+        wait_for_lines(driver, lines)
+    assert title(driver) == "autre.txt – Tessavin Notepad"
+
+
+def test_latin1_launch_file_shows_the_french_error(start_notepad, files):
+    (files / "latin1.txt").write_bytes("café".encode("latin-1"))
+    driver = start_notepad("latin1.txt").driver
+    notice = wait_for_notice(driver, "Lecture impossible")
+    assert notice == "Lecture impossible de latin1.txt : stream did not contain valid UTF-8"
+    assert editor_lines(driver) == [""]
+
+
+def test_failed_save_is_shown_and_keeps_the_text(start_notepad, files):
+    folder = files / "dossier"
+    folder.mkdir()
+    (folder / "note.txt").write_text("avant\n")
+    driver = start_notepad(str(folder / "note.txt")).driver
+    wait_for_lines(driver, ["avant", ""])
+    (folder / "note.txt").unlink()
+    folder.rmdir()
+    click_editor(driver)
+    go_to_end_of_line(driver, 1)
+    type_text(driver, " et après")
+    shortcut(driver, Keys.CONTROL, "s")
+    notice = wait_for_notice(driver, "Écriture impossible : ")
+    assert "os error 2" in notice
+    assert title(driver).startswith("*note.txt")
+    assert editor_lines(driver) == ["avant et après", ""]
+
+
+def test_unsaved_text_comes_back_after_the_program_is_closed(start_notepad):
+    first = start_notepad()
+    click_editor(first.driver)
+    type_text(first.driver, "Texte jamais enregistré")
+    # The draft is written after a short pause in typing.
+    time.sleep(2.5)
+    first.close()
+
+    driver = start_notepad().driver
+    notice = wait_for_notice(driver, "Texte non enregistré retrouvé : « Sans titre »")
+    assert notice.endswith(".")
+    driver.find_element("css selector", ".notice-draft .notice-action").click()
+    wait_for_lines(driver, ["Texte jamais enregistré"])
+    assert title(driver).startswith("*Sans titre")
+
+
+def test_associate_files_shows_the_confirmation(start_notepad, home):
+    driver = start_notepad().driver
+    menu_command(driver, "Fichier", "associate")
+    desktop_entry = home / ".local/share/applications/tessavin-notepad.desktop"
+    notice = wait_for_notice(driver, "Associations créées")
+    assert notice == f"Associations créées : {desktop_entry} (réinstallez ou relancez le gestionnaire de fichiers)"
+    assert desktop_entry.is_file()
