@@ -158,13 +158,30 @@ export class Notepad {
   }
 
   openRecent(path) {
-    return this.exclusive(() => this.readAndShow(path));
+    return this.exclusive(async () => {
+      const raw = await this.read(path).catch((error) => {
+        this.notices.show({
+          kind: 'error',
+          text: error.message,
+          actions: [{ label: 'Retirer de la liste', run: () => this.forgetRecent(path) }],
+        });
+        return null;
+      });
+      if (raw !== null) await this.replaceWith(() => this.showFile(path, raw));
+    });
+  }
+
+  async read(path) {
+    this.statusBar.showActivity(`Ouverture de ${baseName(path)}…`);
+    try {
+      return await invoke('read_text_file', { path });
+    } finally {
+      this.statusBar.showActivity('');
+    }
   }
 
   async readAndShow(path) {
-    this.statusBar.showActivity(`Ouverture de ${baseName(path)}…`);
-    const raw = await invoke('read_text_file', { path });
-    this.statusBar.showActivity('');
+    const raw = await this.read(path);
     await this.replaceWith(() => this.showFile(path, raw));
   }
 

@@ -1,49 +1,64 @@
-"""Fixtures for the editor page tests: the page server, a HOME of their own and
-a way to start the notepad, all cleaned up after each test."""
+"""Fixtures for the editor page tests: the built page served on the test
+address, a HOME of their own, and the real notepad under WebDriver; everything
+started here is stopped after each test."""
 
+import os
+import sys
 from pathlib import Path
+from urllib.parse import urlsplit
 
 import pytest
 
-from notepad_harness import Notepad, PageServer, setting
-from page_actions import wait_ready
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+
+from notepad_harness import DevServer, DriverSession, SessionBus, program_environment  # noqa: E402
+from page_actions import wait_ready  # noqa: E402
+
+
+def setting(name: str) -> str:
+    value = os.environ.get(name)
+    if not value:
+        pytest.fail(f"{name} is not set: run these tests through ctest")
+    return value
 
 
 @pytest.fixture
 def page_server():
-    server = PageServer(Path(setting("NOTEPAD_PAGE_DIST")), Path(setting("NOTEPAD_BINARY_DIR")),
-                        setting("NOTEPAD_EDITOR_URL"), Path(setting("NOTEPAD_TRUSTED_CERT")))
-    yield server
-    server.stop()
+    cert = Path(setting("NOTEPAD_TRUSTED_CERT"))
+    with DevServer(Path(setting("NOTEPAD_BINARY_DIR")) / "tessavin-devserver", Path(setting("NOTEPAD_PAGE_DIST")),
+                   urlsplit(setting("NOTEPAD_EDITOR_URL")).port, cert=cert,
+                   key=cert.with_name("localhost-key.pem")) as server:
+        yield server
 
 
 @pytest.fixture
 def home(tmp_path):
-    path = tmp_path / "home"
-    path.mkdir()
-    return path
+    return tmp_path / "home"
 
 
 @pytest.fixture
 def files(tmp_path):
-    """A folder for the files the tests open and save."""
+    """The folder the notepad starts in, for the files the tests open and save."""
     path = tmp_path / "fichiers"
     path.mkdir()
     return path
 
 
 @pytest.fixture
-def start_notepad(page_server, home, files):
-    """Starts the notepad (with an optional launch file) on the page and waits until the page is ready."""
+def start_notepad(page_server, home, files, monkeypatch):
+    """Starts the notepad, with a launch file if given, and waits for the page; returns its DriverSession."""
     program = Path(setting("NOTEPAD_BINARY_DIR")) / "tessavin-notepad"
-    running = []
+    monkeypatch.chdir(files)
+    with SessionBus() as bus:
+        sessions = []
 
-    def start(*args: str):
-        notepad = Notepad(program, home, list(args), cwd=files)
-        running.append(notepad)
-        wait_ready(notepad.driver)
-        return notepad
+        def start(*args: str) -> DriverSession:
+            session = DriverSession(program, program_environment(home, bus), args)
+            sessions.append(session)
+            session.__enter__()
+            wait_ready(session.driver)
+            return session
 
-    yield start
-    for notepad in running:
-        notepad.close()
+        yield start
+        for session in sessions:
+            session.__exit__()

@@ -4,11 +4,11 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from notepad_harness import wait_until
+from notepad_harness import wait_for, window_ids, xdotool
 
 
 def wait_ready(driver, timeout: float = 30) -> None:
-    wait_until(lambda: driver.execute_script("return document.body?.dataset.ready === 'true'"),
+    wait_for(lambda: driver.execute_script("return document.body?.dataset.ready === 'true'"),
                timeout, "the editor page to be ready")
 
 
@@ -18,7 +18,7 @@ def editor_lines(driver) -> list[str]:
 
 
 def wait_for_lines(driver, expected: list[str], timeout: float = 10) -> None:
-    wait_until(lambda: editor_lines(driver) == expected, timeout, f"the editor to show {expected!r}")
+    wait_for(lambda: editor_lines(driver) == expected, timeout, f"the editor to show {expected!r}")
 
 
 def status(driver, field: str) -> str:
@@ -30,7 +30,7 @@ def notices(driver) -> list[str]:
 
 
 def wait_for_notice(driver, start: str, timeout: float = 15) -> str:
-    return wait_until(lambda: next((text for text in notices(driver) if text.startswith(start)), None),
+    return wait_for(lambda: next((text for text in notices(driver) if text.startswith(start)), None),
                       timeout, f"a notice starting with {start!r}")
 
 
@@ -67,10 +67,42 @@ def menu_command(driver, menu: str, command: str) -> None:
 
 def choose_in_dialog(driver, choice: str) -> None:
     """Answers the page's own question box: 'save', 'discard' or 'cancel'."""
-    button = wait_until(lambda: driver.find_elements(By.CSS_SELECTOR, f"#choice-dialog[open] [data-choice='{choice}']"),
+    button = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, f"#choice-dialog[open] [data-choice='{choice}']"),
                         10, "the page's question")[0]
     button.click()
 
 
 def title(driver) -> str:
     return driver.execute_script("return document.title")
+
+
+def open_windows(session) -> set[str]:
+    return set(window_ids(pid=session.program_pid))
+
+
+def answer_file_dialog(session, before: set[str], path) -> None:
+    """Types a full path into the native file dialog that opened after `before` was taken, and confirms it."""
+    window = wait_for(lambda: sorted(open_windows(session) - before), 15, "the file dialog")[0]
+    xdotool("windowactivate", "--sync", window)
+    # The location field takes a whole path, in the open and the save dialog alike.
+    xdotool("key", "--clearmodifiers", "ctrl+l")
+    xdotool("key", "--clearmodifiers", "ctrl+a")
+    xdotool("type", "--delay", "20", str(path))
+    xdotool("key", "--clearmodifiers", "Return")
+
+
+def stored_drafts(driver) -> list[dict]:
+    """The drafts in the page's storage, as the next start will find them."""
+    return driver.execute_async_script(
+        """
+        const done = arguments[arguments.length - 1];
+        const request = indexedDB.open('tessavin-notepad');
+        request.onerror = () => done([]);
+        request.onsuccess = () => {
+          const database = request.result;
+          if (!database.objectStoreNames.contains('drafts')) return done([]);
+          const all = database.transaction('drafts').objectStore('drafts').getAll();
+          all.onsuccess = () => done(all.result.map(({ name, text }) => ({ name, text })));
+          all.onerror = () => done([]);
+        };
+        """)

@@ -1,21 +1,20 @@
 """Opening and saving files in the real program, checked byte for byte on disk."""
 
-import time
-
 import pytest
+from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from notepad_harness import answer_file_dialog, visible_windows, wait_until
-from page_actions import (choose_in_dialog, click_editor, editor_lines, go_to_end_of_line, menu_command, shortcut,
-                          status, title, type_text, wait_for_lines, wait_for_notice)
+from notepad_harness import wait_for
+from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, editor_lines, go_to_end_of_line,
+                          menu_command, open_windows, shortcut, status, stored_drafts, title, type_text,
+                          wait_for_lines, wait_for_notice)
 
 BOM = b"\xef\xbb\xbf"
 
 
 def test_launch_file_is_shown_with_its_format(start_notepad, files):
     (files / "bonjour.md").write_bytes(BOM + "# Bonjour\r\n\r\nle monde\r\n".encode())
-    notepad = start_notepad("bonjour.md")
-    driver = notepad.driver
+    driver = start_notepad("bonjour.md").driver
     wait_for_lines(driver, ["# Bonjour", "", "le monde", ""])
     assert title(driver) == "bonjour.md – Tessavin Notepad"
     assert [status(driver, field) for field in ("eol", "encoding", "language")] == ["CRLF", "UTF-8 avec BOM", "Markdown"]
@@ -34,40 +33,42 @@ def test_edit_and_save_keeps_line_endings_and_mark(start_notepad, files, origina
     path = files / "texte.txt"
     path.write_bytes(original)
     driver = start_notepad(str(path)).driver
-    wait_until(lambda: editor_lines(driver)[0] in ("Première", "un"), 10, "the launch file")
+    wait_for(lambda: editor_lines(driver)[0] in ("Première", "un"), 10, "the launch file")
     click_editor(driver)
     go_to_end_of_line(driver, 1)
     type_text(driver, " !")
-    wait_until(lambda: title(driver).startswith("*texte.txt"), 5, "the modified marker")
+    wait_for(lambda: title(driver).startswith("*texte.txt"), 5, "the modified marker")
     shortcut(driver, Keys.CONTROL, "s")
-    wait_until(lambda: title(driver) == "texte.txt – Tessavin Notepad", 10, "the saved title")
+    wait_for(lambda: title(driver) == "texte.txt – Tessavin Notepad", 10, "the saved title")
     assert path.read_bytes() == expected
 
 
 def test_save_as_through_the_native_dialog(start_notepad, files):
-    driver = start_notepad().driver
+    notepad = start_notepad()
+    driver = notepad.driver
     click_editor(driver)
     type_text(driver, "Nouvelle note")
     type_text(driver, Keys.ENTER)
-    before = visible_windows()
+    before = open_windows(notepad)
     shortcut(driver, Keys.CONTROL, Keys.SHIFT, "s")
     target = files / "note enregistrée.txt"
-    answer_file_dialog(before, target)
-    wait_until(lambda: title(driver) == "note enregistrée.txt – Tessavin Notepad", 15, "the saved title")
+    answer_file_dialog(notepad, before, target)
+    wait_for(lambda: title(driver) == "note enregistrée.txt – Tessavin Notepad", 15, "the saved title")
     assert target.read_bytes() == "Nouvelle note\n".encode()
 
 
 def test_open_asks_before_replacing_modified_text(start_notepad, files):
     other = files / "autre.txt"
     other.write_text("autre contenu\n")
-    driver = start_notepad().driver
+    notepad = start_notepad()
+    driver = notepad.driver
     click_editor(driver)
     type_text(driver, "brouillon")
 
     for answer, lines in [("cancel", ["brouillon"]), ("discard", ["autre contenu", ""])]:
-        before = visible_windows()
+        before = open_windows(notepad)
         shortcut(driver, Keys.CONTROL, "o")
-        answer_file_dialog(before, other)
+        answer_file_dialog(notepad, before, other)
         choose_in_dialog(driver, answer)
         wait_for_lines(driver, lines)
     assert title(driver) == "autre.txt – Tessavin Notepad"
@@ -103,14 +104,14 @@ def test_unsaved_text_comes_back_after_the_program_is_closed(start_notepad):
     first = start_notepad()
     click_editor(first.driver)
     type_text(first.driver, "Texte jamais enregistré")
-    # The draft is written after a short pause in typing.
-    time.sleep(2.5)
-    first.close()
+    wait_for(lambda: stored_drafts(first.driver) == [{"name": "Sans titre", "text": "Texte jamais enregistré"}],
+             10, "the draft to be stored")
+    first.__exit__()
 
     driver = start_notepad().driver
     notice = wait_for_notice(driver, "Texte non enregistré retrouvé : « Sans titre »")
     assert notice.endswith(".")
-    driver.find_element("css selector", ".notice-draft .notice-action").click()
+    driver.find_element(By.CSS_SELECTOR, ".notice-draft .notice-action").click()
     wait_for_lines(driver, ["Texte jamais enregistré"])
     assert title(driver).startswith("*Sans titre")
 
