@@ -37,7 +37,7 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
         path += decoded;
     }
     if (path.empty()) {
-        path = "/";
+        path.push_back('/');
     }
     return path;
 }

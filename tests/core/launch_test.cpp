@@ -18,10 +18,10 @@ TEST(LaunchRule, KeepsTheFirstArgumentOnlyWhenItNamesARegularFile) {
     testing::write_bytes(folder.path("empty.txt"), "");
     testing::write_bytes(folder.path("--help"), "an option-like file name");
     testing::write_bytes(folder.path("caf\xE9.txt"), "a name that is not Unicode");
-    ::mkdir(folder.path("folder").c_str(), 0755);
-    ::symlink("notes.txt", folder.path("link-to-file").c_str());
-    ::symlink("folder", folder.path("link-to-folder").c_str());
-    ::symlink("missing.txt", folder.path("dangling").c_str());
+    ASSERT_EQ(::mkdir(folder.path("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("notes.txt", folder.path("link-to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("folder", folder.path("link-to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink("missing.txt", folder.path("dangling").c_str()), 0);
     testing::ScopedCurrentFolder inside(folder.root());
 
     struct Case {

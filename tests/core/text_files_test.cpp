@@ -106,6 +106,9 @@ TEST(ReadTextFile, ReadsToTheRealEndOfAStreamWithoutAKnownSize) {
 }
 
 TEST(ReadTextFile, AnswersOutOfMemoryForAFileLargerThanMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer ends the process where operator new would throw";
+#endif
     std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
     int mode = -1;
     overcommit >> mode;

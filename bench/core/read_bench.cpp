@@ -1,0 +1,171 @@
+// read_text_file from page cache to the JSON answer handed to the bridge,
+// measured against a bare read() of the same file into a fresh buffer.
+// Prints the ratio per size after the table; the target is 3x at most.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "tessavin/commands.hpp"
+
+namespace {
+
+// Mostly ASCII prose with some accents, quotes and line breaks, always the same.
+std::string realistic_text(std::size_t size) {
+    constexpr std::array<std::string_view, 16> words = {"the",
+                                                        "notepad",
+                                                        "saves",
+                                                        "\"quoted\"",
+                                                        "caf\xC3\xA9",
+                                                        "l'\xC3\xA9t\xC3\xA9",
+                                                        "window",
+                                                        "text",
+                                                        "file",
+                                                        "and",
+                                                        "na\xC3\xAFve",
+                                                        "\xC2\xAB"
+                                                        "bonjour\xC2\xBB",
+                                                        "editing",
+                                                        "a",
+                                                        "line",
+                                                        "of"};
+    std::string text;
+    text.reserve(size + 64);
+    std::uint32_t state = 12345;
+    std::size_t line_length = 0;
+    while (text.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        text += words[(state >> 16) % words.size()];
+        line_length += 8;
+        if (line_length > 60 + (state >> 28) * 4) {
+            text += '\n';
+            line_length = 0;
+        } else {
+            text += ' ';
+        }
+    }
+    text.resize(size);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+        text.back() = ' ';  // never end inside a multi-byte character
+    }
+    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) {
+        text.back() = '\n';
+    }
+    return text;
+}
+
+class SampleFile {
+  public:
+    explicit SampleFile(std::size_t size) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("tessavin-read-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size));
+        const auto text = realistic_text(size);
+        std::ofstream(path_, std::ios::binary).write(text.data(), static_cast<long>(text.size()));
+    }
+    SampleFile(const SampleFile&) = delete;
+    SampleFile& operator=(const SampleFile&) = delete;
+    ~SampleFile() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void bare_read(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        ::fstat(fd, &info);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        std::unique_ptr<char[]> buffer(new char[size]);
+        std::size_t filled = 0;
+        while (filled < size) {
+            const auto got = ::read(fd, buffer.get() + filled, size - filled);
+            if (got <= 0) {
+                break;
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+void read_to_json_answer(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) {
+        auto outcome = tessavin::read_text_file(path);
+        if (!outcome.ok()) {
+            state.SkipWithError(outcome.error().c_str());
+            break;
+        }
+        tessavin::Json answer = std::move(outcome).value();
+        benchmark::DoNotOptimize(answer);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+// The console table, then one line per size: read path time / bare read time.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, time] : times_) {
+            if (!name.starts_with("read_text_file/")) {
+                continue;
+            }
+            const auto size = name.substr(name.find('/') + 1);
+            const auto bare = times_.find("bare_read/" + size);
+            if (bare != times_.end() && bare->second > 0) {
+                std::printf("read path / bare read, %s: %.2fx (target: 3x at most)\n", size.c_str(),
+                            time / bare->second);
+            }
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const SampleFile one_mebibyte(1u << 20);
+    const SampleFile sixty_four_mebibytes(64u << 20);
+    for (const auto* file : {&one_mebibyte, &sixty_four_mebibytes}) {
+        const auto size = file == &one_mebibyte ? std::string("1MiB") : std::string("64MiB");
+        benchmark::RegisterBenchmark(("bare_read/" + size).c_str(), bare_read, file->path())
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("read_text_file/" + size).c_str(), read_to_json_answer,
+                                     file->path())
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
