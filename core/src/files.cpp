@@ -105,10 +105,14 @@ std::optional<IoFailure> read_to_end(int fd, std::string& text) {
     }
 }
 
-std::optional<IoFailure> write_all_at(int fd, std::string_view bytes, off_t offset) {
+// Writes every byte, at `offset` when given, else at the current position.
+std::optional<IoFailure> write_all(int fd, std::string_view bytes,
+                                   std::optional<off_t> offset = std::nullopt) {
     while (!bytes.empty()) {
-        const auto written =
-            retrying_on_interrupt([&] { return ::pwrite(fd, bytes.data(), bytes.size(), offset); });
+        const auto written = retrying_on_interrupt([&] {
+            return offset ? ::pwrite(fd, bytes.data(), bytes.size(), *offset)
+                          : ::write(fd, bytes.data(), bytes.size());
+        });
         if (written < 0) {
             return os_failure(errno);
         }
@@ -116,7 +120,9 @@ std::optional<IoFailure> write_all_at(int fd, std::string_view bytes, off_t offs
             return IoFailure{std::string(kShortWriteReason)};
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
-        offset += written;
+        if (offset) {
+            *offset += written;
+        }
     }
     return std::nullopt;
 }
@@ -144,14 +150,16 @@ std::string path_behind(int fd) {
 }
 
 std::variant<RewriteTarget, IoFailure> open_for_rewrite(const std::string& path) {
+    // Non-blocking only matters for a pipe; regular files ignore it.
+    const int read_write = O_RDWR | O_NONBLOCK;
     RewriteTarget target;
-    target.file = FileDescriptor(open_file(path.c_str(), O_RDWR));
+    target.file = FileDescriptor(open_file(path.c_str(), read_write));
     if (target.file) {
         return target;
     }
     if (errno == EACCES) {
         // A write-only file: written without a copy to restore, since it cannot be read.
-        target.file = FileDescriptor(open_file(path.c_str(), O_WRONLY));
+        target.file = FileDescriptor(open_file(path.c_str(), O_WRONLY | O_NONBLOCK));
         target.readable = false;
         if (target.file) {
             return target;
@@ -161,7 +169,7 @@ std::variant<RewriteTarget, IoFailure> open_for_rewrite(const std::string& path)
     if (errno != ENOENT) {
         return os_failure(errno);
     }
-    target.file = FileDescriptor(open_file(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666));
+    target.file = FileDescriptor(open_file(path.c_str(), read_write | O_CREAT | O_EXCL, 0666));
     if (target.file) {
         target.created_path = path;
         return target;
@@ -172,7 +180,7 @@ std::variant<RewriteTarget, IoFailure> open_for_rewrite(const std::string& path)
     // A dangling symbolic link (or a file that appeared meanwhile): create the target through it.
     struct stat before {};
     const bool target_was_missing = ::stat(path.c_str(), &before) != 0 && errno == ENOENT;
-    target.file = FileDescriptor(open_file(path.c_str(), O_RDWR | O_CREAT, 0666));
+    target.file = FileDescriptor(open_file(path.c_str(), read_write | O_CREAT, 0666));
     if (!target.file) {
         return os_failure(errno);
     }
@@ -201,7 +209,7 @@ std::optional<IoFailure> replace_content(int fd, std::string_view content) {
         errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR) {
         return os_failure(errno);
     }
-    if (auto failure = write_all_at(fd, content, 0)) {
+    if (auto failure = write_all(fd, content, 0)) {
         return failure;
     }
     if (auto failure = truncate_to(fd, content.size())) {
@@ -211,7 +219,7 @@ std::optional<IoFailure> replace_content(int fd, std::string_view content) {
 }
 
 void restore_content(int fd, std::string_view old_content) {
-    if (!write_all_at(fd, old_content, 0) && !truncate_to(fd, old_content.size())) {
+    if (!write_all(fd, old_content, 0) && !truncate_to(fd, old_content.size())) {
         ::fsync(fd);
     }
 }
@@ -263,8 +271,9 @@ std::optional<IoFailure> write_file_in_place(const std::string& path, std::strin
         return os_failure(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        // A device or pipe has no content to keep or cut.
-        return write_all_at(fd, content, 0);
+        // A device or pipe has no content to keep or cut; a full pipe fails
+        // at once (opened non-blocking) instead of holding the window.
+        return write_all(fd, content);
     }
     std::string old_content;
     if (target.readable && info.st_size > 0) {

@@ -292,14 +292,17 @@ TEST_F(AssociateFiles, LeavesAListItCannotReadAsUtf8Untouched) {
 }
 
 TEST_F(AssociateFiles, LeavesAListItMayNotReadUntouched) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
     make_folder(home_ + "/.config");
     write_bytes(defaults_path(), "private\n");
-    ASSERT_EQ(::chmod(defaults_path().c_str(), 0200), 0);
-    EXPECT_TRUE(FailsWith(run(), "lecture mimeapps : Permission denied (os error 13)"));
-    ::chmod(defaults_path().c_str(), 0600);
+    // Root reads it only after drop_root(); its owner never, with no read bit.
+    ASSERT_EQ(::chmod(defaults_path().c_str(), ::geteuid() == 0 ? 0600 : 0200), 0);
+    ASSERT_EQ(::chmod(home_.c_str(), 0777), 0);  // the entry is still written, by anyone
+    const auto answer = testing::in_child_process(testing::drop_root, [&] {
+        const auto outcome = run();
+        return outcome.ok() ? outcome.value().dump() : outcome.error();
+    });
+    EXPECT_EQ(answer, "lecture mimeapps : Permission denied (os error 13)");
+    ASSERT_EQ(::chmod(defaults_path().c_str(), 0600), 0);
     EXPECT_EQ(read_bytes(defaults_path()), "private\n");
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -25,6 +28,7 @@ class ScratchFolder {
             ADD_FAILURE() << "mkdtemp failed";
         }
         root_ = pattern;
+        ::chmod(root_.c_str(), 0755);  // reachable after drop_root()
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -104,6 +108,47 @@ class ScopedCurrentFolder {
   private:
     std::filesystem::path old_;
 };
+
+// Runs `body` in a child process after `prepare` (limits, identity) and
+// answers what `body` returned.
+inline std::string in_child_process(const std::function<void()>& prepare,
+                                    const std::function<std::string()>& body) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+        return "pipe failed";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        prepare();
+        const std::string answer = body();
+        const auto written = ::write(pipe_ends[1], answer.data(), answer.size());
+        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    std::string answer;
+    char chunk[512];
+    ssize_t got = 0;
+    while ((got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) {
+        answer.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return answer;
+}
+
+// In a child process: root becomes the unprivileged user "nobody", so that file
+// permissions apply; anyone else already is subject to them.
+inline void drop_root() {
+    if (::geteuid() != 0) {
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(2);
+    }
+}
 
 // Outcome assertions that print what the command really answered.
 inline ::testing::AssertionResult Succeeds(const Outcome& outcome, const Json& expected) {

@@ -248,38 +248,39 @@ TEST(WriteTextFile, CreatesTheMissingTargetOfADanglingLink) {
     EXPECT_EQ(read_bytes(folder.path("created.txt")), "made");
 }
 
-// Runs `body` in a child process whose files may not grow past `limit` bytes,
-// and answers what it printed: a real EFBIG, no fake.
+// A file-size limit in a child process: a real EFBIG, no fake.
 std::string in_child_with_file_size_limit(rlim_t limit, const std::function<std::string()>& body) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) {
-        return "pipe failed";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_ends[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit file_size{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &file_size);
-        const std::string answer = body();
-        const auto written = ::write(pipe_ends[1], answer.data(), answer.size());
-        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-    }
-    ::close(pipe_ends[1]);
-    std::string answer;
-    char chunk[512];
-    ssize_t got = 0;
-    while ((got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) {
-        answer.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return answer;
+    return testing::in_child_process(
+        [limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit file_size{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &file_size);
+        },
+        body);
 }
 
 std::string outcome_text(const Outcome& outcome) {
     return outcome.ok() ? outcome.value().dump() : outcome.error();
+}
+
+TEST(WriteTextFile, AFileTheUserMayNotWriteIsLeftUnchanged) {
+    ScratchFolder folder;
+    const auto path = folder.path("read-only.txt");
+    write_bytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const auto answer = testing::in_child_process(
+        testing::drop_root, [&] { return outcome_text(write_text_file(path, "new")); });
+    EXPECT_EQ(answer, "Écriture impossible : Permission denied (os error 13)");
+    EXPECT_EQ(read_bytes(path), "old");
+}
+
+TEST(WriteTextFile, WritesDevicesAsIsAndFailsAtOnceOnAFullPipe) {
+    EXPECT_TRUE(Succeeds(write_text_file("/dev/null", "discarded"), nullptr));
+    ScratchFolder folder;
+    const auto fifo = folder.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(FailsWith(write_text_file(fifo, std::string(1 << 20, 'x')),
+                          "Écriture impossible : Resource temporarily unavailable (os error 11)"));
 }
 
 TEST(WriteTextFile, FileTooLargeMidWriteLeavesTheOldContent) {
