@@ -105,6 +105,18 @@ std::optional<IoFailure> read_to_end(int fd, std::string& text) {
     }
 }
 
+// The whole rest of the file into `text`, reserved at `expected_size` in one step.
+std::optional<IoFailure> read_whole(int fd, std::size_t expected_size, std::string& text) {
+    try {
+        text.resize(expected_size);
+        return read_to_end(fd, text);
+    } catch (const std::bad_alloc&) {
+        return IoFailure{std::string(kOutOfMemoryReason)};
+    } catch (const std::length_error&) {
+        return IoFailure{std::string(kOutOfMemoryReason)};
+    }
+}
+
 // Writes every byte, at `offset` when given, else at the current position.
 std::optional<IoFailure> write_all(int fd, std::string_view bytes,
                                    std::optional<off_t> offset = std::nullopt) {
@@ -238,16 +250,11 @@ std::variant<std::string, IoFailure> read_utf8_file(const std::string& path) {
     if (::fstat(file.get(), &info) != 0) {
         return os_failure(errno);
     }
+    // Only a regular file's size is a useful hint; pipes and the like say 0.
+    const auto expected_size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
     std::string text;
-    try {
-        text.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
-        if (auto failure = read_to_end(file.get(), text)) {
-            return *std::move(failure);
-        }
-    } catch (const std::bad_alloc&) {
-        return IoFailure{std::string(kOutOfMemoryReason)};
-    } catch (const std::length_error&) {
-        return IoFailure{std::string(kOutOfMemoryReason)};
+    if (auto failure = read_whole(file.get(), expected_size, text)) {
+        return *std::move(failure);
     }
     if (!is_utf8(text)) {
         return IoFailure{std::string(kInvalidUtf8Reason)};
@@ -275,17 +282,11 @@ std::optional<IoFailure> write_file_in_place(const std::string& path, std::strin
         // at once (opened non-blocking) instead of holding the window.
         return write_all(fd, content);
     }
+    // The copy that a failed save puts back.
     std::string old_content;
-    if (target.readable && info.st_size > 0) {
-        try {
-            old_content.resize(static_cast<std::size_t>(info.st_size));
-            if (auto failure = read_to_end(fd, old_content)) {
-                return failure;
-            }
-        } catch (const std::bad_alloc&) {
-            return IoFailure{std::string(kOutOfMemoryReason)};
-        } catch (const std::length_error&) {
-            return IoFailure{std::string(kOutOfMemoryReason)};
+    if (target.readable) {
+        if (auto failure = read_whole(fd, static_cast<std::size_t>(info.st_size), old_content)) {
+            return failure;
         }
     }
 
