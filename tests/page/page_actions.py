@@ -1,15 +1,21 @@
 """What a person does and sees in the editor page, for the end-to-end tests."""
 
+import time
+
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from notepad_harness import wait_for, window_ids, xdotool
+from notepad_harness import HarnessError, wait_for, window_ids, xdotool
 
 
 def wait_ready(driver, timeout: float = 30) -> None:
-    wait_for(lambda: driver.execute_script("return document.body?.dataset.ready === 'true'"),
-               timeout, "the editor page to be ready")
+    try:
+        wait_for(lambda: driver.execute_script("return document.body?.dataset.ready === 'true'"),
+                 timeout, "the editor page to be ready")
+    except HarnessError as error:
+        shown = driver.execute_script("return location.href + ': ' + (document.body?.innerText ?? '').slice(0, 300)")
+        raise HarnessError(f"{error}; the window shows {shown}") from None
 
 
 def editor_lines(driver) -> list[str]:
@@ -31,7 +37,7 @@ def notices(driver) -> list[str]:
 
 def wait_for_notice(driver, start: str, timeout: float = 15) -> str:
     return wait_for(lambda: next((text for text in notices(driver) if text.startswith(start)), None),
-                      timeout, f"a notice starting with {start!r}")
+                    timeout, f"a notice starting with {start!r}")
 
 
 def click_editor(driver) -> None:
@@ -83,12 +89,17 @@ def open_windows(session) -> set[str]:
 def answer_file_dialog(session, before: set[str], path) -> None:
     """Types a full path into the native file dialog that opened after `before` was taken, and confirms it."""
     window = wait_for(lambda: sorted(open_windows(session) - before), 15, "the file dialog")[0]
-    xdotool("windowactivate", "--sync", window)
+    # No window manager under Xvfb: focus the dialog directly, then type as a person would.
+    xdotool("windowfocus", "--sync", window)
+    time.sleep(0.3)
     # The location field takes a whole path, in the open and the save dialog alike.
-    xdotool("key", "--clearmodifiers", "ctrl+l")
-    xdotool("key", "--clearmodifiers", "ctrl+a")
+    for keys in ("ctrl+l", "ctrl+a"):
+        xdotool("key", "--clearmodifiers", keys)
     xdotool("type", "--delay", "20", str(path))
+    # Let the field's completion settle, or it takes the Return for itself.
+    time.sleep(0.5)
     xdotool("key", "--clearmodifiers", "Return")
+    wait_for(lambda: window not in open_windows(session), 10, "the file dialog to close")
 
 
 def stored_drafts(driver) -> list[dict]:
