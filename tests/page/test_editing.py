@@ -1,0 +1,88 @@
+"""Editing features of the page in the real program: search and replace, go to
+line, zoom, dropped files and recent files."""
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from notepad_harness import wait_for
+from page_actions import (click_editor, editor_lines, menu_command, notices, shortcut, status, title, wait_for_lines,
+                          wait_for_notice)
+
+
+def test_replace_all_with_a_regular_expression(start_notepad, files):
+    (files / "dates.txt").write_text("le 2024-01-31\nle 1999-12-01\n")
+    driver = start_notepad("dates.txt").driver
+    wait_for_lines(driver, ["le 2024-01-31", "le 1999-12-01", ""])
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, "h")
+    panel = driver.find_element(By.CSS_SELECTOR, ".cm-search")
+    panel.find_element(By.CSS_SELECTOR, "input[name=search]").send_keys(r"(\d{4})-(\d\d)-(\d\d)")
+    panel.find_element(By.CSS_SELECTOR, "input[name=replace]").send_keys("$3/$2/$1")
+    regexp = next(label for label in panel.find_elements(By.TAG_NAME, "label") if label.text == "Expression régulière")
+    regexp.click()
+    next(button for button in panel.find_elements(By.TAG_NAME, "button") if button.text == "Tout remplacer").click()
+    wait_for_lines(driver, ["le 31/01/2024", "le 01/12/1999", ""])
+    assert title(driver).startswith("*dates.txt")
+
+
+def test_go_to_line_moves_the_cursor(start_notepad, files):
+    (files / "lignes.txt").write_text("".join(f"ligne {number}\n" for number in range(1, 51)))
+    driver = start_notepad("lignes.txt").driver
+    wait_for(lambda: editor_lines(driver)[:1] == ["ligne 1"], 10, "the launch file")
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, "g")
+    field = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".cm-goto-line input[name=line]"), 5, "go to line")[0]
+    assert driver.find_element(By.CSS_SELECTOR, ".cm-goto-line").text.startswith("Aller à la ligne")
+    field.send_keys(Keys.CONTROL, "a")
+    field.send_keys("42", Keys.ENTER)
+    wait_for(lambda: status(driver, "position") == "Ligne 42, colonne 1", 5, "the cursor on line 42")
+
+
+def test_zoom_shortcuts_change_the_text_size_and_status(start_notepad):
+    driver = start_notepad().driver
+    font_size = "return getComputedStyle(document.querySelector('.cm-content')).fontSize"
+    assert (status(driver, "zoom"), driver.execute_script(font_size)) == ("100 %", "14px")
+    steps = [((Keys.CONTROL, "+"), "110 %"), ((Keys.CONTROL, "+"), "125 %"), ((Keys.CONTROL, "-"), "110 %"),
+             ((Keys.CONTROL, "0"), "100 %")]
+    for keys, level in steps:
+        shortcut(driver, *keys)
+        wait_for(lambda: status(driver, "zoom") == level, 5, f"zoom {level}")
+    shortcut(driver, Keys.CONTROL, "+")
+    wait_for(lambda: driver.execute_script(font_size) == "15.4px", 5, "the larger text")
+
+
+DROP = """
+const [name, bytes] = arguments;
+const transfer = new DataTransfer();
+transfer.items.add(new File([new Uint8Array(bytes)], name));
+const target = document.querySelector('.cm-content');
+for (const type of ['dragenter', 'dragover', 'drop']) {
+  target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+}
+"""
+
+
+def test_a_dropped_file_opens_as_a_new_unsaved_document(start_notepad):
+    driver = start_notepad().driver
+    driver.execute_script(DROP, "tableau.csv", list("a,b\r\n1,2\r\n".encode()))
+    wait_for_lines(driver, ["a,b", "1,2", ""])
+    assert title(driver) == "*tableau.csv – Tessavin Notepad"
+    assert [status(driver, field) for field in ("eol", "language")] == ["CRLF", "CSV"]
+
+    driver.execute_script(DROP, "latin1.txt", list("été".encode("latin-1")))
+    assert wait_for_notice(driver, "Lecture impossible") == \
+        "Lecture impossible de latin1.txt : stream did not contain valid UTF-8"
+    assert editor_lines(driver) == ["a,b", "1,2", ""]
+
+
+def test_recent_files_are_kept_between_runs(start_notepad, files):
+    (files / "premier.txt").write_text("premier\n")
+    first = start_notepad(str(files / "premier.txt"))
+    wait_for_lines(first.driver, ["premier", ""])
+    first.__exit__()
+
+    driver = start_notepad().driver
+    menu_command(driver, "Fichier", "recent")
+    wait_for_lines(driver, ["premier", ""])
+    assert title(driver) == "premier.txt – Tessavin Notepad"
+    assert not notices(driver)
