@@ -1,0 +1,125 @@
+"""Measures the editor page on a 50 MB file in the real program: opening, typing,
+scrolling and saving. A benchmark, not a test: it prints a table and checks nothing.
+
+    NOTEPAD_BINARY_DIR=build/ci NOTEPAD_PAGE_DIST=build/ci/page/dist \\
+    NOTEPAD_EDITOR_URL=https://localhost:47443/notepad.php \\
+    NOTEPAD_TRUSTED_CERT=build/certs/localhost-cert.pem \\
+    xvfb-run -a /usr/bin/python3 tests/page/large_file_bench.py [SIZE_MB]
+"""
+
+import os
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+from urllib.parse import urlsplit
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+
+from notepad_harness import DevServer, DriverSession, SessionBus, program_environment, wait_for  # noqa: E402
+from page_actions import click_editor, shortcut, status, title, type_text, wait_ready  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+FRAME_PROBE = """
+const done = arguments[arguments.length - 1];
+const times = [];
+const step = (now) => (times.push(now) < 30 ? requestAnimationFrame(step) : done((times[29] - times[0]) / 29));
+requestAnimationFrame(step);
+"""
+
+# Time from a key press until the page is free again, and until the next frame after it.
+KEY_LATENCY_PROBE = """
+window.__keyLatencies = [];
+window.__taskLatencies = [];
+document.querySelector('.cm-content').addEventListener('keydown', () => {
+  const pressed = performance.now();
+  setTimeout(() => window.__taskLatencies.push(performance.now() - pressed), 0);
+  requestAnimationFrame(() => requestAnimationFrame(() => window.__keyLatencies.push(performance.now() - pressed)));
+});
+"""
+
+SCROLL_PROBE = """
+const done = arguments[arguments.length - 1];
+const scroller = document.querySelector('.cm-scroller');
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+(async () => {
+  const times = [];
+  for (let step = 1; step <= 20; step++) {
+    const start = performance.now();
+    scroller.scrollTop = (scroller.scrollHeight * step) / 21;
+    await frame();
+    await frame();
+    times.push(performance.now() - start);
+  }
+  done(times);
+})();
+"""
+
+
+def make_file(path: Path, size_mb: int) -> int:
+    line = "Une ligne de journal assez ordinaire, avec des accents : é à ç, numéro {}\r\n"
+    with path.open("w", encoding="utf-8", newline="") as out:
+        written, number = 0, 0
+        while written < size_mb * 1024 * 1024:
+            text = line.format(number)
+            out.write(text)
+            written += len(text.encode())
+            number += 1
+    return number
+
+
+def main() -> None:
+    size_mb = int(sys.argv[1]) if len(sys.argv) > 1 else 50
+    binary_dir = Path(os.environ["NOTEPAD_BINARY_DIR"])
+    cert = Path(os.environ["NOTEPAD_TRUSTED_CERT"])
+    port = urlsplit(os.environ["NOTEPAD_EDITOR_URL"]).port
+    results = []
+    with tempfile.TemporaryDirectory() as scratch:
+        big = Path(scratch) / "gros.log"
+        lines = make_file(big, size_mb)
+        with DevServer(binary_dir / "tessavin-devserver", Path(os.environ["NOTEPAD_PAGE_DIST"]), port,
+                       cert=cert, key=cert.with_name("localhost-key.pem")), SessionBus() as bus:
+            start = time.monotonic()
+            with DriverSession(binary_dir / "tessavin-notepad", program_environment(Path(scratch) / "home", bus),
+                               [str(big)], timeout=120) as session:
+                driver = session.driver
+                wait_ready(driver, timeout=120)
+                wait_for(lambda: title(driver).startswith("gros.log"), 120, "the big file")
+                results.append(("start with the file until it shows", time.monotonic() - start, "s"))
+
+                click_editor(driver)
+                idle_frame = driver.execute_async_script(FRAME_PROBE)
+                results.append(("idle frame interval (reference)", idle_frame, "ms"))
+                driver.execute_script(KEY_LATENCY_PROBE)
+                for _ in range(40):
+                    type_text(driver, "x")
+                latencies = wait_for(lambda: (values := driver.execute_script("return window.__keyLatencies"))
+                                     and len(values) >= 40 and values, 30, "the key timings")
+                results.append(("key press to frame, median", statistics.median(latencies), "ms"))
+                results.append(("key press to frame, worst", max(latencies), "ms"))
+                handled = driver.execute_script("return window.__taskLatencies")
+                results.append(("key press handled, median", statistics.median(handled), "ms"))
+
+                scrolls = driver.execute_async_script(SCROLL_PROBE)
+                results.append(("jump-scroll to frame, median", statistics.median(scrolls), "ms"))
+                results.append(("jump-scroll to frame, worst", max(scrolls), "ms"))
+
+                begin = time.monotonic()
+                shortcut(driver, Keys.CONTROL, Keys.END)
+                wait_for(lambda: status(driver, "position").startswith(f"Ligne {lines + 1},"), 30, "the last line")
+                results.append(("Ctrl+End to the status update", (time.monotonic() - begin) * 1000, "ms"))
+
+                begin = time.monotonic()
+                shortcut(driver, Keys.CONTROL, "s")
+                wait_for(lambda: not title(driver).startswith("*"), 120, "the save")
+                results.append(("save", time.monotonic() - begin, "s"))
+
+    print(f"\nEditor page with a {size_mb} MB file ({lines} lines, CRLF, accents)\n")
+    print("| measure | value |\n|---|---|")
+    for name, value, unit in results:
+        print(f"| {name} | {value:.2f} {unit} |" if unit == "s" else f"| {name} | {value:.0f} {unit} |")
+
+
+if __name__ == "__main__":
+    main()
