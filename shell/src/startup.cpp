@@ -47,7 +47,8 @@ void open_application() {
     // GTK is given no arguments: the program has no options, GTK's included.
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = gdk_get_display_arg_name();
-        throw StartError(std::string("cannot open display: ") + (display ? display : ""));
+        throw StartError(display != nullptr ? std::string("cannot open display: ") + display
+                                            : std::string("cannot open display"));
     }
 }
 

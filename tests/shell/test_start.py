@@ -1,0 +1,22 @@
+"""Start-up failures: the program's one message on standard error and status 101."""
+
+import subprocess
+
+import pytest
+
+from notepad_harness import program_environment
+
+FATAL_PREFIX = "erreur lors de l'exécution de l'application: "
+
+
+@pytest.mark.parametrize("args", [[], ["notes.txt"], ["--display=:0"]],
+                         ids=["no argument", "a file argument", "an option-like argument"])
+def test_without_a_display_the_start_fails_with_status_101(program, home, args):
+    env = program_environment(home)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    result = subprocess.run([str(program), *args], env=env, capture_output=True, text=True,
+                            timeout=30)
+    assert result.returncode == 101
+    assert result.stdout == ""
+    assert result.stderr == FATAL_PREFIX + "cannot open display\n"

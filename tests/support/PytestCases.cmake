@@ -1,0 +1,65 @@
+# notepad_add_pytest_cases(<prefix> FILE <test_file.py> [LABELS ...] [TIMEOUT s]
+#                          [ENVIRONMENT ...] [RESOURCE_LOCK ...] [XVFB])
+#
+# Registers every test case of one pytest file as its own CTest test "<prefix>.<case>",
+# each run in its own process (under `xvfb-run -a` with XVFB). Cases are collected when
+# CMake configures; editing the file collects them again.
+
+find_program(NOTEPAD_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+find_program(NOTEPAD_XVFB_RUN xvfb-run REQUIRED)
+
+function(notepad_add_pytest_cases prefix)
+    cmake_parse_arguments(ARG "XVFB" "FILE;TIMEOUT" "LABELS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 60)
+    endif()
+    get_filename_component(test_file "${ARG_FILE}" ABSOLUTE)
+    get_filename_component(test_dir "${test_file}" DIRECTORY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${test_file}")
+
+    execute_process(
+        COMMAND "${NOTEPAD_SYSTEM_PYTHON3}" -m pytest --collect-only -q -p no:cacheprovider
+                "${test_file}"
+        WORKING_DIRECTORY "${test_dir}"
+        OUTPUT_VARIABLE collected
+        RESULT_VARIABLE collect_status)
+    if(NOT collect_status EQUAL 0)
+        message(FATAL_ERROR "pytest could not collect ${test_file}:\n${collected}")
+    endif()
+    string(REPLACE "\n" ";" lines "${collected}")
+
+    set(runner)
+    if(ARG_XVFB)
+        set(runner "${NOTEPAD_XVFB_RUN}" -a -s "-screen 0 1920x1200x24")
+    endif()
+    foreach(line IN LISTS lines)
+        if(NOT line MATCHES "::")
+            continue()
+        endif()
+        string(REGEX REPLACE "^[^:]*::" "" case "${line}")
+        add_test(NAME "${prefix}.${case}"
+                 COMMAND ${runner} "${NOTEPAD_SYSTEM_PYTHON3}" -m pytest -q -p no:cacheprovider
+                         "${test_file}::${case}"
+                 WORKING_DIRECTORY "${test_dir}")
+        set_tests_properties("${prefix}.${case}" PROPERTIES
+            LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+        if(ARG_RESOURCE_LOCK)
+            set_tests_properties("${prefix}.${case}" PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+        endif()
+    endforeach()
+endfunction()
+
+# notepad_end_to_end_supported(<result_var>)
+#
+# True when this build can run end-to-end tests: the editor address is the test server's,
+# WebDriver is allowed and the test certificate is trusted.
+set(NOTEPAD_TEST_EDITOR_URL "https://localhost:47443/notepad.php")
+
+function(notepad_end_to_end_supported result_var)
+    if(NOTEPAD_EDITOR_URL STREQUAL NOTEPAD_TEST_EDITOR_URL AND NOTEPAD_AUTOMATION
+       AND EXISTS "${NOTEPAD_TRUSTED_CERT}")
+        set(${result_var} TRUE PARENT_SCOPE)
+    else()
+        set(${result_var} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
