@@ -117,3 +117,20 @@ def stored_drafts(driver) -> list[dict]:
           all.onerror = () => done([]);
         };
         """)
+
+
+def wait_until_on_disk(home, text: str, timeout: float = 15) -> None:
+    """Waits until the web view's storage under `home` holds `text`: it writes localStorage to disk a little later."""
+    encodings = [text.encode(), text.encode("utf-16-le")]
+
+    def stored() -> bool:
+        for path in (home / ".local/share").rglob("*"):
+            try:
+                data = path.read_bytes() if path.is_file() else b""
+            except OSError:
+                continue
+            if any(encoded in data for encoded in encodings):
+                return True
+        return False
+
+    wait_for(stored, timeout, f"{text!r} in the web view's storage", interval=0.2)

@@ -6,7 +6,7 @@ from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import wait_for
 from page_actions import (click_editor, editor_lines, menu_command, notices, shortcut, status, title, wait_for_lines,
-                          wait_for_notice)
+                          wait_for_notice, wait_until_on_disk)
 
 
 def test_replace_all_with_a_regular_expression(start_notepad, files):
@@ -75,10 +75,11 @@ def test_a_dropped_file_opens_as_a_new_unsaved_document(start_notepad):
     assert editor_lines(driver) == ["a,b", "1,2", ""]
 
 
-def test_recent_files_are_kept_between_runs(start_notepad, files):
+def test_recent_files_are_kept_between_runs(start_notepad, files, home):
     (files / "premier.txt").write_text("premier\n")
     first = start_notepad(str(files / "premier.txt"))
     wait_for_lines(first.driver, ["premier", ""])
+    wait_until_on_disk(home, str(files / "premier.txt"))
     first.__exit__()
 
     driver = start_notepad().driver
