@@ -2,11 +2,11 @@ import './styles.css';
 import { buildCommands } from './commands.js';
 import { DraftKeeper, IndexedDbDraftStore, MemoryDraftStore } from './drafts.js';
 import { Editor } from './editor/create-editor.js';
-import { baseName } from './file-names.js';
 import { Notepad } from './notepad.js';
 import { hasShell, messageOf } from './shell.js';
 import { commandForKey } from './shortcuts.js';
 import { MenuBar } from './ui/menu-bar.js';
+import { menuDescription } from './ui/menus.js';
 import { Notices } from './ui/notices.js';
 import { StatusBar } from './ui/status-bar.js';
 import { choose } from './ui/choice-dialog.js';
@@ -61,65 +61,7 @@ async function start() {
     editor.focus();
   };
   const commands = buildCommands({ notepad, editor, settings, notices, about });
-  const item = (id) => ({ id, ...commands[id], checked: commands[id].checked?.() });
-  const separator = { separator: true };
-
-  const recentItems = () =>
-    notepad.recent.length === 0
-      ? [{ label: 'Aucun fichier récent', disabled: true, run: () => {} }]
-      : [
-          ...notepad.recent.map((path, index) => ({
-            label: `${index + 1}. ${baseName(path)}`,
-            title: path,
-            id: 'recent',
-            run: () => notepad.openRecent(path),
-          })),
-          item('clearRecent'),
-        ];
-
-  new MenuBar(document.getElementById('menubar'), [
-    {
-      label: 'Fichier',
-      items: () => [
-        item('new'),
-        item('open'),
-        item('save'),
-        item('saveAs'),
-        separator,
-        { heading: 'Fichiers récents' },
-        ...recentItems(),
-        separator,
-        item('associate'),
-      ],
-    },
-    {
-      label: 'Édition',
-      items: () => [
-        item('undo'),
-        item('redo'),
-        separator,
-        item('cut'),
-        item('copy'),
-        item('paste'),
-        item('selectAll'),
-        separator,
-        item('find'),
-        item('replace'),
-        item('gotoLine'),
-        separator,
-        { heading: 'Fins de ligne' },
-        item('lineEndingsLf'),
-        item('lineEndingsCrlf'),
-        item('lineEndingsCr'),
-        item('bom'),
-      ],
-    },
-    {
-      label: 'Affichage',
-      items: () => [item('wrap'), separator, item('zoomIn'), item('zoomOut'), item('zoomReset')],
-    },
-    { label: 'Aide', items: () => [item('about')] },
-  ]);
+  new MenuBar(document.getElementById('menubar'), menuDescription(commands, notepad));
 
   window.addEventListener(
     'keydown',

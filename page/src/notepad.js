@@ -59,7 +59,6 @@ export class Notepad {
   showDocument() {
     const { state } = this.editor;
     document.title = windowTitle(this.name, this.modified);
-    document.body.classList.toggle('modified', this.modified);
     this.statusBar.showFormat(state.field(fileFormatField), this.editor.kind, state.doc.length > COLOURING_LIMIT);
   }
 
@@ -68,20 +67,19 @@ export class Notepad {
     return { name: this.name, path: this.path, text: state.doc.toString(), format: state.field(fileFormatField) };
   }
 
-  /** Puts a new document in the editor; `base` null marks it as not on disk yet. */
-  showText({ text, format, name, path, base }) {
+  /** Puts a new document in the editor; `onDisk` false marks text that no file holds yet. */
+  showText({ text, format, name, path, onDisk }) {
     this.path = path;
     this.name = name;
     this.editor.load(text, format, languageKindFor(name));
-    this.base = base ? { doc: this.editor.state.doc, format } : null;
-    this.modified = !base;
+    this.base = onDisk ? { doc: this.editor.state.doc, format } : null;
     this.updated(null);
     this.editor.focus();
   }
 
   showFile(path, raw) {
     const { text, format } = decodeFileText(raw);
-    this.showText({ text, format, name: baseName(path), path, base: true });
+    this.showText({ text, format, name: baseName(path), path, onDisk: true });
     this.remember(path);
   }
 
@@ -146,7 +144,7 @@ export class Notepad {
 
   newDocument() {
     return this.exclusive(() =>
-      this.replaceWith(() => this.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, base: true })),
+      this.replaceWith(() => this.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, onDisk: true })),
     );
   }
 
@@ -244,7 +242,7 @@ export class Notepad {
       }
       await this.replaceWith(() => {
         const { text, format } = decodeFileText(raw);
-        this.showText({ text, format, name: file.name, path: null, base: false });
+        this.showText({ text, format, name: file.name, path: null, onDisk: false });
       });
     });
   }
@@ -271,7 +269,7 @@ export class Notepad {
         return;
       }
       await this.drafts.discard();
-      this.showText({ text: draft.text, format: draft.format, name: draft.name, path: draft.path, base: false });
+      this.showText({ text: draft.text, format: draft.format, name: draft.name, path: draft.path, onDisk: false });
       // Keep it under this session before the old record goes.
       await this.drafts.flush();
       await this.drafts.forget(draft.id);

@@ -36,7 +36,7 @@ function wrappingFor(wrap) {
 }
 
 export class Editor {
-  /** `onUpdate(viewUpdate)` runs after every change of document or selection. */
+  /** `onUpdate(viewUpdate)` runs after every change of document or selection, `onUpdate(null)` after a format change. */
   constructor(parent, { onUpdate, wrap = false }) {
     this.onUpdate = onUpdate;
     this.wrap = wrap;
@@ -77,12 +77,11 @@ export class Editor {
     return this.view.state;
   }
 
-  /** Replaces the whole document, with a fresh undo history. */
+  /** Replaces the whole document, with a fresh undo history; the caller refreshes what depends on it. */
   load(text, format, kind) {
     this.kind = kind;
     this.view.setState(this.createState(text, format, kind));
     this.view.scrollDOM.scrollTop = 0;
-    this.onUpdate(null);
   }
 
   /** After Save as: a new name may mean another colouring, a format change is kept with the document. */
