@@ -6,6 +6,8 @@
 // directory listings. Prints "listening on PORT" once it accepts connections (port 0
 // picks a free one) and stops on SIGTERM or SIGINT. With --record, each POST to
 // /__record appends its body and a line feed to FILE, so that test pages can report.
+// A POST to /__sink reads its body, keeps none of it and answers 204: the upload
+// path without the server's own storage, for benchmarks.
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -108,6 +110,14 @@ void record_posts(httplib::Server& server, const std::string& file) {
                 });
 }
 
+void discard_posts(httplib::Server& server) {
+    server.Post("/__sink", [](const httplib::Request&, httplib::Response& response,
+                              const httplib::ContentReader& read_body) {
+        read_body([](const char*, std::size_t) { return true; });
+        response.status = 204;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,7 +143,14 @@ int main(int argc, char** argv) {
         std::cerr << "tessavin-devserver: cannot load the certificate or key\n";
         return 1;
     }
+    // Not the library's default SO_REUSEPORT: a second server on a busy port must fail, not
+    // silently share the port's connections with the first.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     serve_files(*server, options->root);
+    discard_posts(*server);
     if (!options->record_file.empty()) record_posts(*server, options->record_file);
 
     const int port = options->port == 0

@@ -1,5 +1,7 @@
 #include "bridge.hpp"
 
+#include <exception>
+
 #include "bridge_protocol.hpp"
 #include "reply.hpp"
 
@@ -29,8 +31,13 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     const auto* args_data =
         static_cast<const char*>(g_variant_get_fixed_array(args, &args_size, sizeof(char)));
 
-    static_cast<const Bridge*>(data)->handle(
-        {frame_uri, origin, name, std::string_view(args_data, args_size)}, std::move(responder));
+    try {
+        static_cast<const Bridge*>(data)->handle(
+            {frame_uri, origin, name, std::string_view(args_data, args_size)},
+            std::move(responder));
+    } catch (const std::exception&) {
+        // Out of memory on a huge call: its responder, unwound, has rejected it.
+    }
     return TRUE;
 }
 

@@ -107,19 +107,33 @@ class DevServer:
         self.port = port
         self.process: subprocess.Popen | None = None
 
+    busy_timeout = 90.0
+
     def __enter__(self) -> "DevServer":
-        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        if not line.startswith("listening on "):
-            _stop_process(self.process)
-            raise HarnessError(f"server did not start: {self.command} printed {line!r}")
-        self.port = int(line.split()[-1])
+        # Another test run may hold the port for a while (the editor port is fixed): wait for it.
+        self.port = wait_for(self._start, self.busy_timeout, f"port {self.port} to be free", 0.5)
         return self
+
+    def _start(self) -> int | None:
+        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if line.startswith("listening on "):
+            return int(line.split()[-1])
+        self.process.wait()
+        error = self.process.stderr.read()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        self.process = None
+        if "cannot listen" not in error:
+            raise HarnessError(f"server did not start: {self.command}: {error.strip()}")
+        return None
 
     def __exit__(self, *exc: object) -> None:
         if self.process is not None:
             _stop_process(self.process)
             self.process.stdout.close()
+            self.process.stderr.close()
 
     def url(self, path: str = "/") -> str:
         return f"{self.scheme}://localhost:{self.port}{path}"
