@@ -36,6 +36,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 void serve_automation_sessions(WebKitWebContext* context, WebKitWebView* main_view,
                                GtkWindow* main_window) {
+    // A driver closes its window through the web view; a page cannot, outside automation.
+    g_signal_connect_swapped(main_view, "close", G_CALLBACK(gtk_widget_destroy), main_window);
     auto* driven = new Driven{main_view, main_window};
     g_signal_connect_data(
         context, "automation-started", G_CALLBACK(on_automation_started), driven,

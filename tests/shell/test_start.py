@@ -20,3 +20,14 @@ def test_without_a_display_the_start_fails_with_status_101(program, home, args):
     assert result.returncode == 101
     assert result.stdout == ""
     assert result.stderr == FATAL_PREFIX + "cannot open display\n"
+
+
+def test_without_its_web_extension_the_start_fails_with_status_101(program, home, tmp_path):
+    alone = tmp_path / "tessavin-notepad"
+    alone.write_bytes(program.read_bytes())
+    alone.chmod(0o755)
+    result = subprocess.run([str(alone)], env=program_environment(home), capture_output=True,
+                            text=True, timeout=30)
+    assert result.returncode == 101
+    assert result.stderr == (FATAL_PREFIX + "extension web libtessavin-bridge.so introuvable "
+                             f"près de {alone}\n")
