@@ -7,7 +7,6 @@
 #include "origin.hpp"
 #include "permission_table.hpp"
 #include "tessavin/config.hpp"
-#include "tessavin/dispatcher.hpp"
 
 namespace tessavin {
 namespace {
@@ -70,8 +69,10 @@ PageOrigin PagePermissions::classify(std::string_view page_url) const {
 std::optional<Admission> PagePermissions::check(std::string_view operation,
                                                 const CallSite& site) const {
     const PageOrigin origin = classify(site.page_url);
-    // Own commands declare no permissions: any local page may call them.
-    if (origin == PageOrigin::Local && Dispatcher::is_command(operation)) {
+    // Own commands declare no permissions: a local page may call any name outside the
+    // services' "<service>.<operation>" names, and the dispatcher answers the unknown ones.
+    const bool names_own_command = operation.find('.') == std::string_view::npos;
+    if (origin == PageOrigin::Local && names_own_command) {
         return Admission{};
     }
     const auto row_fits = [&](const GrantRow& row) {

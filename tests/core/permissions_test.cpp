@@ -153,9 +153,11 @@ TEST(PermissionCheck, AdmitsAndRefusesByOriginOperationAndWindow) {
         {"read_text_file", "http://tessavin.com/notepad.php", "main", false},
         {"read_text_file", "https://tessavin.com:8443/notepad.php", "main", false},
         {"read_text_file", "about:blank", "main", false},
-        // own command names match exactly
-        {"Read_text_file", editor_page, "main", false},
-        {"read_text_file ", editor_page, "main", false},
+        // any name outside the services is the dispatcher's to answer, exact or not
+        {"Read_text_file", editor_page, "main", true},
+        {"read_text_file ", editor_page, "main", true},
+        {"", editor_page, "main", true},
+        {"Read_text_file", other_site, "main", false},
         // service operations: local pages in the window main only
         {"dialog.open", editor_page, "main", true},
         {"dialog.message", start_page, "main", true},
@@ -172,7 +174,6 @@ TEST(PermissionCheck, AdmitsAndRefusesByOriginOperationAndWindow) {
         {"window.close", editor_page, "main", false},
         {"nothing.at_all", editor_page, "main", false},
         {"nothing.at_all", other_site, "main", false},
-        {"", editor_page, "main", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.operation) + " from " + c.page + " in '" + c.window + "'");
