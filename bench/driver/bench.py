@@ -1,0 +1,183 @@
+"""Measures the notepad against the engine and the system it runs on, side by side in one
+run, prints one table and writes it with the machine and date to a Markdown file.
+
+    xvfb-run -a /usr/bin/python3 bench/driver/bench.py --build build/bench \\
+        --page-dist build/bench/page-dist --cert build/certs/localhost-cert.pem \\
+        --out bench/results.md
+
+A benchmark, not a test: goals are reported as met or missed, never enforced.
+"""
+
+from __future__ import annotations
+
+import argparse
+import datetime
+import os
+import platform
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+import rows_bridge
+import rows_editor
+import rows_start
+from context import Context, SessionBus
+from table import Row, Summary, goal_status, markdown, ratio_text
+
+SECTIONS = ("start", "bridge", "editor")
+EDITOR_SIZES = (10, 50)
+
+
+def machine() -> str:
+    cpu = next((line.split(":", 1)[1].strip() for line in Path("/proc/cpuinfo").read_text().splitlines()
+                if line.startswith("model name")), platform.processor())
+    memory_kib = int(next(line.split()[1] for line in Path("/proc/meminfo").read_text().splitlines()
+                          if line.startswith("MemTotal:")))
+    webkit = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True,
+                            text=True).stdout.strip()
+    return (f"{cpu}, {os.cpu_count()} cores, {memory_kib / 1024 / 1024:.1f} GiB memory, "
+            f"WebKitGTK {webkit}, Linux {platform.release()}")
+
+
+def start_rows(results: rows_start.StartResults) -> list[Row]:
+    ready = {who: Summary(values, "ms") for who, values in results.ready_ms.items()}
+    memory = {who: Summary(values, "MB") for who, values in results.memory.items()}
+    start_ratio = ready["notepad"].median / ready["bare"].median
+    memory_ratio = memory["notepad"].median / memory["bare"].median
+    return [
+        Row("1", "cold start: process start → editor page DOMContentLoaded", ready["notepad"].text(),
+            f"bare WebKitGTK window, same page and server: {ready['bare'].text()}",
+            ratio_text(ready["notepad"].median, ready["bare"].median), "≤ 1.05×",
+            goal_status(start_ratio <= 1.05)),
+        Row("1", "memory once loaded: PSS summed over the process and its web processes",
+            memory["notepad"].text(), f"bare window: {memory['bare'].text()}",
+            ratio_text(memory["notepad"].median, memory["bare"].median), "≤ 1.05×",
+            goal_status(memory_ratio <= 1.05)),
+    ]
+
+
+def bridge_rows(results: rows_bridge.BridgeResults) -> list[Row]:
+    rows = []
+    if results.round_trip:
+        bridge = Summary(results.round_trip["bridge"], "ms")
+        network = Summary(results.round_trip["network"], "ms")
+        rows += [
+            Row("2", "call round trip: `open_from_arg` → null, sequential calls", bridge.text(),
+                f"`fetch()` of a 4-byte file from the loopback server: {network.text()}",
+                ratio_text(bridge.median, network.median), "median ≤ 0.25×",
+                goal_status(bridge.median <= 0.25 * network.median)),
+            Row("2", "call round trip, p99", f"{bridge.p99:.3f} ms", f"fetch() p99 {network.p99:.3f} ms",
+                ratio_text(bridge.p99, network.p99), "p99 < 1 ms", goal_status(bridge.p99 < 1.0)),
+        ]
+    for size, timings in sorted(results.reads.items()):
+        bridge = Summary(timings["bridge"], "ms")
+        goal = size == max(results.reads)
+        rows += [
+            Row("3", f"read {size} MiB: `read_text_file`, call → string in the page", bridge.text(),
+                f"`fetch().text()` of the file: {Summary(timings['network'], 'ms').text()}",
+                ratio_text(bridge.median, Summary(timings["network"], "ms").median),
+                "≤ 1.0×" if goal else "—",
+                goal_status(bridge.median <= Summary(timings["network"], "ms").median) if goal else "—"),
+            Row("3", f"read {size} MiB, against the system", "(same)",
+                f"C `read()` + UTF-8 check: {Summary(timings['system'], 'ms').text()}",
+                ratio_text(bridge.median, Summary(timings["system"], "ms").median), "—", "—"),
+        ]
+    for size, timings in sorted(results.writes.items()):
+        bridge = Summary(timings["bridge"], "ms")
+        network = Summary(timings["network"], "ms")
+        goal = size == max(results.writes)
+        rows += [
+            Row("4", f"write {size} MiB: `write_text_file`, call → answer", bridge.text(),
+                f"`fetch()` POST of the string to the loopback server: {network.text()}",
+                ratio_text(bridge.median, network.median), "≤ 1.0×" if goal else "—",
+                goal_status(bridge.median <= network.median) if goal else "—"),
+            Row("4", f"write {size} MiB, against the system", "(same)",
+                f"C `write()` + `fdatasync()`: {Summary(timings['system'], 'ms').text()}",
+                ratio_text(bridge.median, Summary(timings["system"], "ms").median), "—", "—"),
+        ]
+    return rows
+
+
+def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
+    rows = []
+    empty = runs[0]
+    shown = "start with the file until it shows"
+    for size in EDITOR_SIZES:
+        if size not in runs:
+            continue
+        own = runs[size][shown] - empty[shown]
+        goal = size == max(EDITOR_SIZES)
+        rows.append(Row(
+            "5", f"editor: start with a {size} MB file until it is shown (WebDriver session)",
+            f"{runs[size][shown] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
+            f"same with an empty file: {empty[shown] / 1000:.2f} s",
+            ratio_text(runs[size][shown], empty[shown]),
+            "file < 1 s" if goal else "—", goal_status(own < 1000) if goal else "—"))
+    big = runs.get(max(EDITOR_SIZES))
+    if big:
+        median = big["key press to frame, median"]
+        rows.append(Row(
+            "5", f"editor: typed key to screen in the {max(EDITOR_SIZES)} MB file "
+                 "(WebDriver key events; keydown → second animation frame, 40 keys)",
+            f"median {median:.0f} ms, worst {big['key press to frame, worst']:.0f} ms",
+            f"same in the empty file: median {empty['key press to frame, median']:.0f} ms",
+            ratio_text(median, empty["key press to frame, median"]), "< 50 ms",
+            goal_status(median < 50)))
+    return rows
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", type=Path, required=True)
+    parser.add_argument("--page-dist", type=Path, required=True)
+    parser.add_argument("--cert", type=Path, required=True)
+    parser.add_argument("--out", type=Path)
+    parser.add_argument("--starts", type=int, default=7, help="cold starts of each")
+    parser.add_argument("--calls", type=int, default=2000, help="sequential calls in the round trip")
+    parser.add_argument("--only", choices=SECTIONS, action="append", help="run only these rows")
+    options = parser.parse_args()
+    sections = options.only or SECTIONS
+
+    rows: list[Row] = []
+    notes: list[str] = []
+    with tempfile.TemporaryDirectory(prefix="notepad-bench-") as scratch, SessionBus() as bus:
+        context = Context(options.build.resolve(), options.page_dist.resolve(), options.cert.resolve(),
+                          Path(scratch), bus)
+        if "start" in sections:
+            print("cold starts…", file=sys.stderr, flush=True)
+            rows += start_rows(rows_start.measure(context, options.starts))
+        if "bridge" in sections:
+            print("calls, reads and writes in the page…", file=sys.stderr, flush=True)
+            files = [rows_bridge.FilePlan(1, 15, 0), rows_bridge.FilePlan(16, 7, 7),
+                     rows_bridge.FilePlan(64, 5, 5)]
+            bridge = rows_bridge.measure(context, files, options.calls)
+            rows += bridge_rows(bridge)
+            notes.append(f"The page's clock (`performance.now()`) steps by {bridge.clock_step_ms:.3f} ms.")
+        if "editor" in sections:
+            print("the editor page on big files…", file=sys.stderr, flush=True)
+            runs = {size: rows_editor.measure(context, size) for size in (0, *EDITOR_SIZES)}
+            rows += editor_rows(runs)
+
+    table = markdown(rows)
+    print(table)
+    if options.out:
+        write_results(options.out, table, notes)
+    return 0
+
+
+def write_results(path: Path, table: str, notes: list[str]) -> None:
+    when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    method = (Path(__file__).resolve().parent / "METHOD.md").read_text(encoding="utf-8")
+    path.write_text(
+        "# Benchmark results\n\n"
+        f"Made by `make bench` on {when}.\n\n"
+        f"Machine: {machine()}.\n\n"
+        "Timings are min / **median** / max over n runs, or median and p99 over many calls; "
+        "ratios are program median ÷ reference median.\n\n"
+        f"{table}\n\n" + "".join(f"{note}\n" for note in notes) + "\n" + method,
+        encoding="utf-8")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

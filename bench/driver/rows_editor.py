@@ -1,0 +1,35 @@
+"""Row 5: the real editor page on big files, through the page helpers' own benchmark
+(tests/page/large_file_bench.py), which starts the program under WebDriver with the file.
+Its table is read back here."""
+
+from __future__ import annotations
+
+import os
+import re
+import subprocess
+
+from context import EDITOR_PORT, ROOT, Context
+
+SCRIPT = ROOT / "tests" / "page" / "large_file_bench.py"
+ROW = re.compile(r"^\| (?P<name>[^|]+?) \| (?P<value>[0-9.]+) (?P<unit>s|ms) \|$")
+
+
+def measure(context: Context, mebibytes: int) -> dict[str, float]:
+    """The measures of one run on a file of that size, all in milliseconds."""
+    environment = dict(os.environ,
+                       NOTEPAD_BINARY_DIR=str(context.build),
+                       NOTEPAD_PAGE_DIST=str(context.page_dist),
+                       NOTEPAD_EDITOR_URL=f"https://localhost:{EDITOR_PORT}/notepad.php",
+                       NOTEPAD_TRUSTED_CERT=str(context.cert),
+                       TMPDIR=str(context.scratch))
+    output = subprocess.run(["/usr/bin/python3", str(SCRIPT), str(mebibytes)], env=environment,
+                            capture_output=True, text=True, timeout=400)
+    if output.returncode != 0:
+        raise RuntimeError(f"{SCRIPT.name} {mebibytes} failed:\n{output.stdout}\n{output.stderr}")
+    measures = {}
+    for line in output.stdout.splitlines():
+        match = ROW.match(line.strip())
+        if match:
+            value = float(match["value"])
+            measures[match["name"]] = value * 1000 if match["unit"] == "s" else value
+    return measures
