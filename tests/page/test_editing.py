@@ -5,7 +5,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import wait_for
-from page_actions import (click_editor, editor_lines, menu_command, notices, shortcut, status, title, wait_for_lines,
+from page_actions import (choose_in_dialog, click_editor, editor_lines, menu_command, notices, shortcut, status, title, wait_for_lines,
                           wait_for_notice, wait_until_on_disk)
 
 
@@ -73,6 +73,39 @@ def test_a_dropped_file_opens_as_a_new_unsaved_document(start_notepad):
     assert wait_for_notice(driver, "Lecture impossible") == \
         "Lecture impossible de latin1.txt : stream did not contain valid UTF-8"
     assert editor_lines(driver) == ["a,b", "1,2", ""]
+
+
+COLOURED = [
+    # (file name, text, a piece that gets its own colour)
+    ("notes.md", "# Titre\n", "#"),
+    ("data.json", '{"clé": 42}\n', "42"),
+    ("page.html", "<p>salut</p>\n", "p"),
+    ("style.css", "a { color: red; }\n", "color"),
+    ("app.js", "const x = 1;\n", "const"),
+    ("php.ini", "[section]\n", "section"),
+    ("table.csv", "nom,ville\n", "ville"),
+    ("table.tsv", "nom\tville\n", "ville"),
+    ("syslog.log", "2024-01-31 ERROR panne\n", "ERROR"),
+]
+
+# The colour of the first span holding exactly `piece`, and the colour of plain text.
+COLOURS = """
+const piece = arguments[0];
+const span = [...document.querySelectorAll('.cm-line span')].find((each) => each.textContent === piece);
+return [span ? getComputedStyle(span).color : null, getComputedStyle(document.querySelector('.cm-line')).color];
+"""
+
+
+def test_colouring_follows_the_file_name(start_notepad):
+    driver = start_notepad().driver
+    for index, (name, text, piece) in enumerate(COLOURED):
+        driver.execute_script(DROP, name, list(text.encode()))
+        if index > 0:
+            choose_in_dialog(driver, "discard")
+        wait_for(lambda: title(driver) == f"*{name} – Tessavin Notepad", 10, name)
+        token, plain = wait_for(lambda: (colours := driver.execute_script(COLOURS, piece))[0] and colours, 10,
+                                f"{piece!r} coloured in {name}")
+        assert token != plain, name
 
 
 def test_recent_files_are_kept_between_runs(start_notepad, files, home):
