@@ -59,6 +59,11 @@ export class Notepad {
   showDocument() {
     const { state } = this.editor;
     document.title = windowTitle(this.name, this.modified);
+    // The program's window keeps its own title, so the page shows the name too.
+    const label = document.getElementById('document-name');
+    label.textContent = this.name;
+    label.classList.toggle('modified', this.modified);
+    label.title = (this.path ?? this.name) + (this.modified ? ' (modifié)' : '');
     this.statusBar.showFormat(state.field(fileFormatField), this.editor.kind, state.doc.length > COLOURING_LIMIT);
   }
 
