@@ -17,7 +17,7 @@ def test_launch_file_is_shown_with_its_format(start_notepad, files):
     driver = start_notepad("bonjour.md").driver
     wait_for_lines(driver, ["# Bonjour", "", "le monde", ""])
     assert title(driver) == "bonjour.md – Tessavin Notepad"
-    assert driver.find_element(By.ID, "document-name").text == "bonjour.md"
+    assert driver.execute_script("return document.getElementById('document-name').textContent") == "bonjour.md"
     assert [status(driver, field) for field in ("eol", "encoding", "language")] == ["CRLF", "UTF-8 avec BOM", "Markdown"]
 
 
