@@ -1,13 +1,15 @@
 // A static file server on 127.0.0.1 for running and testing the editor page locally.
 //
 //   tessavin-devserver --root DIR --port N --cert PEM --key PEM [--http] [--record FILE]
+//                      [--isolated]
 //
 // Serves the files under DIR (".php" as HTML), never anything outside it and no
 // directory listings. Prints "listening on PORT" once it accepts connections (port 0
 // picks a free one) and stops on SIGTERM or SIGINT. With --record, each POST to
 // /__record appends its body and a line feed to FILE, so that test pages can report.
 // A POST to /__sink reads its body, keeps none of it and answers 204: the upload
-// path without the server's own storage, for benchmarks.
+// path without the server's own storage, for benchmarks. --isolated makes the pages
+// cross-origin isolated, which gives their clock (performance.now()) a fine step.
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -32,7 +34,7 @@ namespace {
 constexpr char kHost[] = "127.0.0.1";
 constexpr char kUsage[] =
     "usage: tessavin-devserver --root DIR --port N --cert PEM --key PEM [--http] [--record "
-    "FILE]\n";
+    "FILE] [--isolated]\n";
 
 struct Options {
     std::string root;
@@ -41,6 +43,7 @@ struct Options {
     std::string key;
     bool plain_http = false;
     std::string record_file;
+    bool isolated = false;
 };
 
 std::optional<Options> parse_options(int argc, char** argv) {
@@ -49,6 +52,10 @@ std::optional<Options> parse_options(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--http") {
             options.plain_http = true;
+            continue;
+        }
+        if (arg == "--isolated") {
+            options.isolated = true;
             continue;
         }
         if (i + 1 >= argc) return std::nullopt;
@@ -150,7 +157,13 @@ int main(int argc, char** argv) {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
     serve_files(*server, options->root);
+    // The library's default closes a connection after 5 requests, unlike real servers.
+    server->set_keep_alive_max_count(10000);
     discard_posts(*server);
+    if (options->isolated) {
+        server->set_default_headers({{"Cross-Origin-Opener-Policy", "same-origin"},
+                                     {"Cross-Origin-Embedder-Policy", "require-corp"}});
+    }
     if (!options->record_file.empty()) record_posts(*server, options->record_file);
 
     const int port = options->port == 0
