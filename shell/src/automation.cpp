@@ -1,5 +1,6 @@
 #include "automation.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "tessavin/config.hpp"
@@ -16,7 +17,12 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     WebKitApplicationInfo* info = webkit_application_info_new();
     // WebDriver clients find the program by this name (their browserName).
     webkit_application_info_set_name(info, std::string(config::kPackageName).c_str());
-    webkit_application_info_set_version(info, 0, 1, 0);
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned micro = 0;
+    std::sscanf(std::string(config::kVersion).c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, static_cast<guint64>(major),
+                                        static_cast<guint64>(minor), static_cast<guint64>(micro));
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
 

@@ -36,6 +36,7 @@ void launch_default_handler(const std::string& uri, Responder responder) {
 
 struct PendingReveal {
     Responder responder;
+    std::string item_uri;
     std::string folder_uri;  // the fallback when no file manager answers
 };
 
@@ -49,6 +50,20 @@ void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
     } else {
         launch_default_handler(pending->folder_uri, std::move(pending->responder));
     }
+}
+
+void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
+    g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, nullptr);
+    if (bus == nullptr) {
+        launch_default_handler(pending->folder_uri, std::move(pending->responder));
+        return;
+    }
+    const char* items[] = {pending->item_uri.c_str(), nullptr};
+    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1", "ShowItems",
+                           g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                           nullptr, on_show_items, pending.release());
 }
 
 }  // namespace
@@ -77,17 +92,8 @@ void opener_reveal_item_in_dir(ServiceCall& call, const ServiceContext&) {
     g_autofree char* item_uri = g_file_get_uri(item);
     g_autofree char* folder_uri = g_file_get_uri(folder != nullptr ? folder : item);
 
-    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus == nullptr) {
-        launch_default_handler(folder_uri, std::move(call.responder));
-        return;
-    }
-    const char* items[] = {item_uri, nullptr};
-    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                           "org.freedesktop.FileManager1", "ShowItems",
-                           g_variant_new("(^ass)", items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                           nullptr, on_show_items,
-                           new PendingReveal{std::move(call.responder), folder_uri});
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus,
+              new PendingReveal{std::move(call.responder), item_uri, folder_uri});
 }
 
 }  // namespace tessavin::shell::operations
