@@ -1,6 +1,8 @@
 #include "bridge.hpp"
 
 #include <exception>
+#include <string>
+#include <variant>
 
 #include "bridge_protocol.hpp"
 #include "reply.hpp"
@@ -10,6 +12,21 @@ namespace {
 
 // The only window and web view carry this label.
 constexpr std::string_view kLabel = "main";
+
+// The call's arguments, or what is wrong with them. The bridge script always sends JSON;
+// it can still be unreadable here, as a string holding a lone UTF-16 surrogate is.
+std::variant<Json, std::string> parse_arguments(std::string_view json) {
+    try {
+        Json args = Json::parse(json);
+        if (!args.is_object()) return std::string("the arguments must be a JSON object");
+        return args;
+    } catch (const Json::parse_error& error) {
+        const std::string_view description = error.what();
+        const auto tag_end = description.find("] ");
+        return std::string(tag_end == std::string_view::npos ? description
+                                                             : description.substr(tag_end + 2));
+    }
+}
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     if (g_strcmp0(webkit_user_message_get_name(message), bridge::kCallMessage) != 0) {
@@ -59,18 +76,19 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
         return;
     }
 
-    Json args = Json::parse(incoming.args_json, nullptr, false);
-    if (args.is_discarded() || !args.is_object()) {
-        responder.respond(Outcome::failure("invalid args for command `" + incoming.name +
-                                           "`: the arguments must be a JSON object"));
+    auto args = parse_arguments(incoming.args_json);
+    if (const auto* problem = std::get_if<std::string>(&args)) {
+        responder.respond(
+            Outcome::failure("invalid args for command `" + incoming.name + "`: " + *problem));
         return;
     }
 
     if (ShellServices::offers(incoming.name)) {
-        services_.call({std::move(incoming.name), std::move(args), std::move(responder)});
+        services_.call(
+            {std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder)});
         return;
     }
-    Call call{std::move(incoming.name), std::move(args), std::move(responder)};
+    Call call{std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder)};
     if (!dispatcher_.dispatch(call)) {
         call.responder.respond(Outcome::failure(unknown_command_message(call.name)));
     }

@@ -208,3 +208,15 @@ def test_open_from_arg_hands_the_launch_file_over_once(notes_file, session, laun
 
 def test_open_from_arg_without_a_launch_file_answers_null(session):
     assert session.invoke("open_from_arg", {"state": "ignored"}) == {"ok": None}
+
+
+def test_text_that_cannot_be_utf8_is_rejected_and_nothing_is_written(session, tmp_path):
+    path = tmp_path / "surrogate.txt"
+    answer = session.driver.execute_async_script("""
+        const [path, done] = arguments;
+        window.__TESSAVIN__.core.invoke('write_text_file', {path, content: 'a\\ud800b'})
+          .then((value) => done({ok: value}), (error) => done({error: String(error)}));
+    """, str(path))
+    assert answer["error"].startswith("invalid args for command `write_text_file`: parse error")
+    assert "surrogate" in answer["error"]
+    assert not path.exists()
