@@ -157,8 +157,10 @@ int main(int argc, char** argv) {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
     serve_files(*server, options->root);
-    // The library's default closes a connection after 5 requests, unlike real servers.
+    // The library's defaults close a connection after 5 requests and let small writes
+    // wait for delayed acknowledgements (40 ms a request), unlike real servers.
     server->set_keep_alive_max_count(10000);
+    server->set_tcp_nodelay(true);
     discard_posts(*server);
     if (options->isolated) {
         server->set_default_headers({{"Cross-Origin-Opener-Policy", "same-origin"},
