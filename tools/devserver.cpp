@@ -161,6 +161,13 @@ int main(int argc, char** argv) {
     // wait for delayed acknowledgements (40 ms a request), unlike real servers.
     server->set_keep_alive_max_count(10000);
     server->set_tcp_nodelay(true);
+    // Debian's library compresses text with Brotli at its slowest level (about 1.8 s per MB
+    // here): loopback gains nothing from it, so no request is offered compression.
+    server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        // The library hands the request it owns as const; nothing else reads this header.
+        const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     discard_posts(*server);
     if (options->isolated) {
         server->set_default_headers({{"Cross-Origin-Opener-Policy", "same-origin"},
