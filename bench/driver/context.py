@@ -36,9 +36,14 @@ class Context:
     def tool(self, name: str) -> Path:
         return self.build / "bench" / name
 
-    def server(self, root: Path, record: Path) -> DevServer:
-        return DevServer(self.build / "tessavin-devserver", root, EDITOR_PORT, cert=self.cert,
-                         key=self.key, record=record)
+    def server(self, root: Path, record: Path, isolated: bool = False) -> DevServer:
+        """The page server on the program's editor address; `isolated` pages get a clock
+        with a fine step (about 20 µs instead of 1 ms)."""
+        server = DevServer(self.build / "tessavin-devserver", root, EDITOR_PORT, cert=self.cert,
+                           key=self.key, record=record)
+        if isolated:
+            server.command.append("--isolated")
+        return server
 
     def fresh_home(self) -> Path:
         return Path(tempfile.mkdtemp(prefix="home-", dir=self.scratch))

@@ -88,7 +88,7 @@ def system_reference(context: Context, files: list[FilePlan], results: BridgeRes
 def measure(context: Context, files: list[FilePlan], calls: int) -> BridgeResults:
     results = BridgeResults()
     root = served_root(context, files, calls)
-    with context.server(root, context.scratch / "bridge-records.jsonl") as server:
+    with context.server(root, context.scratch / "bridge-records.jsonl", isolated=True) as server:
         process = subprocess.Popen([str(context.notepad)], env=context.environment(),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
