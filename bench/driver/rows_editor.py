@@ -7,6 +7,7 @@ from __future__ import annotations
 import os
 import re
 import subprocess
+import sys
 
 from context import EDITOR_PORT, ROOT, Context
 
@@ -14,8 +15,25 @@ SCRIPT = ROOT / "tests" / "page" / "large_file_bench.py"
 ROW = re.compile(r"^\| (?P<name>[^|]+?) \| (?P<value>[0-9.]+) (?P<unit>s|ms) \|$")
 
 
+ATTEMPTS = 3
+
+
 def measure(context: Context, mebibytes: int) -> dict[str, float]:
-    """The measures of one run on a file of that size, all in milliseconds."""
+    """The measures of one run on a file of that size, all in milliseconds. A driven start
+    now and then loses its first script to the start page's navigation: that run is
+    started again."""
+    for attempt in range(1, ATTEMPTS + 1):
+        try:
+            return measure_once(context, mebibytes)
+        except RuntimeError as error:
+            if attempt == ATTEMPTS:
+                raise
+            print(f"  {SCRIPT.name} {mebibytes}: failed, again ({str(error).strip().splitlines()[-1]})",
+                  file=sys.stderr, flush=True)
+    raise AssertionError("unreachable")
+
+
+def measure_once(context: Context, mebibytes: int) -> dict[str, float]:
     environment = dict(os.environ,
                        NOTEPAD_BINARY_DIR=str(context.build),
                        NOTEPAD_PAGE_DIST=str(context.page_dist),
