@@ -3,20 +3,28 @@ a private session bus and a WebDriver session on the program with its own HOME."
 
 from __future__ import annotations
 
+import os
 import sys
 from pathlib import Path
 from typing import Iterator
+from urllib.parse import urlsplit
 
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 
 from notepad_harness import (  # noqa: E402
-    EDITOR_PORT, DevServer, DriverSession, SessionBus, ctest_setting, program_environment)
+    DevServer, DriverSession, SessionBus, ctest_setting, program_environment)
 
 PAGES = Path(__file__).resolve().parent / "pages"
-OTHER_HTTPS_PORT = EDITOR_PORT + 2
+# The editor address compiled into the program names the test server's port; two more
+# ports after it serve the editor's host as other origins.
+# (Collected without CTest's environment, case names must not depend on it.)
+EDITOR_PORT = urlsplit(
+    os.environ.get("NOTEPAD_EDITOR_URL", "https://localhost:47443/notepad.php")).port
+EDITOR_ORIGIN = f"https://localhost:{EDITOR_PORT}"
 HTTP_PORT = EDITOR_PORT + 1
+OTHER_HTTPS_PORT = EDITOR_PORT + 2
 
 
 @pytest.fixture(scope="session")

@@ -16,11 +16,20 @@ def wait_until_closed(session, role):
              f"the {role} window to close")
 
 
-def type_path_and_confirm(window, path):
+def type_path_and_confirm(session, role, path):
+    window = dialog_window(session, role)
+    # Open the location field first: a typed first character opens it too, but keys typed
+    # while it appears can be lost.
+    focus_and_type(window, "ctrl+l")
+    time.sleep(0.3)
     focus_and_type(window, text=str(path))
-    # The chooser completes typed paths asynchronously; let it settle before confirming.
-    time.sleep(0.5)
-    focus_and_type(window, "Return")
+    # The chooser completes typed paths asynchronously, and a Return may only close its
+    # completion list: confirm until the dialog is gone.
+    for _ in range(3):
+        time.sleep(0.5)
+        if not window_ids(pid=session.program_pid, role=role):
+            return
+        focus_and_type(window, "Return")
 
 
 def test_alert_shows_a_message_box_and_returns_at_once(session):
@@ -51,12 +60,12 @@ def test_cancelling_a_file_dialog_answers_null(session, call):
     wait_until_closed(session, role)
 
 
-def test_pick_open_path_answers_the_typed_path(session, tmp_path):
-    chosen = tmp_path / "chosen notes.md"
+def test_pick_open_path_answers_the_typed_path(session, home):
+    chosen = home / "chosen notes.md"
     chosen.write_text("# notes\n")
     session.start_call("window.__TESSAVIN__.core.invoke('pick_open_path')")
-    # Typing a path in a GTK file chooser opens its location field.
-    type_path_and_confirm(dialog_window(session, "open-dialog"), chosen)
+    # A path from the program's HOME: completion in a crowded folder would race the typing.
+    type_path_and_confirm(session, "open-dialog", "~/chosen notes.md")
     assert session.call_result() == {"ok": str(chosen)}
 
 
@@ -68,12 +77,11 @@ def test_pick_save_path_proposes_the_default_name(session, tmp_path):
     assert session.call_result() == {"ok": str(tmp_path / "brouillon")}
 
 
-def test_pick_save_path_answers_the_typed_path(session, tmp_path):
-    target = tmp_path / "sous-dossier"
-    target.mkdir()
+def test_pick_save_path_answers_the_typed_path(session, home):
+    (home / "sous-dossier").mkdir()
     session.start_call("window.__TESSAVIN__.core.invoke('pick_save_path')")
-    type_path_and_confirm(dialog_window(session, "save-dialog"), target / "texte.txt")
-    assert session.call_result() == {"ok": str(target / "texte.txt")}
+    type_path_and_confirm(session, "save-dialog", "~/sous-dossier/texte.txt")
+    assert session.call_result() == {"ok": str(home / "sous-dossier/texte.txt")}
 
 
 def test_pick_save_path_with_a_wrong_default_name_shows_no_dialog(session):

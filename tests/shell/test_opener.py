@@ -10,6 +10,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from conftest import EDITOR_ORIGIN
 from notepad_harness import program_environment, wait_for
 
 SENTINEL = "https://example.test/sentinel"
@@ -58,8 +59,8 @@ def settle_and_read(session, opened):
     ("blank-other-scheme", None, []),
     ("same-window", None, []),
     ("prevented", None, []),
-    ("same-window", Keys.CONTROL, ["https://localhost:47443/notepad.php#same-window-target"]),
-    ("same-window", Keys.SHIFT, ["https://localhost:47443/notepad.php#same-window-target"]),
+    ("same-window", Keys.CONTROL, [f"{EDITOR_ORIGIN}/notepad.php#same-window-target"]),
+    ("same-window", Keys.SHIFT, [f"{EDITOR_ORIGIN}/notepad.php#same-window-target"]),
 ], ids=["https in a new window", "mailto in a new window", "other scheme", "same-window link",
         "handled by the page", "ctrl-click", "shift-click"])
 def test_link_clicks_handed_to_the_default_handler(session, opened, editor_url, link, modifier,

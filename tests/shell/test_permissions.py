@@ -3,7 +3,7 @@ editor page and pages that the window navigated to."""
 
 import pytest
 
-from conftest import OTHER_HTTPS_PORT
+from conftest import EDITOR_ORIGIN, OTHER_HTTPS_PORT
 
 LOCAL = "local"
 REMOTE = "remote"
@@ -36,11 +36,11 @@ def add_frame(driver, attributes):
 
 
 @pytest.mark.parametrize("attributes, frame_address, kind", [
-    ({"src": "/remote.html"}, "https://localhost:47443/remote.html", LOCAL),
+    ({"src": "/remote.html"}, f"{EDITOR_ORIGIN}/remote.html", LOCAL),
     ({"src": f"https://localhost:{OTHER_HTTPS_PORT}/remote.html"},
      f"https://localhost:{OTHER_HTTPS_PORT}/remote.html", REMOTE),
     ({"src": "/remote.html", "sandbox": "allow-scripts"},
-     "https://localhost:47443/remote.html", REMOTE),
+     f"{EDITOR_ORIGIN}/remote.html", REMOTE),
     ({"srcdoc": "<p>inline</p>"}, "about:srcdoc", REMOTE),
     ({"src": "data:text/html,<p>data</p>"}, "data:text/html,<p>data</p>", REMOTE),
 ], ids=["same origin", "other port", "sandboxed same origin", "srcdoc", "data URL"])

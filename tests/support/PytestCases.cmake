@@ -49,15 +49,23 @@ function(notepad_add_pytest_cases prefix)
     endforeach()
 endfunction()
 
-# notepad_end_to_end_supported(<result_var>)
+# notepad_end_to_end_supported(<result_var> [ANY_PORT])
 #
 # True when this build can run end-to-end tests: the editor address is the test server's,
-# WebDriver is allowed and the test certificate is trusted.
+# WebDriver is allowed and the test certificate is trusted. With ANY_PORT the test server may
+# listen on any port of localhost (tests that read the port from NOTEPAD_EDITOR_URL), so that
+# a build of its own does not share the port with other test runs.
 set(NOTEPAD_TEST_EDITOR_URL "https://localhost:47443/notepad.php")
 
 function(notepad_end_to_end_supported result_var)
-    if(NOTEPAD_EDITOR_URL STREQUAL NOTEPAD_TEST_EDITOR_URL AND NOTEPAD_AUTOMATION
-       AND EXISTS "${NOTEPAD_TRUSTED_CERT}")
+    cmake_parse_arguments(ARG "ANY_PORT" "" "" ${ARGN})
+    set(address_fits FALSE)
+    if(NOTEPAD_EDITOR_URL STREQUAL NOTEPAD_TEST_EDITOR_URL)
+        set(address_fits TRUE)
+    elseif(ARG_ANY_PORT AND NOTEPAD_EDITOR_URL MATCHES "^https://localhost:[0-9]+/notepad\\.php$")
+        set(address_fits TRUE)
+    endif()
+    if(address_fits AND NOTEPAD_AUTOMATION AND EXISTS "${NOTEPAD_TRUSTED_CERT}")
         set(${result_var} TRUE PARENT_SCOPE)
     else()
         set(${result_var} FALSE PARENT_SCOPE)

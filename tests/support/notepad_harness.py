@@ -265,9 +265,17 @@ class DriverSession:
 
     def wait_for_page(self, url: str, timeout: float = 20.0) -> None:
         """Waits until the top document is `url` and has finished loading."""
-        wait_for(lambda: self.driver.execute_script(
-            "return location.href === arguments[0] && document.readyState === 'complete'", url),
-            timeout, f"the page {url}")
+        from selenium.common.exceptions import WebDriverException
+
+        def loaded() -> bool:
+            try:
+                return self.driver.execute_script(
+                    "return location.href === arguments[0] && document.readyState === 'complete'",
+                    url)
+            except WebDriverException:  # the script met a navigation (the start page leaving)
+                return False
+
+        wait_for(loaded, timeout, f"the page {url}")
 
     def invoke(self, name: str, args: Any = None) -> dict[str, Any]:
         """Calls __TESSAVIN__.core.invoke in the current frame: {"ok": value} or {"error": text}."""
