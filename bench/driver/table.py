@@ -66,7 +66,7 @@ def goal_status(met: bool | None) -> str:
 
 
 def markdown(rows: list[Row]) -> str:
-    lines = ["| # | measure | program | reference | ratio | goal | |",
+    lines = ["| # | measure | program | reference | ratio | goal | result |",
              "|---|---|---|---|---|---|---|"]
     for row in rows:
         lines.append(f"| {row.number} | {row.measure} | {row.program} | {row.reference} | "
