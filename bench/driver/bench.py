@@ -40,6 +40,10 @@ def machine() -> str:
             f"WebKitGTK {webkit}, Linux {platform.release()}")
 
 
+def load_average() -> str:
+    return Path("/proc/loadavg").read_text().split()[0]
+
+
 def start_rows(results: rows_start.StartResults) -> list[Row]:
     ready = {who: Summary(values, "ms") for who, values in results.ready_ms.items()}
     memory = {who: Summary(values, "MB") for who, values in results.memory.items()}
@@ -141,6 +145,7 @@ def main() -> int:
 
     rows: list[Row] = []
     notes: list[str] = []
+    load_before = load_average()
     with tempfile.TemporaryDirectory(prefix="notepad-bench-") as scratch, SessionBus() as bus:
         context = Context(options.build.resolve(), options.page_dist.resolve(), options.cert.resolve(),
                           Path(scratch), bus)
@@ -159,6 +164,8 @@ def main() -> int:
             runs = {size: rows_editor.measure(context, size) for size in (0, *EDITOR_SIZES)}
             rows += editor_rows(runs)
 
+    notes.append(f"Load average (1 min) of the shared machine: {load_before} at the start, "
+                 f"{load_average()} at the end.")
     table = markdown(rows)
     print(table)
     if options.out:
