@@ -14,11 +14,22 @@ namespace {
 constexpr std::string_view kLabel = "main";
 
 // The call's arguments, or what is wrong with them. The bridge script always sends JSON;
-// it can still be unreadable here, as a string holding a lone UTF-16 surrogate is.
-std::variant<Json, std::string> parse_arguments(std::string_view json) {
+// it can still be unreadable here, as a string holding a lone UTF-16 surrogate is. The long
+// text members beside it are well-formed text, converted to UTF-8 by the engine.
+std::variant<Json, std::string> parse_arguments(std::string_view json, GVariant* raw_texts) {
     try {
         Json args = Json::parse(json);
         if (!args.is_object()) return std::string("the arguments must be a JSON object");
+        GVariantIter members;
+        g_variant_iter_init(&members, raw_texts);
+        const char* key = nullptr;
+        GVariant* text = nullptr;
+        while (g_variant_iter_loop(&members, "(&s@ay)", &key, &text)) {
+            gsize size = 0;
+            const auto* bytes =
+                static_cast<const char*>(g_variant_get_fixed_array(text, &size, sizeof(char)));
+            args[key] = std::string(bytes, size);
+        }
         return args;
     } catch (const Json::parse_error& error) {
         const std::string_view description = error.what();
@@ -43,14 +54,15 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     const char* origin = nullptr;
     const char* name = nullptr;
     g_autoptr(GVariant) args = nullptr;
-    g_variant_get(parameters, "(&s&s&s@ay)", &frame_uri, &origin, &name, &args);
+    g_autoptr(GVariant) raw_texts = nullptr;
+    g_variant_get(parameters, "(&s&s&s@ay@a(say))", &frame_uri, &origin, &name, &args, &raw_texts);
     gsize args_size = 0;
     const auto* args_data =
         static_cast<const char*>(g_variant_get_fixed_array(args, &args_size, sizeof(char)));
 
     try {
         static_cast<const Bridge*>(data)->handle(
-            {frame_uri, origin, name, std::string_view(args_data, args_size)},
+            {frame_uri, origin, name, std::string_view(args_data, args_size), raw_texts},
             std::move(responder));
     } catch (const std::exception&) {
         // Out of memory on a huge call: its responder, unwound, has rejected it.
@@ -76,7 +88,7 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
         return;
     }
 
-    auto args = parse_arguments(incoming.args_json);
+    auto args = parse_arguments(incoming.args_json, incoming.raw_texts);
     if (const auto* problem = std::get_if<std::string>(&args)) {
         responder.respond(
             Outcome::failure("invalid args for command `" + incoming.name + "`: " + *problem));

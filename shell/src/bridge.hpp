@@ -28,6 +28,7 @@ class Bridge {
         std::string_view document_origin;
         std::string name;
         std::string_view args_json;
+        GVariant* raw_texts;  // "a(say)": long text members left out of the JSON; borrowed
     };
     void handle(IncomingCall incoming, Responder responder) const;
 

@@ -18,9 +18,30 @@ GVariant* bytes_variant(std::string text) {
     return g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
 }
 
-GVariant* reply_variant(bridge::ReplyKind kind, std::string bytes) {
-    GVariant* children[] = {g_variant_new_uint32(kind), bytes_variant(std::move(bytes))};
-    return g_variant_new_tuple(children, 2);
+GVariant* reply_variant(bridge::ReplyKind kind, std::string bytes,
+                        GVariant* raw_texts = g_variant_new_array(G_VARIANT_TYPE("(say)"), nullptr,
+                                                                  0)) {
+    GVariant* children[] = {g_variant_new_uint32(kind), bytes_variant(std::move(bytes)), raw_texts};
+    return g_variant_new_tuple(children, 3);
+}
+
+// Moves the long text members of an object out of it, leaving null in their place.
+GVariant* take_raw_texts(Json& value) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(say)"));
+    if (value.is_object()) {
+        for (auto& [key, member] : value.items()) {
+            if (!member.is_string() ||
+                member.get_ref<std::string&>().size() < bridge::kRawTextLength) {
+                continue;
+            }
+            g_variant_builder_add_value(
+                &builder, g_variant_new("(@s@ay)", g_variant_new_string(key.c_str()),
+                                        bytes_variant(std::move(member.get_ref<std::string&>()))));
+            member = nullptr;
+        }
+    }
+    return g_variant_builder_end(&builder);
 }
 
 struct GVariantUnref {
@@ -35,8 +56,9 @@ GVariant* encode_reply(Outcome outcome) {
     if (value.is_string()) {
         return reply_variant(bridge::kResolveString, std::move(value.get_ref<std::string&>()));
     }
+    GVariant* raw_texts = take_raw_texts(value);
     return reply_variant(bridge::kResolveJson,
-                         value.dump(-1, ' ', false, Json::error_handler_t::replace));
+                         value.dump(-1, ' ', false, Json::error_handler_t::replace), raw_texts);
 }
 
 Responder::Sink reply_sink(WebKitUserMessage* message) {

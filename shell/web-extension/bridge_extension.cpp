@@ -90,6 +90,21 @@ void reject_with(const PendingCall& call, const char* message) {
     settle(call.reject, text);
 }
 
+// Puts the long text members that travelled raw back into the parsed object.
+void set_raw_texts(JSCValue* object, GVariant* raw_texts) {
+    if (!jsc_value_is_object(object)) return;
+    GVariantIter members;
+    g_variant_iter_init(&members, raw_texts);
+    const char* key = nullptr;
+    GVariant* text = nullptr;
+    while (g_variant_iter_loop(&members, "(&s@ay)", &key, &text)) {
+        g_autoptr(GBytes) bytes = g_variant_get_data_as_bytes(text);
+        g_autoptr(JSCValue) value =
+            jsc_value_new_string_from_bytes(jsc_value_get_context(object), bytes);
+        jsc_value_object_set_property(object, key, value);
+    }
+}
+
 void deliver_reply(const PendingCall& call, WebKitUserMessage* reply) {
     GVariant* parameters = webkit_user_message_get_parameters(reply);
     if (parameters == nullptr ||
@@ -99,7 +114,8 @@ void deliver_reply(const PendingCall& call, WebKitUserMessage* reply) {
     }
     guint32 kind = 0;
     g_autoptr(GVariant) body = nullptr;
-    g_variant_get(parameters, "(u@ay)", &kind, &body);
+    g_autoptr(GVariant) raw_texts = nullptr;
+    g_variant_get(parameters, "(u@ay@a(say))", &kind, &body, &raw_texts);
     g_autoptr(GBytes) bytes = g_variant_get_data_as_bytes(body);
     JSCContext* context = jsc_value_get_context(call.resolve);
 
@@ -114,6 +130,7 @@ void deliver_reply(const PendingCall& call, WebKitUserMessage* reply) {
             const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
             const std::string json(data == nullptr ? "" : data, size);
             g_autoptr(JSCValue) value = jsc_value_new_from_json(context, json.c_str());
+            set_raw_texts(value, raw_texts);
             settle(call.resolve, value);
             return;
         }
@@ -139,9 +156,27 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     deliver_reply(*call, reply);
 }
 
-// native(name, argsJson, resolve, reject): called by the bridge script only.
-void native_call(JSCValue* name, JSCValue* args_json, JSCValue* resolve, JSCValue* reject,
-                 gpointer data) {
+// The long text members: "a(say)" of member names and their UTF-8 text.
+GVariant* raw_texts_variant(JSCValue* keys, JSCValue* texts) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(say)"));
+    for (guint index = 0; jsc_value_is_array(keys) && jsc_value_is_array(texts); ++index) {
+        g_autoptr(JSCValue) key = jsc_value_object_get_property_at_index(keys, index);
+        g_autoptr(JSCValue) text = jsc_value_object_get_property_at_index(texts, index);
+        if (!jsc_value_is_string(key) || !jsc_value_is_string(text)) break;
+        g_autofree char* key_text = jsc_value_to_string(key);
+        g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(text);
+        g_variant_builder_add_value(
+            &builder,
+            g_variant_new("(@s@ay)", utf8_string_variant(key_text),
+                          g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE)));
+    }
+    return g_variant_builder_end(&builder);
+}
+
+// native(name, argsJson, rawKeys, rawTexts, resolve, reject): called by the bridge script only.
+void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCValue* raw_texts,
+                 JSCValue* resolve, JSCValue* reject, gpointer data) {
     auto* binding = static_cast<FrameBinding*>(data);
     auto call = std::make_unique<PendingCall>(resolve, reject);
     g_autoptr(WebKitWebPage) page = WEBKIT_WEB_PAGE(g_weak_ref_get(&binding->page));
@@ -152,10 +187,11 @@ void native_call(JSCValue* name, JSCValue* args_json, JSCValue* resolve, JSCValu
 
     g_autofree char* name_text = jsc_value_to_string(name);
     g_autoptr(GBytes) args = jsc_value_to_string_as_bytes(args_json);
-    GVariant* parameters =
-        g_variant_new("(@s@s@s@ay)", utf8_string_variant(webkit_frame_get_uri(binding->frame)),
-                      utf8_string_variant(binding->origin.c_str()), utf8_string_variant(name_text),
-                      g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, args, TRUE));
+    GVariant* parameters = g_variant_new(
+        "(@s@s@s@ay@a(say))", utf8_string_variant(webkit_frame_get_uri(binding->frame)),
+        utf8_string_variant(binding->origin.c_str()), utf8_string_variant(name_text),
+        g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, args, TRUE),
+        raw_texts_variant(raw_keys, raw_texts));
     WebKitUserMessage* message = webkit_user_message_new(bridge::kCallMessage, parameters);
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call.release());
 }
@@ -187,8 +223,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     auto* binding = new FrameBinding(page, frame, document_origin(context));
     g_autoptr(JSCValue) native = jsc_value_new_function(
         context, "native", G_CALLBACK(native_call), binding,
-        [](gpointer data) { delete static_cast<FrameBinding*>(data); }, G_TYPE_NONE, 4,
-        JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+        [](gpointer data) { delete static_cast<FrameBinding*>(data); }, G_TYPE_NONE, 6,
+        JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
+        JSC_TYPE_VALUE);
 
     g_autoptr(JSCValue) invoke =
         run_page_script(context, embedded::bridge_js(), "tessavin-shell:///bridge.js", native);

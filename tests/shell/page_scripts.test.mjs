@@ -174,8 +174,8 @@ test('each member calls its operation with its arguments', async () => {
 function bridgeWith(nativeAnswer) {
   const { context } = pageContext();
   const sent = [];
-  const native = (name, json, resolve, reject) => {
-    sent.push([name, json]);
+  const native = (name, json, rawKeys, rawTexts, resolve, reject) => {
+    sent.push(rawKeys.length === 0 ? [name, json] : [name, json, [...rawKeys], [...rawTexts]]);
     nativeAnswer(resolve, reject);
   };
   return { invoke: runScript('bridge.js', context, native), sent, context };
@@ -212,4 +212,16 @@ test('the bridge keeps working when the page replaces JSON.stringify and Promise
   vm.runInContext('JSON.stringify = () => "tampered"; Promise = null;', context);
   assert.equal(await invoke('open_from_arg', { a: 1 }), 1);
   assert.deepEqual(sent, [['open_from_arg', '{"a":1}']]);
+});
+
+test('long text members travel raw beside the JSON, unless they are not valid Unicode', async () => {
+  const { invoke, sent } = bridgeWith((resolve) => resolve(null));
+  const long = 'é"\\\n'.repeat(20000);
+  const broken = 'a\ud800'.repeat(40000);
+  await invoke('write_text_file', { path: 'p', content: long, short: 'court' });
+  await invoke('write_text_file', { path: 'p', content: broken });
+  await invoke('x', [long]);
+  assert.deepEqual(sent[0], ['write_text_file', '{"path":"p","short":"court"}', ['content'], [long]]);
+  assert.deepEqual(sent[1], ['write_text_file', JSON.stringify({ path: 'p', content: broken })]);
+  assert.deepEqual(sent[2], ['x', JSON.stringify([long])]);
 });

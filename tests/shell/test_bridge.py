@@ -220,3 +220,36 @@ def test_text_that_cannot_be_utf8_is_rejected_and_nothing_is_written(session, tm
     assert answer["error"].startswith("invalid args for command `write_text_file`: parse error")
     assert "surrogate" in answer["error"]
     assert not path.exists()
+
+
+def test_a_large_text_is_written_exactly(session, tmp_path):
+    path = tmp_path / "large-written.txt"
+    content = (TRICKY_TEXT + "ligne ordinaire\n") * 20_000
+    answer = session.driver.execute_async_script("""
+        const [path, content, done] = arguments;
+        window.__TESSAVIN__.core.invoke('write_text_file', {path, content})
+          .then((value) => done({ok: value}), (error) => done({error: String(error)}));
+    """, str(path), content)
+    assert answer == {"ok": None}
+    assert path.read_bytes() == content.encode()
+
+
+LARGE_LAUNCH_TEXT = (TRICKY_TEXT + "ligne ordinaire\n") * 10_000
+
+
+@pytest.fixture
+def large_notes_file(tmp_path):
+    (tmp_path / "grand.txt").write_bytes(LARGE_LAUNCH_TEXT.encode())
+    return "grand.txt"
+
+
+@pytest.mark.parametrize("launch_args", [["grand.txt"]])
+def test_open_from_arg_hands_a_large_file_over_exactly(large_notes_file, session, launch_args):
+    answer = session.driver.execute_async_script("""
+        const [expected, done] = arguments;
+        window.__TESSAVIN__.core.invoke('open_from_arg').then(
+          (file) => done({path: file.path, same: file.content === expected,
+                          keys: Object.keys(file).sort()}),
+          (error) => done({error: String(error)}));
+    """, LARGE_LAUNCH_TEXT)
+    assert answer == {"path": "grand.txt", "same": True, "keys": ["content", "path"]}
