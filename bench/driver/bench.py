@@ -139,7 +139,8 @@ def main() -> int:
     parser.add_argument("--out", type=Path)
     parser.add_argument("--starts", type=int, default=7, help="cold starts of each")
     parser.add_argument("--calls", type=int, default=2000, help="sequential calls in the round trip")
-    parser.add_argument("--only", choices=SECTIONS, action="append", help="run only these rows")
+    parser.add_argument("--only", choices=SECTIONS, action="append",
+                        help="run only these rows (printed, not written to --out)")
     options = parser.parse_args()
     sections = options.only or SECTIONS
 
@@ -168,7 +169,8 @@ def main() -> int:
                  f"{load_average()} at the end.")
     table = markdown(rows)
     print(table)
-    if options.out:
+    # A partial run would replace the whole table with a few rows.
+    if options.out and not options.only:
         write_results(options.out, table, notes)
     return 0
 
