@@ -2,6 +2,7 @@
 
 import time
 
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -10,9 +11,14 @@ from notepad_harness import HarnessError, wait_for, window_ids, xdotool
 
 
 def wait_ready(driver, timeout: float = 30) -> None:
+    def ready() -> bool:
+        try:
+            return driver.execute_script("return document.body?.dataset.ready === 'true'")
+        except WebDriverException:  # the script met a navigation (the start page leaving)
+            return False
+
     try:
-        wait_for(lambda: driver.execute_script("return document.body?.dataset.ready === 'true'"),
-                 timeout, "the editor page to be ready")
+        wait_for(ready, timeout, "the editor page to be ready")
     except HarnessError as error:
         shown = driver.execute_script("return location.href + ': ' + (document.body?.innerText ?? '').slice(0, 300)")
         raise HarnessError(f"{error}; the window shows {shown}") from None
