@@ -7,7 +7,7 @@ CERTS := build/certs
 CERT := $(CERTS)/localhost-cert.pem
 JOBS ?= $(shell nproc)
 
-.PHONY: setup test test-ci test-asan build run bench format clean
+.PHONY: setup test test-ci test-asan check-format build run bench format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -19,7 +19,7 @@ build: setup $(CERT)
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
 
-test: test-ci test-asan
+test: check-format test-ci test-asan
 
 test-ci: build
 	ctest --preset ci -j $(JOBS)
@@ -39,6 +39,9 @@ bench: setup $(CERT)
 
 format:
 	git ls-files '*.cpp' '*.hpp' '*.h' '*.c' | xargs clang-format -i
+
+check-format: setup
+	git ls-files '*.cpp' '*.hpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build
