@@ -45,12 +45,16 @@ def recorded(opened):
     return opened.read_text().splitlines() if opened.exists() else []
 
 
-def settle_and_read(session, opened):
-    """What was opened before a sentinel address, which the same path then opens."""
+def opened_addresses(session, opened, expected):
+    """What the stand-in handler opened: waits for `expected`, or, when nothing is expected,
+    proves it by a sentinel address opened after it (handlers may finish in any order)."""
+    if expected:
+        return wait_for(lambda: recorded(opened) if len(recorded(opened)) >= len(expected) else
+                        None, 10, f"{expected} to be opened")
     assert session.invoke("opener.open_url", {"url": SENTINEL}) == {"ok": None}
     lines = wait_for(lambda: SENTINEL in recorded(opened) and recorded(opened), 10,
                      "the sentinel address")
-    return lines[:lines.index(SENTINEL)]
+    return [line for line in lines if line != SENTINEL]
 
 
 @pytest.mark.parametrize("link, modifier, expected", [
@@ -71,7 +75,7 @@ def test_link_clicks_handed_to_the_default_handler(session, opened, editor_url, 
         element.click()
     else:
         ActionChains(driver).key_down(modifier).click(element).key_up(modifier).perform()
-    assert settle_and_read(session, opened) == expected
+    assert opened_addresses(session, opened, expected) == expected
     if expected:
         assert driver.execute_script("return location.href") == editor_url
 
@@ -86,7 +90,8 @@ def test_link_clicks_handed_to_the_default_handler(session, opened, editor_url, 
 ])
 def test_open_url_opens_only_addresses_in_the_opener_scope(session, opened, url, expected):
     assert session.invoke("opener.open_url", {"url": url}) == expected
-    assert settle_and_read(session, opened) == ([url] if "ok" in expected else [])
+    handed_over = [url] if "ok" in expected else []
+    assert opened_addresses(session, opened, handed_over) == handed_over
 
 
 def test_reveal_without_a_file_manager_opens_the_folder(session, opened, tmp_path):
@@ -95,7 +100,7 @@ def test_reveal_without_a_file_manager_opens_the_folder(session, opened, tmp_pat
     item.write_text("x")
     assert session.invoke("opener.reveal_item_in_dir", {"path": str(item)}) == {"ok": None}
     # GIO hands a local folder to the handler as a path.
-    assert settle_and_read(session, opened) == [str(item.parent)]
+    assert opened_addresses(session, opened, [str(item.parent)]) == [str(item.parent)]
 
 
 def test_reveal_asks_the_file_manager_to_show_the_item(bus, session, tmp_path):
