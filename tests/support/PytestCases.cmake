@@ -43,8 +43,14 @@ function(notepad_add_pytest_cases prefix)
                  WORKING_DIRECTORY "${test_dir}")
         set_tests_properties("${prefix}.${case}" PROPERTIES
             LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
-        if(ARG_RESOURCE_LOCK)
-            set_tests_properties("${prefix}.${case}" PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+        # Two `xvfb-run -a` starting together can pick the same display number, and the
+        # loser's program then cannot open its display: one virtual display at a time.
+        set(locks ${ARG_RESOURCE_LOCK})
+        if(ARG_XVFB)
+            list(APPEND locks xvfb-display)
+        endif()
+        if(locks)
+            set_tests_properties("${prefix}.${case}" PROPERTIES RESOURCE_LOCK "${locks}")
         endif()
     endforeach()
 endfunction()
