@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -13,9 +14,9 @@
 namespace tessavin {
 namespace {
 
-constexpr std::array<std::string_view, 6> kCommandNames = {"open_from_arg",   "read_text_file",
-                                                           "write_text_file", "associate_files",
-                                                           "pick_open_path",  "pick_save_path"};
+constexpr std::array<std::string_view, 9> kCommandNames = {
+    "open_from_arg",  "read_text_file",   "write_text_file",    "associate_files", "pick_open_path",
+    "pick_save_path", "open_text_stream", "open_launch_stream", "read_text_stream"};
 
 // How the JSON reader names a value of the wrong type.
 std::string unexpected_value(const Json& value) {
@@ -70,6 +71,23 @@ std::optional<std::string> take_string_argument(Call& call, std::string_view key
     return std::move(member->get_ref<std::string&>());
 }
 
+// A stream number: a non-negative integer.
+std::optional<std::uint64_t> take_stream_argument(Call& call) {
+    constexpr std::string_view kKey = "stream";
+    const auto member = call.args.is_object() ? call.args.find(kKey) : call.args.end();
+    if (member == call.args.end()) {
+        call.responder.respond(Outcome::failure(missing_key_error(call.name, kKey)));
+        return std::nullopt;
+    }
+    if (!member->is_number_unsigned()) {
+        call.responder.respond(Outcome::failure(argument_error(
+            call.name, kKey,
+            "invalid type: " + unexpected_value(*member) + ", expected a stream number")));
+        return std::nullopt;
+    }
+    return member->get<std::uint64_t>();
+}
+
 // `defaultName`: absent or null is no name; any other type is an argument error.
 std::optional<std::optional<std::string>> take_default_name(Call& call) {
     constexpr std::string_view kKey = "defaultName";
@@ -100,6 +118,16 @@ void run_synchronous(Call& call, AppState& state) {
         }
         if (auto content = take_string_argument(call, "content")) {
             call.responder.respond(write_text_file(*path, *content));
+        }
+    } else if (call.name == "open_text_stream") {
+        if (auto path = take_string_argument(call, "path")) {
+            call.responder.respond(open_text_stream(state, *path));
+        }
+    } else if (call.name == "open_launch_stream") {
+        call.responder.respond(open_launch_stream(state));
+    } else if (call.name == "read_text_stream") {
+        if (auto stream = take_stream_argument(call)) {
+            call.responder.respond(read_text_stream(state, *stream));
         }
     } else if (call.name == "associate_files") {
         call.responder.respond(associate_files(AssociationInputs::from_process()));

@@ -11,6 +11,15 @@ std::string read_failure_message(std::string_view path, std::string_view reason)
     return "Lecture impossible de " + std::string(path) + " : " + std::string(reason);
 }
 
+Json part_json(TextStreams::Part part) {
+    Json answer = Json::object();
+    answer["text"] = std::move(part.text);
+    answer["loaded"] = part.loaded;
+    answer["size"] = part.size;
+    answer["done"] = part.done;
+    return answer;
+}
+
 }  // namespace
 
 Outcome read_text_file(const std::string& path) {
@@ -41,6 +50,40 @@ Outcome open_from_arg(AppState& state) {
     answer["path"] = std::move(*path);
     answer["content"] = std::get<std::string>(std::move(read));
     return Outcome::success(std::move(answer));
+}
+
+Outcome open_text_stream(AppState& state, const std::string& path) {
+    auto read = read_utf8_file(path);
+    if (const auto* failure = std::get_if<IoFailure>(&read)) {
+        return Outcome::failure(read_failure_message(path, failure->reason));
+    }
+    auto [id, first] = state.streams().open(std::get<std::string>(std::move(read)));
+    Json answer = part_json(std::move(first));
+    answer["stream"] = id;
+    return Outcome::success(std::move(answer));
+}
+
+Outcome open_launch_stream(AppState& state) {
+    auto path = state.take_launch_path();
+    if (!path) {
+        return Outcome::success(nullptr);
+    }
+    Outcome opened = open_text_stream(state, *path);
+    if (!opened.ok()) {
+        return opened;
+    }
+    Json answer = std::move(opened).value();
+    answer["path"] = std::move(*path);
+    return Outcome::success(std::move(answer));
+}
+
+Outcome read_text_stream(AppState& state, std::uint64_t stream) {
+    auto part = state.streams().next(stream);
+    if (!part) {
+        return Outcome::failure("Lecture impossible : flux " + std::to_string(stream) +
+                                " inconnu ou déjà terminé");
+    }
+    return Outcome::success(part_json(*std::move(part)));
 }
 
 }  // namespace tessavin

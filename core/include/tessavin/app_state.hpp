@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "tessavin/text_streams.hpp"
+
 namespace tessavin {
 
 // The process's single state record: the file the program was started with,
-// handed to the page at most once.
+// handed to the page at most once, and the files on their way to the page in parts.
 class AppState {
   public:
     explicit AppState(std::optional<std::string> launch_path)
@@ -21,7 +23,10 @@ class AppState {
         return std::exchange(launch_path_, std::nullopt);
     }
 
+    TextStreams& streams() { return streams_; }
+
   private:
+    TextStreams streams_;
     std::mutex mutex_;
     std::optional<std::string> launch_path_;
 };

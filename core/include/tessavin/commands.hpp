@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ Outcome open_from_arg(AppState& state);
 
 // "Lecture impossible de {} : {}"
 Outcome read_text_file(const std::string& path);
+
+// A file in parts, for big files: the first part now, as {"stream", "text", "loaded",
+// "size", "done"} ("loaded" and "size" count bytes); "Lecture impossible de {} : {}".
+Outcome open_text_stream(AppState& state, const std::string& path);
+
+// The launch file in parts, once: {"path"} and the members above, or null.
+Outcome open_launch_stream(AppState& state);
+
+// The next part of an open stream: {"text", "loaded", "size", "done"};
+// "Lecture impossible : flux {} inconnu ou déjà terminé".
+Outcome read_text_stream(AppState& state, std::uint64_t stream);
 
 // "Écriture impossible : {}"
 Outcome write_text_file(const std::string& path, std::string_view content);

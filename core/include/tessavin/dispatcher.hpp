@@ -59,7 +59,7 @@ struct CommandContext {
     TaskRunner& tasks;
 };
 
-// The six own commands. dispatch() returns false for any other name and leaves
+// The own commands. dispatch() returns false for any other name and leaves
 // the call untouched, so that the caller can reject it as unknown.
 class Dispatcher {
   public:

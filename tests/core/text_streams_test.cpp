@@ -1,0 +1,146 @@
+// Files handed to the page in parts: where parts end, that they rebuild the file
+// exactly, and the stream commands' answers.
+#include "tessavin/text_streams.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tessavin/app_state.hpp"
+#include "tessavin/commands.hpp"
+#include "tessavin/text.hpp"
+#include "test_support.hpp"
+
+namespace tessavin {
+namespace {
+
+using testing::FailsWith;
+using testing::Succeeds;
+
+TEST(PartEndTest, EndsAfterALineBreakOrAtAWholeCharacter) {
+    const std::string e_acute = "\xC3\xA9";
+    const std::string euro = "\xE2\x82\xAC";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::size_t start;
+        std::size_t limit;
+        std::size_t end;
+    };
+    const Case cases[] = {
+        {"rest fits", "abc\ndef", 0, 7, 7},
+        {"last break in the window", "ab\ncd\nefgh", 0, 8, 6},
+        {"break in the first half is too early: cut the line", "a\nbcdefghij", 0, 8, 8},
+        {"from an offset", "xxab\ncd\nefgh", 2, 8, 8},
+        {"CR LF kept together", "abcdefg\r\nxy", 0, 8, 7},
+        {"lone CR may end a part", "abcdefg\rxyz", 0, 8, 8},
+        {"never inside a two-byte character", "abcdefg" + e_acute + "z", 0, 8, 7},
+        {"never inside a three-byte character", "abcdef" + euro + "z", 0, 8, 6},
+        {"character just fits", "abcdef" + e_acute + "z", 0, 8, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(part_end(c.text, c.start, c.limit), c.end);
+    }
+}
+
+// A text of `lines` lines, each with accents and the given separator.
+std::string sample_text(int lines, const std::string& separator, int line_length) {
+    std::string text;
+    for (int number = 0; number < lines; ++number) {
+        text += "ligne " + std::to_string(number) + " caf\xC3\xA9 \xE2\x80\x9C" +
+                std::string(static_cast<std::size_t>(line_length), 'x') + separator;
+    }
+    return text;
+}
+
+TEST(TextStreamsTest, PartsRebuildTheTextExactly) {
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"short: one part", "court\r\n"},
+        {"many CRLF lines", sample_text(200000, "\r\n", 40)},
+        {"one line of accents, no break at all", sample_text(1, "", 9'000'000)},
+        {"mixed breaks", sample_text(100000, "\r", 30) + sample_text(100000, "\n", 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TextStreams streams;
+        auto [id, part] = streams.open(c.text);
+        std::string rebuilt;
+        std::size_t parts = 0;
+        for (;;) {
+            ++parts;
+            EXPECT_TRUE(is_utf8(part.text)) << "part " << parts;
+            EXPECT_LE(part.text.size(),
+                      parts == 1 ? TextStreams::kFirstPartSize : TextStreams::kPartSize);
+            EXPECT_FALSE(!rebuilt.empty() && rebuilt.back() == '\r' && part.text.starts_with('\n'))
+                << "a CR LF pair split before part " << parts;
+            rebuilt += part.text;
+            EXPECT_EQ(part.loaded, rebuilt.size());
+            EXPECT_EQ(part.size, c.text.size());
+            if (part.done) break;
+            auto next = streams.next(id);
+            ASSERT_TRUE(next.has_value()) << "stream closed before its end";
+            part = *std::move(next);
+        }
+        EXPECT_EQ(rebuilt, c.text);
+        EXPECT_FALSE(streams.next(id).has_value()) << "a finished stream is closed";
+    }
+}
+
+TEST(TextStreamsTest, DropsTheOldestStreamsAPageLeftOpen) {
+    TextStreams streams;
+    const std::string big(TextStreams::kFirstPartSize * 2, 'a');
+    std::vector<std::uint64_t> ids;
+    for (std::size_t count = 0; count <= TextStreams::kMaxOpen; ++count) {
+        ids.push_back(streams.open(big).first);
+    }
+    EXPECT_FALSE(streams.next(ids.front()).has_value());
+    for (std::size_t index = 1; index < ids.size(); ++index) {
+        EXPECT_TRUE(streams.next(ids[index]).has_value()) << "stream " << index;
+    }
+    EXPECT_FALSE(streams.next(0).has_value()) << "never handed out";
+}
+
+TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
+    testing::ScratchFolder folder;
+    const std::string text = sample_text(20000, "\n", 30);
+    testing::write_bytes(folder.path("big.log"), text);
+    testing::write_bytes(folder.path("latin.txt"), "caf\xE9");
+    AppState state(folder.path("big.log"));
+
+    const auto launch = open_launch_stream(state);
+    ASSERT_TRUE(launch.ok()) << launch.error();
+    const Json& first = launch.value();
+    EXPECT_EQ(first["path"], folder.path("big.log"));
+    EXPECT_EQ(first["size"], text.size());
+    EXPECT_FALSE(first["done"].get<bool>());
+    std::string rebuilt = first["text"].get<std::string>();
+    EXPECT_EQ(first["loaded"], rebuilt.size());
+    const auto stream = first["stream"].get<std::uint64_t>();
+
+    const auto rest = read_text_stream(state, stream);
+    ASSERT_TRUE(rest.ok()) << rest.error();
+    EXPECT_TRUE(rest.value()["done"].get<bool>());
+    EXPECT_EQ(rest.value()["loaded"], text.size());
+    rebuilt += rest.value()["text"].get<std::string>();
+    EXPECT_EQ(rebuilt, text);
+
+    EXPECT_TRUE(FailsWith(
+        read_text_stream(state, stream),
+        "Lecture impossible : flux " + std::to_string(stream) + " inconnu ou déjà terminé"));
+    EXPECT_TRUE(Succeeds(open_launch_stream(state), nullptr)) << "the launch file is given once";
+    EXPECT_TRUE(FailsWith(open_text_stream(state, folder.path("latin.txt")),
+                          "Lecture impossible de " + folder.path("latin.txt") +
+                              " : stream did not contain valid UTF-8"));
+    EXPECT_TRUE(FailsWith(open_text_stream(state, folder.path("missing")),
+                          "Lecture impossible de " + folder.path("missing") +
+                              " : No such file or directory (os error 2)"));
+}
+
+}  // namespace
+}  // namespace tessavin
