@@ -107,17 +107,24 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
     rows = []
     empty = runs[0]
     shown = "start with the file until it shows"
+    complete = "start with the file until it is complete"
     for size in EDITOR_SIZES:
         if size not in runs:
             continue
         own = runs[size][shown] - empty[shown]
         goal = size == max(EDITOR_SIZES)
         rows.append(Row(
-            "5", f"editor: start with a {size} MB file until it is shown (WebDriver session)",
+            "5", f"editor: start with a {size} MB file until its first screen is painted (WebDriver session)",
             f"{runs[size][shown] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
             f"same with an empty file: {empty[shown] / 1000:.2f} s",
             ratio_text(runs[size][shown], empty[shown]),
             "file < 1 s" if goal else "—", goal_status(own < 1000) if goal else "—"))
+        own = runs[size][complete] - empty[complete]
+        rows.append(Row(
+            "5", f"editor: start with a {size} MB file until all of it is in and editable",
+            f"{runs[size][complete] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
+            f"same with an empty file: {empty[complete] / 1000:.2f} s",
+            ratio_text(runs[size][complete], empty[complete]), "—", "—"))
     big = runs.get(max(EDITOR_SIZES))
     if big:
         median = big["key press to frame, median"]

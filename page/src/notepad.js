@@ -6,13 +6,18 @@ import { UNTITLED, baseName, proposedSaveName } from './file-names.js';
 import { COLOURING_LIMIT, languageKindFor } from './language-kinds.js';
 import { loadRecent, saveRecent, withRecent, withoutRecent } from './recent.js';
 import { invoke } from './shell.js';
-import { decodeFileText } from './text-format.js';
+import { LineEndingTally, decodeFileText } from './text-format.js';
 import { choose } from './ui/choice-dialog.js';
 
 const APP_NAME = 'Tessavin Notepad';
 
 export function windowTitle(name, modified) {
   return `${modified ? '*' : ''}${name} – ${APP_NAME}`;
+}
+
+/** Marks, for timing tools, the moment the screen shows what is on it now: after the next paint. */
+function markWhenPainted(name) {
+  requestAnimationFrame(() => setTimeout(() => performance.mark(name), 0));
 }
 
 function formatDate(milliseconds) {
@@ -33,6 +38,8 @@ export class Notepad {
     this.base = { doc: editor.state.doc, format: plainFormat };
     this.modified = false;
     this.busy = false;
+    // True while the rest of a file arrives: the document is not the user's yet.
+    this.loading = false;
     this.recent = loadRecent(storage);
   }
 
@@ -43,6 +50,14 @@ export class Notepad {
     const { state } = this.editor;
     this.statusBar.showSelection(state);
     if (update && !update.docChanged) return;
+    if (this.loading) {
+      // Parts arriving are not changes; the name shows from the first one.
+      if (!update) {
+        this.modified = false;
+        this.showDocument();
+      }
+      return;
+    }
     const format = state.field(fileFormatField);
     const modified =
       this.base === null ||
@@ -73,19 +88,62 @@ export class Notepad {
   }
 
   /** Puts a new document in the editor; `onDisk` false marks text that no file holds yet. */
-  showText({ text, format, name, path, onDisk }) {
+  showText({ text, format, name, path, onDisk, expectedLength }) {
     this.path = path;
     this.name = name;
-    this.editor.load(text, format, languageKindFor(name));
+    this.editor.load(text, format, languageKindFor(name), expectedLength);
     this.base = onDisk ? { doc: this.editor.state.doc, format } : null;
     this.updated(null);
     this.editor.focus();
   }
 
-  showFile(path, raw) {
-    const { text, format } = decodeFileText(raw);
-    this.showText({ text, format, name: baseName(path), path, onDisk: true });
+  /**
+   * Shows a file from the first part of its stream, then adds the rest as it arrives:
+   * a big file's first screen is there at once. Until the last part the text cannot
+   * be changed, and if a part fails to arrive the partial text is not left to pass
+   * for the file.
+   */
+  async showFile(path, first) {
+    const { text, format } = decodeFileText(first.text);
+    const name = baseName(path);
+    if (first.done) {
+      this.showText({ text, format, name, path, onDisk: true });
+      this.remember(path);
+      markWhenPainted('notepad:file-shown');
+      markWhenPainted('notepad:file-complete');
+      return;
+    }
+    const lineEndings = new LineEndingTally();
+    lineEndings.add(text);
+    this.loading = true;
+    this.showText({ text, format, name, path, onDisk: true, expectedLength: first.size });
+    this.editor.setLoading(true);
+    markWhenPainted('notepad:file-shown');
+    try {
+      // One part is always on its way while the last one goes into the editor.
+      const nextPart = () => invoke('read_text_stream', { stream: first.stream });
+      let coming = nextPart();
+      for (let part = first; !part.done; ) {
+        this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);
+        part = await coming;
+        if (!part.done) coming = nextPart();
+        lineEndings.add(part.text);
+        this.editor.append(part.text);
+      }
+    } catch (error) {
+      this.loading = false;
+      this.editor.setLoading(false);
+      this.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, onDisk: true });
+      throw error;
+    }
+    this.loading = false;
+    this.editor.setLoading(false);
+    this.statusBar.showActivity('');
+    const fileFormat = { bom: format.bom, ...lineEndings.result() };
+    this.base = { doc: this.editor.state.doc, format: fileFormat };
+    this.editor.setFormat(fileFormat);
     this.remember(path);
+    markWhenPainted('notepad:file-complete');
   }
 
   remember(path) {
@@ -142,7 +200,7 @@ export class Notepad {
   async replaceWith(show) {
     if (!(await this.mayReplace())) return;
     await this.drafts.discard();
-    show();
+    await show();
   }
 
   // ---- commands
@@ -162,7 +220,7 @@ export class Notepad {
 
   openRecent(path) {
     return this.exclusive(async () => {
-      const raw = await this.read(path).catch((error) => {
+      const first = await this.read(path).catch((error) => {
         this.notices.show({
           kind: 'error',
           text: error.message,
@@ -170,22 +228,22 @@ export class Notepad {
         });
         return null;
       });
-      if (raw !== null) await this.replaceWith(() => this.showFile(path, raw));
+      if (first !== null) await this.replaceWith(() => this.showFile(path, first));
     });
   }
 
   async read(path) {
     this.statusBar.showActivity(`Ouverture de ${baseName(path)}…`);
     try {
-      return await invoke('read_text_file', { path });
+      return await invoke('open_text_stream', { path });
     } finally {
       this.statusBar.showActivity('');
     }
   }
 
   async readAndShow(path) {
-    const raw = await this.read(path);
-    await this.replaceWith(() => this.showFile(path, raw));
+    const first = await this.read(path);
+    await this.replaceWith(() => this.showFile(path, first));
   }
 
   save() {
@@ -289,9 +347,11 @@ export class Notepad {
 
   /** Shows the file the program was started with, if any, and drafts from earlier runs. */
   async start() {
-    const [launch, drafts] = await Promise.allSettled([invoke('open_from_arg'), this.drafts.others()]);
-    if (launch.status === 'rejected') this.notices.error(launch.reason.message);
-    else if (launch.value) this.showFile(launch.value.path, launch.value.content);
+    const launch = this.exclusive(async () => {
+      const first = await invoke('open_launch_stream');
+      if (first) await this.showFile(first.path, first);
+    });
+    const [drafts] = await Promise.allSettled([this.drafts.others(), launch]);
     if (drafts.status === 'rejected') this.notices.error(`Brouillons illisibles : ${drafts.reason.message}`);
     else this.offerDrafts(drafts.value);
   }

@@ -25,28 +25,76 @@ function countOf(text, needle) {
   return count;
 }
 
-/**
- * Finds the line-ending style of a text with a few native scans. A text without
- * any break counts as LF. A mixed text also gets one code per break, in order,
- * split exactly as the editor splits lines, and the most frequent separator,
- * used for breaks typed later.
- */
-export function detectLineEndings(text) {
-  if (text.indexOf('\r') < 0) return { style: 'LF', separators: null, fill: LF };
+/** How many breaks of each kind a text holds, indexed by code: [LF, CRLF, CR]. */
+function breakCounts(text) {
+  if (text.indexOf('\r') < 0) return [countOf(text, '\n'), 0, 0];
   const lfCount = countOf(text, '\n');
-  if (lfCount === 0) return { style: 'CR', separators: null, fill: CR };
   const crCount = countOf(text, '\r');
-  const crlfCount = countOf(text, '\r\n');
-  if (crlfCount === crCount && crlfCount === lfCount) return { style: 'CRLF', separators: null, fill: CRLF };
+  const crlfCount = lfCount === 0 ? 0 : countOf(text, '\r\n');
+  return [lfCount - crlfCount, crlfCount, crCount - crlfCount];
+}
 
-  const counts = [lfCount - crlfCount, crlfCount, crCount - crlfCount];
-  const separators = new Uint8Array(counts[0] + counts[1] + counts[2]);
+/** One code per break of the text, in order, split exactly as the editor splits lines. */
+function breakCodes(text, total) {
+  const separators = new Uint8Array(total);
   const breaks = /\r\n?|\n/g;
   for (let index = 0, match; (match = breaks.exec(text)) !== null; index++) {
     separators[index] = match[0] === '\n' ? LF : match[0] === '\r\n' ? CRLF : CR;
   }
-  const fill = counts.indexOf(Math.max(...counts));
-  return { style: 'mixed', separators, fill };
+  return separators;
+}
+
+/**
+ * Finds the line-ending style of a text that arrives in parts, none of them ending
+ * between a CR and its LF. A text without any break counts as LF. A mixed text also
+ * gets one code per break, in order, and the most frequent separator, used for
+ * breaks typed later. Parts with one kind of break are only counted.
+ */
+export class LineEndingTally {
+  constructor() {
+    this.counts = [0, 0, 0];
+    // Per part: its break codes when it mixes them, else { code, count }.
+    this.parts = [];
+  }
+
+  add(text) {
+    const counts = breakCounts(text);
+    const kinds = counts.filter((count) => count > 0).length;
+    const total = counts[0] + counts[1] + counts[2];
+    if (kinds > 1) this.parts.push(breakCodes(text, total));
+    else if (total > 0) this.parts.push({ code: counts.findIndex((count) => count > 0), count: total });
+    counts.forEach((count, code) => (this.counts[code] += count));
+  }
+
+  /** { style, separators, fill } of everything added. */
+  result() {
+    const { counts } = this;
+    const kinds = counts.filter((count) => count > 0).length;
+    if (kinds === 0 || (kinds === 1 && counts[LF] > 0)) return { style: 'LF', separators: null, fill: LF };
+    if (kinds === 1) {
+      const code = counts[CRLF] > 0 ? CRLF : CR;
+      return { style: STYLE_OF_CODE[code], separators: null, fill: code };
+    }
+    const separators = new Uint8Array(counts[0] + counts[1] + counts[2]);
+    let at = 0;
+    for (const part of this.parts) {
+      if (part instanceof Uint8Array) {
+        separators.set(part, at);
+        at += part.length;
+      } else {
+        separators.fill(part.code, at, at + part.count);
+        at += part.count;
+      }
+    }
+    return { style: 'mixed', separators, fill: counts.indexOf(Math.max(...counts)) };
+  }
+}
+
+/** The line-ending style of a whole text: see LineEndingTally. */
+export function detectLineEndings(text) {
+  const tally = new LineEndingTally();
+  tally.add(text);
+  return tally.result();
 }
 
 /**

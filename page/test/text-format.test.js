@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { EditorState } from '@codemirror/state';
 import { history, undo } from '@codemirror/commands';
 import { fileFormatField, fileTextOf } from '../src/editor/file-format-field.js';
-import { decodeFileText, encodingLabel, lineEndingLabel } from '../src/text-format.js';
+import { LineEndingTally, decodeFileText, detectLineEndings, encodingLabel, lineEndingLabel } from '../src/text-format.js';
 
 // An editor state holding a file as the page loads it, and the base it keeps for saving.
 function load(raw) {
@@ -42,6 +42,25 @@ test('a file opened and saved unchanged is identical, whatever its breaks and ma
     assert.equal(format.bom, file.bom, file.name);
     assert.deepEqual(state.doc.toJSON(), file.lines, `${file.name}: the editor sees the lines without separators`);
     assert.equal(fileTextOf(state, base), file.raw, file.name);
+  }
+});
+
+test('a text tallied in parts gets the format of the whole text', () => {
+  const texts = [
+    ...FILES.map((file) => file.raw.replace(/^\uFEFF/, '')),
+    'a\r\nb\r\n' + 'c\nd\n',
+    'x'.repeat(5) + '\r' + 'y\r\n',
+  ];
+  for (const text of texts) {
+    const whole = detectLineEndings(text);
+    // Every cut the program may make: anywhere but between a CR and its LF.
+    for (let cut = 0; cut <= text.length; cut++) {
+      if (text[cut - 1] === '\r' && text[cut] === '\n') continue;
+      const tally = new LineEndingTally();
+      tally.add(text.slice(0, cut));
+      tally.add(text.slice(cut));
+      assert.deepEqual(tally.result(), whole, `${JSON.stringify(text)} cut at ${cut}`);
+    }
   }
 });
 

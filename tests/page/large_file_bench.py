@@ -39,6 +39,13 @@ document.querySelector('.cm-content').addEventListener('keydown', () => {
 });
 """
 
+# Wall-clock times (ms since the epoch) at which the page marked the file shown and complete.
+FILE_MARKS = """
+const at = (name) => performance.getEntriesByName(name).map((mark) => performance.timeOrigin + mark.startTime)[0];
+const complete = at('notepad:file-complete');
+return complete === undefined ? null : [at('notepad:file-shown'), complete];
+"""
+
 SCROLL_PROBE = """
 const done = arguments[arguments.length - 1];
 const scroller = document.querySelector('.cm-scroller');
@@ -80,13 +87,16 @@ def main() -> None:
         lines = make_file(big, size_mb)
         with DevServer(binary_dir / "tessavin-devserver", Path(os.environ["NOTEPAD_PAGE_DIST"]), port,
                        cert=cert, key=cert.with_name("localhost-key.pem")), SessionBus() as bus:
-            start = time.monotonic()
+            start = time.time()
             with DriverSession(binary_dir / "tessavin-notepad", program_environment(Path(scratch) / "home", bus),
                                [str(big)], timeout=120) as session:
                 driver = session.driver
                 wait_ready(driver, timeout=120)
-                wait_for(lambda: title(driver).startswith("gros.log"), 120, "the big file")
-                results.append(("start with the file until it shows", time.monotonic() - start, "s"))
+                shown, complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 120, "the big file")
+                if not title(driver).startswith("gros.log"):
+                    raise RuntimeError(f"the page shows {title(driver)!r}, not the file")
+                results.append(("start with the file until it shows", shown / 1000 - start, "s"))
+                results.append(("start with the file until it is complete", complete / 1000 - start, "s"))
 
                 click_editor(driver)
                 idle_frame = driver.execute_async_script(FRAME_PROBE)

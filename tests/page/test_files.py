@@ -44,6 +44,29 @@ def test_edit_and_save_keeps_line_endings_and_mark(start_notepad, files, origina
     assert path.read_bytes() == expected
 
 
+def test_big_file_arrives_in_parts_and_is_saved_back_byte_for_byte(start_notepad, files):
+    # Three parts and more: CRLF lines, then LF lines with one lone CR, behind a mark.
+    crlf = "".join(f"ligne {n} : café « guillemets »\r\n" for n in range(150_000)).encode()
+    lf = "".join(f"suite {n} : naïve\n" for n in range(150_000)).encode()
+    original = BOM + crlf + b"seul\r" + lf
+    path = files / "gros.log"
+    path.write_bytes(original)
+    driver = start_notepad(str(path)).driver
+    wait_for(lambda: status(driver, "activity") == "" and title(driver) == "gros.log – Tessavin Notepad", 60,
+             "the whole file")
+    assert [status(driver, field) for field in ("eol", "encoding")] == ["Mixte", "UTF-8 avec BOM"]
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, Keys.END)
+    wait_for(lambda: status(driver, "position").startswith("Ligne 300002,"), 10, "the last line")
+    go_to_end_of_line(driver, 1)
+    type_text(driver, " !")
+    wait_for(lambda: title(driver).startswith("*gros.log"), 5, "the modified marker")
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: title(driver) == "gros.log – Tessavin Notepad", 30, "the saved title")
+    assert path.read_bytes() == original.replace(b"ligne 0 : caf\xc3\xa9 \xc2\xab guillemets \xc2\xbb",
+                                                 "ligne 0 : café « guillemets » !".encode(), 1)
+
+
 def test_save_as_through_the_native_dialog(start_notepad, files):
     notepad = start_notepad()
     driver = notepad.driver

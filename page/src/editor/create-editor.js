@@ -1,6 +1,6 @@
 // The CodeMirror editor with what a notepad needs, and the few settings that
 // change while it runs (colouring, word wrap) held in compartments.
-import { Compartment, EditorState } from '@codemirror/state';
+import { Compartment, EditorState, Transaction } from '@codemirror/state';
 import {
   EditorView,
   crosshairCursor,
@@ -24,6 +24,7 @@ import { editorHighlighting, editorTheme } from './theme.js';
 
 const colouring = new Compartment();
 const wrapping = new Compartment();
+const loading = new Compartment();
 
 function colouringFor(kind, length) {
   // A huge document keeps plain text: parsing and match highlighting would slow typing down.
@@ -44,7 +45,8 @@ export class Editor {
     this.view = new EditorView({ parent, state: this.createState('', plainFormat, 'plain') });
   }
 
-  createState(text, format, kind) {
+  /** `expectedLength`: the length the document will reach, when the rest arrives later. */
+  createState(text, format, kind, expectedLength = text.length) {
     return EditorState.create({
       doc: text,
       extensions: [
@@ -63,8 +65,9 @@ export class Editor {
         frenchPhrases,
         editorTheme,
         fileFormatField.init(() => format),
-        colouring.of(colouringFor(kind, text.length)),
+        colouring.of(colouringFor(kind, Math.max(text.length, expectedLength))),
         wrapping.of(wrappingFor(this.wrap)),
+        loading.of([]),
         EditorView.contentAttributes.of({ 'aria-label': 'Texte du document', spellcheck: 'false' }),
         EditorView.updateListener.of((update) => {
           if (update.docChanged || update.selectionSet) this.onUpdate(update);
@@ -78,10 +81,21 @@ export class Editor {
   }
 
   /** Replaces the whole document, with a fresh undo history; the caller refreshes what depends on it. */
-  load(text, format, kind) {
+  load(text, format, kind, expectedLength) {
     this.kind = kind;
-    this.view.setState(this.createState(text, format, kind));
+    this.view.setState(this.createState(text, format, kind, expectedLength));
     this.view.scrollDOM.scrollTop = 0;
+  }
+
+  /** While the rest of a file arrives, the text can be read, selected and copied, not changed. */
+  setLoading(on) {
+    this.view.dispatch({ effects: loading.reconfigure(on ? EditorState.readOnly.of(true) : []) });
+  }
+
+  /** Adds text that arrived at the end of the document, outside the undo history. */
+  append(text) {
+    const end = this.state.doc.length;
+    this.view.dispatch({ changes: { from: end, insert: text }, annotations: Transaction.addToHistory.of(false) });
   }
 
   /** After Save as: a new name may mean another colouring, a format change is kept with the document. */
