@@ -52,6 +52,16 @@ void open_application() {
     }
 }
 
+// The engine starts connecting to a server as soon as the view is asked for one of its
+// pages. Asking for the editor page and at once for the start page instead has that
+// connection (TLS included) ready when the start page moves on, instead of opening it
+// only then: the first navigation is replaced before the web process, still starting,
+// has sent anything.
+void load_start_page(WebKitWebView* web_view) {
+    webkit_web_view_load_uri(web_view, std::string(config::editor_url()).c_str());
+    webkit_web_view_load_uri(web_view, std::string(config::kStartAddress).c_str());
+}
+
 int run_shell(const ProgramArguments& program) {
     AppState state(launch_path_from_args(program.args));
     open_application();
@@ -70,7 +80,7 @@ int run_shell(const ProgramArguments& program) {
     bridge.connect(web_view);
     main_window.attach(create_main_window(web_view));
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
-    webkit_web_view_load_uri(web_view, std::string(config::kStartAddress).c_str());
+    load_start_page(web_view);
 
     gtk_main();
     dialogs.shut_down();
