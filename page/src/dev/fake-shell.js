@@ -25,12 +25,41 @@ export function installFakeShell() {
     return files.get(path);
   };
 
+  // Streams hand the text out in small parts, so that the page's part handling runs here too.
+  const PART = 16;
+  const streams = new Map();
+  const nextPart = (id) => {
+    const stream = streams.get(id);
+    if (!stream) throw `Lecture impossible : flux ${id} inconnu ou déjà terminé`;
+    // Like the program, never between a CR and its LF, nor inside a character.
+    let end = Math.min(stream.offset + PART, stream.text.length);
+    if (stream.text[end - 1] === '\r' && stream.text[end] === '\n') end += 1;
+    else if (/[\uD800-\uDBFF]/.test(stream.text[end - 1] ?? '')) end += 1;
+    const text = stream.text.slice(stream.offset, end);
+    stream.offset = end;
+    const done = stream.offset >= stream.text.length;
+    if (done) streams.delete(id);
+    return { text, loaded: stream.offset, size: stream.text.length, done };
+  };
+  const openStream = (path) => {
+    const id = streams.size + 1 + Math.floor(Math.random() * 1e6);
+    streams.set(id, { text: readText(path), offset: 0 });
+    return { stream: id, ...nextPart(id) };
+  };
+
   const commands = {
     open_from_arg() {
       const path = fake.launch;
       fake.launch = null;
       return path ? { path, content: readText(path) } : null;
     },
+    open_launch_stream() {
+      const path = fake.launch;
+      fake.launch = null;
+      return path ? { path, ...openStream(path) } : null;
+    },
+    open_text_stream: ({ path }) => openStream(path),
+    read_text_stream: ({ stream }) => nextPart(stream),
     pick_open_path: () => answer('Fichier à ouvrir :', '/exemples/notes.txt') || null,
     read_text_file: ({ path }) => readText(path),
     pick_save_path: ({ defaultName }) => answer('Enregistrer sous :', `/exemples/${defaultName ?? ''}`) || null,
