@@ -1,16 +1,23 @@
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstddef>
 
 // The messages between the web process extension and the shell (see docs/BRIDGE.md).
 namespace tessavin::bridge {
 
-// Page → shell: one call. Parameters "(sssaya(say))": the calling frame's URI, its
+// Page → shell: one call. Parameters "(sssaya(sh))": the calling frame's URI, its
 // document's serialised origin ("null" when opaque), the operation name, the arguments
-// as JSON text, and the long text members of the arguments, each a member name and its
-// UTF-8 text, left out of the JSON.
+// as JSON text, and the long text members of the arguments, left out of the JSON: each a
+// member name and the index, in the message's file descriptor list, of a sealed memory
+// file holding exactly its UTF-8 text.
 inline constexpr char kCallMessage[] = "tessavin.call";
-inline constexpr char kCallSignature[] = "(sssaya(say))";
+inline constexpr char kCallSignature[] = "(sssaya(sh))";
+
+// The seals a long text's memory file carries before it is sent: its size and bytes are fixed,
+// so the shell can map it without the sender changing or cutting it underneath.
+inline constexpr int kSharedTextSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 
 // Shell → page: the reply to a call message. Parameters "(uaya(say))": a ReplyKind, its
 // bytes, and for kResolveJson the long text members of the value's top-level object, each a

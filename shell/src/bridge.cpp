@@ -1,11 +1,13 @@
 #include "bridge.hpp"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "bridge_protocol.hpp"
 #include "reply.hpp"
+#include "shared_text.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -13,22 +15,31 @@ namespace {
 // The only window and web view carry this label.
 constexpr std::string_view kLabel = "main";
 
+// Puts the long text members, each read from its memory file, into the arguments.
+std::optional<std::string> add_long_texts(Json& args, GVariant* long_texts, GUnixFDList* files) {
+    GVariantIter members;
+    g_variant_iter_init(&members, long_texts);
+    const char* key = nullptr;
+    gint32 handle = 0;
+    while (g_variant_iter_next(&members, "(&sh)", &key, &handle)) {
+        const int fd = files != nullptr ? g_unix_fd_list_get(files, handle, nullptr) : -1;
+        if (fd < 0) return std::string("a long text is missing");
+        auto text = take_shared_text(fd);
+        if (auto* refused = std::get_if<RefusedText>(&text)) return std::move(refused->reason);
+        args[key] = std::get<std::string>(std::move(text));
+    }
+    return std::nullopt;
+}
+
 // The call's arguments, or what is wrong with them. The bridge script always sends JSON;
 // it can still be unreadable here, as a string holding a lone UTF-16 surrogate is. The long
 // text members beside it are well-formed text, converted to UTF-8 by the engine.
-std::variant<Json, std::string> parse_arguments(std::string_view json, GVariant* raw_texts) {
+std::variant<Json, std::string> parse_arguments(const Bridge::IncomingCall& incoming) {
     try {
-        Json args = Json::parse(json);
+        Json args = Json::parse(incoming.args_json);
         if (!args.is_object()) return std::string("the arguments must be a JSON object");
-        GVariantIter members;
-        g_variant_iter_init(&members, raw_texts);
-        const char* key = nullptr;
-        GVariant* text = nullptr;
-        while (g_variant_iter_loop(&members, "(&s@ay)", &key, &text)) {
-            gsize size = 0;
-            const auto* bytes =
-                static_cast<const char*>(g_variant_get_fixed_array(text, &size, sizeof(char)));
-            args[key] = std::string(bytes, size);
+        if (auto problem = add_long_texts(args, incoming.long_texts, incoming.files)) {
+            return *std::move(problem);
         }
         return args;
     } catch (const Json::parse_error& error) {
@@ -54,15 +65,16 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     const char* origin = nullptr;
     const char* name = nullptr;
     g_autoptr(GVariant) args = nullptr;
-    g_autoptr(GVariant) raw_texts = nullptr;
-    g_variant_get(parameters, "(&s&s&s@ay@a(say))", &frame_uri, &origin, &name, &args, &raw_texts);
+    g_autoptr(GVariant) long_texts = nullptr;
+    g_variant_get(parameters, "(&s&s&s@ay@a(sh))", &frame_uri, &origin, &name, &args, &long_texts);
     gsize args_size = 0;
     const auto* args_data =
         static_cast<const char*>(g_variant_get_fixed_array(args, &args_size, sizeof(char)));
 
     try {
         static_cast<const Bridge*>(data)->handle(
-            {frame_uri, origin, name, std::string_view(args_data, args_size), raw_texts},
+            {frame_uri, origin, name, std::string_view(args_data, args_size), long_texts,
+             webkit_user_message_get_fd_list(message)},
             std::move(responder));
     } catch (const std::exception&) {
         // Out of memory on a huge call: its responder, unwound, has rejected it.
@@ -88,7 +100,7 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
         return;
     }
 
-    auto args = parse_arguments(incoming.args_json, incoming.raw_texts);
+    auto args = parse_arguments(incoming);
     if (const auto* problem = std::get_if<std::string>(&args)) {
         responder.respond(
             Outcome::failure("invalid args for command `" + incoming.name + "`: " + *problem));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gio/gunixfdlist.h>
 #include <webkit2/webkit2.h>
 
 #include <string_view>
@@ -28,7 +29,8 @@ class Bridge {
         std::string_view document_origin;
         std::string name;
         std::string_view args_json;
-        GVariant* raw_texts;  // "a(say)": long text members left out of the JSON; borrowed
+        GVariant* long_texts;  // "a(sh)": long text members left out of the JSON; borrowed
+        GUnixFDList* files;    // the memory files holding them; borrowed, may be null
     };
     void handle(IncomingCall incoming, Responder responder) const;
 

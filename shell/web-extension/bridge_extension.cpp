@@ -1,13 +1,16 @@
 // Web process side of the bridge: gives every frame its page scripts and a native
 // call function that sends each call to the shell together with that frame's address.
 
+#include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "bridge_protocol.hpp"
+#include "text_sharing.hpp"
 
 namespace tessavin::embedded {
 std::string_view bridge_js();
@@ -22,6 +25,7 @@ namespace {
 
 namespace embedded = tessavin::embedded;
 namespace bridge = tessavin::bridge;
+namespace extension = tessavin::extension;
 
 struct PageScript {
     std::string_view (*source)();
@@ -156,22 +160,26 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     deliver_reply(*call, reply);
 }
 
-// The long text members: "a(say)" of member names and their UTF-8 text.
-GVariant* raw_texts_variant(JSCValue* keys, JSCValue* texts) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(say)"));
+// The long text members: "a(sh)" of member names and the index in `files` of the sealed
+// memory file holding each one's UTF-8 text; or why one could not be shared.
+std::variant<GVariant*, std::string> shared_texts_variant(JSCValue* keys, JSCValue* texts,
+                                                          GUnixFDList* files) {
+    g_autoptr(GVariantBuilder) builder = g_variant_builder_new(G_VARIANT_TYPE("a(sh)"));
     for (guint index = 0; jsc_value_is_array(keys) && jsc_value_is_array(texts); ++index) {
         g_autoptr(JSCValue) key = jsc_value_object_get_property_at_index(keys, index);
         g_autoptr(JSCValue) text = jsc_value_object_get_property_at_index(texts, index);
         if (!jsc_value_is_string(key) || !jsc_value_is_string(text)) break;
+        auto shared = extension::share_text(text);
+        if (auto* problem = std::get_if<std::string>(&shared)) return std::move(*problem);
+        g_autoptr(GError) error = nullptr;
+        const gint handle =
+            g_unix_fd_list_append(files, std::get<tessavin::OwnedFd>(shared).get(), &error);
+        if (handle < 0) return std::string(error->message);
         g_autofree char* key_text = jsc_value_to_string(key);
-        g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(text);
-        g_variant_builder_add_value(
-            &builder,
-            g_variant_new("(@s@ay)", utf8_string_variant(key_text),
-                          g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE)));
+        g_variant_builder_add_value(builder,
+                                    g_variant_new("(@sh)", utf8_string_variant(key_text), handle));
     }
-    return g_variant_builder_end(&builder);
+    return g_variant_builder_end(builder);
 }
 
 // native(name, argsJson, rawKeys, rawTexts, resolve, reject): called by the bridge script only.
@@ -185,14 +193,21 @@ void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCVal
         return;
     }
 
+    g_autoptr(GUnixFDList) files = g_unix_fd_list_new();
+    auto long_texts = shared_texts_variant(raw_keys, raw_texts, files);
+    if (const auto* problem = std::get_if<std::string>(&long_texts)) {
+        reject_with(*call, ("the text could not be handed to the shell: " + *problem).c_str());
+        return;
+    }
     g_autofree char* name_text = jsc_value_to_string(name);
     g_autoptr(GBytes) args = jsc_value_to_string_as_bytes(args_json);
     GVariant* parameters = g_variant_new(
-        "(@s@s@s@ay@a(say))", utf8_string_variant(webkit_frame_get_uri(binding->frame)),
+        "(@s@s@s@ay@a(sh))", utf8_string_variant(webkit_frame_get_uri(binding->frame)),
         utf8_string_variant(binding->origin.c_str()), utf8_string_variant(name_text),
         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, args, TRUE),
-        raw_texts_variant(raw_keys, raw_texts));
-    WebKitUserMessage* message = webkit_user_message_new(bridge::kCallMessage, parameters);
+        std::get<GVariant*>(long_texts));
+    WebKitUserMessage* message =
+        webkit_user_message_new_with_fd_list(bridge::kCallMessage, parameters, files);
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call.release());
 }
 

@@ -234,6 +234,30 @@ def test_a_large_text_is_written_exactly(session, tmp_path):
     assert path.read_bytes() == content.encode()
 
 
+LONG = 70_000  # UTF-16 units: such members travel beside the JSON
+
+
+@pytest.mark.parametrize("members, expected", [
+    ({"content": "é😀\r\n" * LONG, "extra": "autre" * LONG}, {"ok": None}),
+    ({"content": "court", "extra": "autre" * LONG}, {"ok": None}),
+    ({"content": "é" * LONG, "path": "x" * LONG},
+     {"error": "Écriture impossible : File name too long (os error 36)"}),
+], ids=["two long members", "a long member that is not the content", "a long path"])
+def test_long_members_each_reach_the_command_as_their_own_text(session, tmp_path, members,
+                                                              expected):
+    path = tmp_path / "long-members.txt"
+    answer = session.driver.execute_async_script("""
+        const [args, done] = arguments;
+        window.__TESSAVIN__.core.invoke('write_text_file', args)
+          .then((value) => done({ok: value}), (error) => done({error: String(error)}));
+    """, {"path": str(path), **members})
+    assert answer == expected
+    if "ok" in expected:
+        assert path.read_bytes() == members["content"].encode()
+    else:
+        assert not path.exists()
+
+
 LARGE_LAUNCH_TEXT = (TRICKY_TEXT + "ligne ordinaire\n") * 10_000
 
 

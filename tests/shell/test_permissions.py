@@ -10,19 +10,25 @@ REMOTE = "remote"
 
 
 def calls_from_current_frame(session, target):
-    """An own command and a service operation from the frame WebDriver is in."""
+    """An own command and a service operation from the frame WebDriver is in; the long write
+    carries its text in a memory file beside the call."""
+    long_target = target.with_name("long-" + target.name)
     return {
         "write": session.invoke("write_text_file", {"path": str(target), "content": "x"}),
+        "long write": session.invoke("write_text_file",
+                                     {"path": str(long_target), "content": "é" * 70_000}),
         "name": session.invoke("app.name"),
-        "written": target.exists(),
+        "written": [target.exists(), long_target.exists()],
     }
 
 
 def expected_calls(kind):
     if kind == LOCAL:
-        return {"write": {"ok": None}, "name": {"ok": "Tessavin Notepad"}, "written": True}
-    return {"write": {"error": "Command write_text_file not allowed by ACL"},
-            "name": {"error": "Command app.name not allowed by ACL"}, "written": False}
+        return {"write": {"ok": None}, "long write": {"ok": None},
+                "name": {"ok": "Tessavin Notepad"}, "written": [True, True]}
+    refused = {"error": "Command write_text_file not allowed by ACL"}
+    return {"write": refused, "long write": refused,
+            "name": {"error": "Command app.name not allowed by ACL"}, "written": [False, False]}
 
 
 def add_frame(driver, attributes):

@@ -1,0 +1,53 @@
+// Long texts go to the shell in memory files: the message stays small, and the shell reads
+// the text from the file instead of through the copies the message channel makes of a large
+// message (serialised, copied into the channel's buffer, into shared memory, out again).
+#include "text_sharing.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "bridge_protocol.hpp"
+
+namespace tessavin::extension {
+namespace {
+
+std::string system_problem(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+std::optional<std::string> write_all(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const auto written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return system_problem("write");
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<tessavin::OwnedFd, std::string> share_text(JSCValue* text) {
+    OwnedFd file(::memfd_create("tessavin-text", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (file.get() < 0) return system_problem("memfd_create");
+    {
+        // The engine's own conversion: faster here than TextEncoder, and freed at once.
+        g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(text);
+        if (bytes == nullptr) return std::string("the text could not be converted");
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        if (auto problem = write_all(file.get(), data, size)) return *std::move(problem);
+    }
+    if (::fcntl(file.get(), F_ADD_SEALS, bridge::kSharedTextSeals) != 0) {
+        return system_problem("fcntl(F_ADD_SEALS)");
+    }
+    return file;
+}
+
+}  // namespace tessavin::extension
