@@ -1,3 +1,4 @@
+// Reads a long text of a call from the memory file the web process sent with it.
 #include "shared_text.hpp"
 
 #include <fcntl.h>

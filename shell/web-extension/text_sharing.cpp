@@ -1,6 +1,5 @@
-// Long texts go to the shell in memory files: the message stays small, and the shell reads
-// the text from the file instead of through the copies the message channel makes of a large
-// message (serialised, copied into the channel's buffer, into shared memory, out again).
+// Long texts go to the shell in memory files: the call message stays small, which spares the
+// several copies the message channel makes of a large message.
 #include "text_sharing.hpp"
 
 #include <fcntl.h>
@@ -33,7 +32,7 @@ std::optional<std::string> write_all(int fd, const char* bytes, std::size_t size
 
 }  // namespace
 
-std::variant<tessavin::OwnedFd, std::string> share_text(JSCValue* text) {
+std::variant<OwnedFd, std::string> share_text(JSCValue* text) {
     OwnedFd file(::memfd_create("tessavin-text", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (file.get() < 0) return system_problem("memfd_create");
     {

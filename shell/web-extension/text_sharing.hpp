@@ -11,6 +11,6 @@ namespace tessavin::extension {
 
 // A sealed memory file holding exactly the UTF-8 of the string `text`, or why it could not
 // be made. The seals fix its size and bytes before the shell ever sees it.
-std::variant<tessavin::OwnedFd, std::string> share_text(JSCValue* text);
+std::variant<OwnedFd, std::string> share_text(JSCValue* text);
 
 }  // namespace tessavin::extension
