@@ -153,6 +153,9 @@ TEST(PermissionCheck, AdmitsAndRefusesByOriginOperationAndWindow) {
         {"read_text_file", "http://tessavin.com/notepad.php", "main", false},
         {"read_text_file", "https://tessavin.com:8443/notepad.php", "main", false},
         {"read_text_file", "about:blank", "main", false},
+        {"open_text_stream", editor_page, "main", true},
+        {"read_text_stream", other_site, "main", false},
+        {"open_launch_stream", "about:blank", "main", false},
         // any name outside the services is the dispatcher's to answer, exact or not
         {"Read_text_file", editor_page, "main", true},
         {"read_text_file ", editor_page, "main", true},
