@@ -7,16 +7,16 @@
 // The messages between the web process extension and the shell (see docs/BRIDGE.md).
 namespace tessavin::bridge {
 
-// Page → shell: one call. Parameters "(sssaya(sh))": the calling frame's URI, its
+// Page → shell: one call. Parameters "(sssaya(stt))": the calling frame's URI, its
 // document's serialised origin ("null" when opaque), the operation name, the arguments
 // as JSON text, and the long text members of the arguments, left out of the JSON: each a
-// member name and the index, in the message's file descriptor list, of a sealed memory
-// file holding exactly its UTF-8 text.
+// member name and the offset and length of its UTF-8 text in the sealed memory file that is
+// the first descriptor of the message's list (no list when there is no long text).
 inline constexpr char kCallMessage[] = "tessavin.call";
-inline constexpr char kCallSignature[] = "(sssaya(sh))";
+inline constexpr char kCallSignature[] = "(sssaya(stt))";
 
-// The seals a long text's memory file carries before it is sent: its size and bytes are fixed,
-// so the shell can map it without the sender changing or cutting it underneath.
+// The seals the long texts' memory file carries before it is sent: its size and bytes are
+// fixed, so the shell can map it without the sender changing or cutting it underneath.
 inline constexpr int kSharedTextSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 
 // Shell → page: the reply to a call message. Parameters "(uaya(say))": a ReplyKind, its

@@ -15,18 +15,24 @@ namespace {
 // The only window and web view carry this label.
 constexpr std::string_view kLabel = "main";
 
-// Puts the long text members, each read from its memory file, into the arguments.
+// Puts the long text members, read from the call's memory file, into the arguments.
 std::optional<std::string> add_long_texts(Json& args, GVariant* long_texts, GUnixFDList* files) {
+    if (g_variant_n_children(long_texts) == 0) return std::nullopt;
+    const int fd = files != nullptr ? g_unix_fd_list_get(files, 0, nullptr) : -1;
+    if (fd < 0) return std::string("the long texts are missing");
+    auto mapped = SharedTexts::map(fd);
+    if (auto* refused = std::get_if<RefusedText>(&mapped)) return std::move(refused->reason);
+    const auto& texts = std::get<SharedTexts>(mapped);
+
     GVariantIter members;
     g_variant_iter_init(&members, long_texts);
     const char* key = nullptr;
-    gint32 handle = 0;
-    while (g_variant_iter_next(&members, "(&sh)", &key, &handle)) {
-        const int fd = files != nullptr ? g_unix_fd_list_get(files, handle, nullptr) : -1;
-        if (fd < 0) return std::string("a long text is missing");
-        auto text = take_shared_text(fd);
-        if (auto* refused = std::get_if<RefusedText>(&text)) return std::move(refused->reason);
-        args[key] = std::get<std::string>(std::move(text));
+    guint64 offset = 0;
+    guint64 length = 0;
+    while (g_variant_iter_next(&members, "(&stt)", &key, &offset, &length)) {
+        const auto text = texts.text(offset, length);
+        if (!text) return std::string("a long text lies outside its memory file");
+        args[key] = std::string(*text);
     }
     return std::nullopt;
 }
@@ -66,7 +72,7 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     const char* name = nullptr;
     g_autoptr(GVariant) args = nullptr;
     g_autoptr(GVariant) long_texts = nullptr;
-    g_variant_get(parameters, "(&s&s&s@ay@a(sh))", &frame_uri, &origin, &name, &args, &long_texts);
+    g_variant_get(parameters, "(&s&s&s@ay@a(stt))", &frame_uri, &origin, &name, &args, &long_texts);
     gsize args_size = 0;
     const auto* args_data =
         static_cast<const char*>(g_variant_get_fixed_array(args, &args_size, sizeof(char)));

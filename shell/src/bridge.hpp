@@ -29,8 +29,8 @@ class Bridge {
         std::string_view document_origin;
         std::string name;
         std::string_view args_json;
-        GVariant* long_texts;  // "a(sh)": long text members left out of the JSON; borrowed
-        GUnixFDList* files;    // the memory files holding them; borrowed, may be null
+        GVariant* long_texts;  // "a(stt)": long text members left out of the JSON; borrowed
+        GUnixFDList* files;    // the memory file holding them first; borrowed, may be null
     };
     void handle(IncomingCall incoming, Responder responder) const;
 

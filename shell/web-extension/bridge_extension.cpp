@@ -5,6 +5,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -160,24 +161,34 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     deliver_reply(*call, reply);
 }
 
-// The long text members: "a(sh)" of member names and the index in `files` of the sealed
-// memory file holding each one's UTF-8 text; or why one could not be shared.
-std::variant<GVariant*, std::string> shared_texts_variant(JSCValue* keys, JSCValue* texts,
-                                                          GUnixFDList* files) {
-    g_autoptr(GVariantBuilder) builder = g_variant_builder_new(G_VARIANT_TYPE("a(sh)"));
+// The long text members: "a(stt)" of member names and where each one's UTF-8 text lies in
+// the memory file added to `files`; or why they could not be shared. No file without texts.
+std::variant<GVariant*, std::string> long_texts_variant(JSCValue* keys, JSCValue* texts,
+                                                        GUnixFDList* files) {
+    g_autoptr(GVariantBuilder) builder = g_variant_builder_new(G_VARIANT_TYPE("a(stt)"));
+    std::optional<extension::SharedTextFile> file;
     for (guint index = 0; jsc_value_is_array(keys) && jsc_value_is_array(texts); ++index) {
         g_autoptr(JSCValue) key = jsc_value_object_get_property_at_index(keys, index);
         g_autoptr(JSCValue) text = jsc_value_object_get_property_at_index(texts, index);
         if (!jsc_value_is_string(key) || !jsc_value_is_string(text)) break;
-        auto shared = extension::share_text(text);
-        if (auto* problem = std::get_if<std::string>(&shared)) return std::move(*problem);
-        g_autoptr(GError) error = nullptr;
-        const gint handle =
-            g_unix_fd_list_append(files, std::get<tessavin::OwnedFd>(shared).get(), &error);
-        if (handle < 0) return std::string(error->message);
+        if (!file) {
+            auto created = extension::SharedTextFile::create();
+            if (auto* problem = std::get_if<std::string>(&created)) return std::move(*problem);
+            file.emplace(std::get<extension::SharedTextFile>(std::move(created)));
+        }
+        auto span = file->append(text);
+        if (auto* problem = std::get_if<std::string>(&span)) return std::move(*problem);
+        const auto [offset, length] = std::get<extension::TextSpan>(span);
         g_autofree char* key_text = jsc_value_to_string(key);
-        g_variant_builder_add_value(builder,
-                                    g_variant_new("(@sh)", utf8_string_variant(key_text), handle));
+        g_variant_builder_add_value(
+            builder, g_variant_new("(@stt)", utf8_string_variant(key_text), offset, length));
+    }
+    if (file) {
+        if (auto problem = file->seal()) return *std::move(problem);
+        g_autoptr(GError) error = nullptr;
+        if (g_unix_fd_list_append(files, file->fd(), &error) < 0) {
+            return std::string(error->message);
+        }
     }
     return g_variant_builder_end(builder);
 }
@@ -194,7 +205,7 @@ void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCVal
     }
 
     g_autoptr(GUnixFDList) files = g_unix_fd_list_new();
-    auto long_texts = shared_texts_variant(raw_keys, raw_texts, files);
+    auto long_texts = long_texts_variant(raw_keys, raw_texts, files);
     if (const auto* problem = std::get_if<std::string>(&long_texts)) {
         reject_with(*call, ("the text could not be handed to the shell: " + *problem).c_str());
         return;
@@ -202,12 +213,12 @@ void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCVal
     g_autofree char* name_text = jsc_value_to_string(name);
     g_autoptr(GBytes) args = jsc_value_to_string_as_bytes(args_json);
     GVariant* parameters = g_variant_new(
-        "(@s@s@s@ay@a(sh))", utf8_string_variant(webkit_frame_get_uri(binding->frame)),
+        "(@s@s@s@ay@a(stt))", utf8_string_variant(webkit_frame_get_uri(binding->frame)),
         utf8_string_variant(binding->origin.c_str()), utf8_string_variant(name_text),
         g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, args, TRUE),
         std::get<GVariant*>(long_texts));
-    WebKitUserMessage* message =
-        webkit_user_message_new_with_fd_list(bridge::kCallMessage, parameters, files);
+    WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+        bridge::kCallMessage, parameters, g_unix_fd_list_get_length(files) > 0 ? files : nullptr);
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call.release());
 }
 

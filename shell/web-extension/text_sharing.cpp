@@ -1,4 +1,4 @@
-// Long texts go to the shell in memory files: the call message stays small, which spares the
+// Long texts go to the shell in a memory file: the call message stays small, which spares the
 // several copies the message channel makes of a large message.
 #include "text_sharing.hpp"
 
@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include "bridge_protocol.hpp"
 
@@ -32,21 +31,29 @@ std::optional<std::string> write_all(int fd, const char* bytes, std::size_t size
 
 }  // namespace
 
-std::variant<OwnedFd, std::string> share_text(JSCValue* text) {
+std::variant<SharedTextFile, std::string> SharedTextFile::create() {
     OwnedFd file(::memfd_create("tessavin-text", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (file.get() < 0) return system_problem("memfd_create");
-    {
-        // The engine's own conversion: faster here than TextEncoder, and freed at once.
-        g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(text);
-        if (bytes == nullptr) return std::string("the text could not be converted");
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        if (auto problem = write_all(file.get(), data, size)) return *std::move(problem);
-    }
-    if (::fcntl(file.get(), F_ADD_SEALS, bridge::kSharedTextSeals) != 0) {
+    return SharedTextFile(std::move(file));
+}
+
+std::variant<TextSpan, std::string> SharedTextFile::append(JSCValue* text) {
+    // The engine's own conversion: faster here than TextEncoder, and freed at once.
+    g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(text);
+    if (bytes == nullptr) return std::string("the text could not be converted");
+    gsize length = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+    if (auto problem = write_all(file_.get(), data, length)) return *std::move(problem);
+    const TextSpan span{size_, length};
+    size_ += length;
+    return span;
+}
+
+std::optional<std::string> SharedTextFile::seal() {
+    if (::fcntl(file_.get(), F_ADD_SEALS, bridge::kSharedTextSeals) != 0) {
         return system_problem("fcntl(F_ADD_SEALS)");
     }
-    return file;
+    return std::nullopt;
 }
 
 }  // namespace tessavin::extension

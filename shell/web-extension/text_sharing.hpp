@@ -2,6 +2,8 @@
 
 #include <jsc/jsc.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -9,8 +11,31 @@
 
 namespace tessavin::extension {
 
-// A sealed memory file holding exactly the UTF-8 of the string `text`, or why it could not
-// be made. The seals fix its size and bytes before the shell ever sees it.
-std::variant<OwnedFd, std::string> share_text(JSCValue* text);
+// Where one text lies in the memory file.
+struct TextSpan {
+    std::uint64_t offset;
+    std::uint64_t length;
+};
+
+// The long texts of one call, written one after the other as UTF-8 into a memory file that
+// goes to the shell with the call, and sealed before it is sent.
+class SharedTextFile {
+  public:
+    static std::variant<SharedTextFile, std::string> create();
+
+    // Appends the UTF-8 of the string `text`: where it lies, or why it could not be written.
+    std::variant<TextSpan, std::string> append(JSCValue* text);
+
+    // Fixes the file's size and bytes; nothing can be appended afterwards.
+    std::optional<std::string> seal();
+
+    int fd() const { return file_.get(); }
+
+  private:
+    explicit SharedTextFile(OwnedFd file) : file_(std::move(file)) {}
+
+    OwnedFd file_;
+    std::uint64_t size_ = 0;
+};
 
 }  // namespace tessavin::extension

@@ -1,5 +1,5 @@
-// Long texts handed from the web process to the shell in sealed memory files: what the
-// extension makes, and which files the shell takes or refuses.
+// A call's long texts handed from the web process to the shell in one sealed memory file:
+// what the extension writes, and which files and spans the shell takes or refuses.
 #include "shared_text.hpp"
 
 #include <fcntl.h>
@@ -8,8 +8,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "bridge_protocol.hpp"
 #include "owned_fd.hpp"
@@ -18,19 +21,14 @@
 namespace tessavin {
 namespace {
 
-std::string taken_text(int fd) {
-    auto text = shell::take_shared_text(fd);
-    if (const auto* refused = std::get_if<shell::RefusedText>(&text)) {
-        ADD_FAILURE() << "refused: " << refused->reason;
-        return {};
-    }
-    return std::get<std::string>(std::move(text));
-}
+using shell::RefusedText;
+using shell::SharedTexts;
 
-std::string refusal(int fd) {
-    auto text = shell::take_shared_text(fd);
-    const auto* refused = std::get_if<shell::RefusedText>(&text);
-    return refused != nullptr ? refused->reason : "taken";
+// The outcome of mapping `fd`: the texts, or the refusal's reason.
+std::variant<SharedTexts, std::string> mapped(int fd) {
+    auto texts = SharedTexts::map(fd);
+    if (auto* refused = std::get_if<RefusedText>(&texts)) return std::move(refused->reason);
+    return std::get<SharedTexts>(std::move(texts));
 }
 
 bool is_open(int fd) {
@@ -48,39 +46,48 @@ int memory_file(const std::string& bytes, int seals) {
     return fd;
 }
 
-TEST(SharedText, ATextFromTheScriptEngineArrivesAsItsExactUtf8) {
+TEST(SharedTexts, TextsFromTheScriptEngineArriveAsTheirExactUtf8) {
     g_autoptr(JSCContext) context = jsc_context_new();
+    std::string long_line;
+    for (int i = 0; i < 100000; ++i) long_line += "ligne é\n";
     const struct {
-        const char* label;
         const char* script;
         std::string utf8;
     } cases[] = {
-        {"empty", "''", ""},
-        {"accents, emoji, CRLF, NUL", "'é\\r\\n😀\\u0000\\u2028' + 'x'.repeat(3)",
-         std::string("é\r\n😀\0\u2028xxx", 15)},
-        {"long, beyond one page", "'ligne é\\n'.repeat(100000)",
-         [] {
-             std::string text;
-             for (int i = 0; i < 100000; ++i) text += "ligne é\n";
-             return text;
-         }()},
+        {"'ligne é\\n'.repeat(100000)", long_line},
+        {"''", ""},
+        {"'é\\r\\n😀\\u0000\\u2028' + 'x'.repeat(3)", std::string("é\r\n😀\0\u2028xxx", 15)},
     };
+
+    auto created = extension::SharedTextFile::create();
+    ASSERT_TRUE(std::holds_alternative<extension::SharedTextFile>(created));
+    auto& file = std::get<extension::SharedTextFile>(created);
+    std::vector<extension::TextSpan> spans;
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.label);
         g_autoptr(JSCValue) text = jsc_context_evaluate(context, test.script, -1);
-        auto shared = extension::share_text(text);
-        ASSERT_TRUE(std::holds_alternative<OwnedFd>(shared)) << std::get<std::string>(shared);
-        const int fd = std::get<OwnedFd>(shared).get();
-        EXPECT_EQ(::fcntl(fd, F_GET_SEALS) & bridge::kSharedTextSeals, bridge::kSharedTextSeals);
-        // The shell takes its own descriptor, as it does from the message's list.
-        EXPECT_EQ(taken_text(::dup(fd)), test.utf8);
+        auto span = file.append(text);
+        ASSERT_TRUE(std::holds_alternative<extension::TextSpan>(span))
+            << std::get<std::string>(span);
+        spans.push_back(std::get<extension::TextSpan>(span));
+    }
+    ASSERT_EQ(file.seal(), std::nullopt);
+    g_autoptr(JSCValue) late = jsc_context_evaluate(context, "'trop tard'", -1);
+    EXPECT_TRUE(std::holds_alternative<std::string>(file.append(late)));
+
+    // The shell takes its own descriptor, as it does from the message's list.
+    auto texts = mapped(::dup(file.fd()));
+    ASSERT_TRUE(std::holds_alternative<SharedTexts>(texts)) << std::get<std::string>(texts);
+    for (std::size_t index = 0; index < spans.size(); ++index) {
+        SCOPED_TRACE(cases[index].script);
+        EXPECT_EQ(std::get<SharedTexts>(texts).text(spans[index].offset, spans[index].length),
+                  cases[index].utf8);
     }
 }
 
-TEST(SharedText, OnlyAFullySealedMemoryFileIsTakenAndTheDescriptorIsAlwaysClosed) {
+TEST(SharedTexts, OnlyAFullySealedMemoryFileIsMappedAndTheDescriptorIsAlwaysClosed) {
     constexpr int kAllButWrite = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW;
     constexpr int kAllButShrink = F_SEAL_SEAL | F_SEAL_GROW | F_SEAL_WRITE;
-    constexpr auto kNotSealed = "a long text is not in a sealed memory file";
+    constexpr auto kNotSealed = "the long texts are not in a sealed memory file";
     char temporary_path[] = "/tmp/shared-text-XXXXXX";
     const int regular_file = ::mkstemp(temporary_path);
     ::unlink(temporary_path);
@@ -91,9 +98,9 @@ TEST(SharedText, OnlyAFullySealedMemoryFileIsTakenAndTheDescriptorIsAlwaysClosed
     const struct {
         const char* label;
         int fd;
-        std::string expected;
+        const char* refusal;  // null: mapped
     } cases[] = {
-        {"every seal", memory_file("texte", bridge::kSharedTextSeals), "taken"},
+        {"every seal", memory_file("texte", bridge::kSharedTextSeals), nullptr},
         {"no seal: the sender could cut it while it is read", memory_file("texte", 0), kNotSealed},
         {"writable: the sender could change it after the check", memory_file("texte", kAllButWrite),
          kNotSealed},
@@ -104,15 +111,46 @@ TEST(SharedText, OnlyAFullySealedMemoryFileIsTakenAndTheDescriptorIsAlwaysClosed
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
-        EXPECT_EQ(refusal(test.fd), test.expected);
+        const auto texts = mapped(test.fd);
+        if (test.refusal == nullptr) {
+            EXPECT_TRUE(std::holds_alternative<SharedTexts>(texts));
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(texts));
+            EXPECT_EQ(std::get<std::string>(texts), test.refusal);
+        }
         EXPECT_FALSE(is_open(test.fd));
     }
 }
 
-TEST(SharedText, ASealedFileGivesItsBytesUnchanged) {
+TEST(SharedTexts, ASpanIsAnsweredOnlyWhenItLiesInsideTheFile) {
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     const std::string bytes("a\0b\xff\xfe end", 9);  // the shell does not judge the bytes
-    EXPECT_EQ(taken_text(memory_file(bytes, bridge::kSharedTextSeals)), bytes);
-    EXPECT_EQ(taken_text(memory_file("", bridge::kSharedTextSeals)), "");
+    auto texts = mapped(memory_file(bytes, bridge::kSharedTextSeals));
+    auto empty = mapped(memory_file("", bridge::kSharedTextSeals));
+    ASSERT_TRUE(std::holds_alternative<SharedTexts>(texts));
+    ASSERT_TRUE(std::holds_alternative<SharedTexts>(empty));
+
+    const struct {
+        const SharedTexts& file;
+        std::uint64_t offset;
+        std::uint64_t length;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {std::get<SharedTexts>(texts), 0, 9, bytes},
+        {std::get<SharedTexts>(texts), 2, 3, std::string("b\xff\xfe")},
+        {std::get<SharedTexts>(texts), 9, 0, ""},
+        {std::get<SharedTexts>(texts), 0, 10, std::nullopt},
+        {std::get<SharedTexts>(texts), 10, 0, std::nullopt},
+        {std::get<SharedTexts>(texts), 5, kMax, std::nullopt},
+        {std::get<SharedTexts>(texts), kMax, 2, std::nullopt},
+        {std::get<SharedTexts>(empty), 0, 0, ""},
+        {std::get<SharedTexts>(empty), 0, 1, std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::to_string(test.offset) + ", " + std::to_string(test.length));
+        const auto text = test.file.text(test.offset, test.length);
+        EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, test.expected);
+    }
 }
 
 }  // namespace

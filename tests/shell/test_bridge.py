@@ -258,6 +258,19 @@ def test_long_members_each_reach_the_command_as_their_own_text(session, tmp_path
         assert not path.exists()
 
 
+def test_a_call_with_hundreds_of_long_members_is_answered(session, tmp_path):
+    path = tmp_path / "many-members.txt"
+    answer = session.driver.execute_async_script("""
+        const [path, long, done] = arguments;
+        const args = {path, content: 'contenu é\\n'.repeat(long)};
+        for (let i = 0; i < 300; i++) args['member' + i] = 'x'.repeat(long);
+        window.__TESSAVIN__.core.invoke('write_text_file', args)
+          .then((value) => done({ok: value}), (error) => done({error: String(error)}));
+    """, str(path), LONG)
+    assert answer == {"ok": None}
+    assert path.read_bytes() == ("contenu é\n" * LONG).encode()
+
+
 LARGE_LAUNCH_TEXT = (TRICKY_TEXT + "ligne ordinaire\n") * 10_000
 
 
