@@ -114,14 +114,14 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
         own = runs[size][shown] - empty[shown]
         goal = size == max(EDITOR_SIZES)
         rows.append(Row(
-            "5", f"editor: start with a {size} MB file until its first screen is painted (WebDriver session)",
+            "5", f"editor: start with a {size} MB file until its first screen is painted (WebDriver session, median of {rows_editor.RUNS})",
             f"{runs[size][shown] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
             f"same with an empty file: {empty[shown] / 1000:.2f} s",
             ratio_text(runs[size][shown], empty[shown]),
             "file < 1 s" if goal else "—", goal_status(own < 1000) if goal else "—"))
         own = runs[size][complete] - empty[complete]
         rows.append(Row(
-            "5", f"editor: start with a {size} MB file until all of it is in and editable",
+            "5", f"editor: start with a {size} MB file until all of it is in and editable (median of {rows_editor.RUNS})",
             f"{runs[size][complete] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
             f"same with an empty file: {empty[complete] / 1000:.2f} s",
             ratio_text(runs[size][complete], empty[complete]), "—", "—"))
@@ -130,7 +130,8 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
         median = big["key press to frame, median"]
         rows.append(Row(
             "5", f"editor: typed key to screen in the {max(EDITOR_SIZES)} MB file "
-                 "(WebDriver key events; keydown → second animation frame, 40 keys)",
+                 "(WebDriver key events; keydown → second animation frame; 40 keys a run, "
+                 f"{rows_editor.RUNS} runs: median of the runs' medians, and of their worst)",
             f"median {median:.0f} ms, worst {big['key press to frame, worst']:.0f} ms",
             f"same in the empty file: median {empty['key press to frame, median']:.0f} ms",
             ratio_text(median, empty["key press to frame, median"]), "< 50 ms",
@@ -169,7 +170,7 @@ def main() -> int:
             notes.append(f"The page's clock (`performance.now()`) steps by {bridge.clock_step_ms:.3f} ms.")
         if "editor" in sections:
             print("the editor page on big files…", file=sys.stderr, flush=True)
-            runs = {size: rows_editor.measure(context, size) for size in (0, *EDITOR_SIZES)}
+            runs = rows_editor.measure_all(context, (0, *EDITOR_SIZES))
             rows += editor_rows(runs)
 
     notes.append(f"Load average (1 min) of the shared machine: {load_before} at the start, "

@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import os
 import re
+import statistics
 import subprocess
 import sys
 
@@ -16,6 +17,19 @@ ROW = re.compile(r"^\| (?P<name>[^|]+?) \| (?P<value>[0-9.]+) (?P<unit>s|ms) \|$
 
 
 ATTEMPTS = 3
+# One driven start is noisy on a shared machine: each size is measured this many times, the
+# empty file's reference included, alternating, and each measure's median is kept.
+RUNS = 3
+
+
+def measure_all(context: Context, sizes: tuple[int, ...]) -> dict[int, dict[str, float]]:
+    """Each measure's median over RUNS runs per file size, all in milliseconds."""
+    runs: dict[int, list[dict[str, float]]] = {size: [] for size in sizes}
+    for _ in range(RUNS):
+        for size in sizes:
+            runs[size].append(measure(context, size))
+    return {size: {name: statistics.median(run[name] for run in results) for name in results[0]}
+            for size, results in runs.items()}
 
 
 def measure(context: Context, mebibytes: int) -> dict[str, float]:

@@ -15,9 +15,21 @@ export function windowTitle(name, modified) {
   return `${modified ? '*' : ''}${name} – ${APP_NAME}`;
 }
 
-/** Marks, for timing tools, the moment the screen shows what is on it now: after the next paint. */
+/**
+ * Resolves once the screen shows what is on it now: after the next paint. A window that is not
+ * shown paints nothing, so it does not wait for one there, nor long when it is hidden meanwhile.
+ */
+function nextPaint() {
+  if (document.visibilityState === 'hidden') return Promise.resolve();
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 250);
+  });
+}
+
+/** Marks, for timing tools, the moment the screen shows what is on it now. */
 function markWhenPainted(name) {
-  requestAnimationFrame(() => setTimeout(() => performance.mark(name), 0));
+  nextPaint().then(() => performance.mark(name));
 }
 
 function formatDate(milliseconds) {
@@ -120,7 +132,9 @@ export class Notepad {
     this.editor.setLoading(true);
     markWhenPainted('notepad:file-shown');
     try {
-      // One part is always on its way while the last one goes into the editor.
+      // The parts' arrival must not hold the first screen back. Then one part is always on its
+      // way while the page adds the last one.
+      await nextPaint();
       const nextPart = () => invoke('read_text_stream', { stream: first.stream });
       let coming = nextPart();
       for (let part = first; !part.done; ) {
