@@ -55,36 +55,37 @@ std::string missing_key_error(std::string_view command, std::string_view key) {
         "command " + std::string(command) + " missing required key " + std::string(key));
 }
 
-// Takes a required string argument out of the call (moved, not copied), or
-// answers the call with the argument error.
-std::optional<std::string> take_string_argument(Call& call, std::string_view key) {
+// The call's required argument `key` when `fits` it, or null once the call is answered
+// with the argument error naming what was `expected`.
+Json* required_argument(Call& call, std::string_view key, bool (Json::*fits)() const noexcept,
+                        std::string_view expected) {
     const auto member = call.args.is_object() ? call.args.find(key) : call.args.end();
     if (member == call.args.end()) {
         call.responder.respond(Outcome::failure(missing_key_error(call.name, key)));
-        return std::nullopt;
+        return nullptr;
     }
-    if (!member->is_string()) {
+    if (!((*member).*fits)()) {
         call.responder.respond(Outcome::failure(argument_error(
-            call.name, key, "invalid type: " + unexpected_value(*member) + ", expected a string")));
-        return std::nullopt;
+            call.name, key,
+            "invalid type: " + unexpected_value(*member) + ", expected " + std::string(expected))));
+        return nullptr;
     }
+    return &*member;
+}
+
+// Takes a required string argument out of the call (moved, not copied), or
+// answers the call with the argument error.
+std::optional<std::string> take_string_argument(Call& call, std::string_view key) {
+    Json* member = required_argument(call, key, &Json::is_string, "a string");
+    if (member == nullptr) return std::nullopt;
     return std::move(member->get_ref<std::string&>());
 }
 
 // A stream number: a non-negative integer.
 std::optional<std::uint64_t> take_stream_argument(Call& call) {
-    constexpr std::string_view kKey = "stream";
-    const auto member = call.args.is_object() ? call.args.find(kKey) : call.args.end();
-    if (member == call.args.end()) {
-        call.responder.respond(Outcome::failure(missing_key_error(call.name, kKey)));
-        return std::nullopt;
-    }
-    if (!member->is_number_unsigned()) {
-        call.responder.respond(Outcome::failure(argument_error(
-            call.name, kKey,
-            "invalid type: " + unexpected_value(*member) + ", expected a stream number")));
-        return std::nullopt;
-    }
+    const Json* member =
+        required_argument(call, "stream", &Json::is_number_unsigned, "a stream number");
+    if (member == nullptr) return std::nullopt;
     return member->get<std::uint64_t>();
 }
 

@@ -131,33 +131,39 @@ export class Notepad {
     this.showText({ text, format, name, path, onDisk: true, expectedLength: first.size });
     this.editor.setLoading(true);
     markWhenPainted('notepad:file-shown');
+    let failure = null;
     try {
-      // The parts' arrival must not hold the first screen back. Then one part is always on its
-      // way while the page adds the last one.
-      await nextPaint();
-      const nextPart = () => invoke('read_text_stream', { stream: first.stream });
-      let coming = nextPart();
-      for (let part = first; !part.done; ) {
-        this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);
-        part = await coming;
-        if (!part.done) coming = nextPart();
-        lineEndings.add(part.text);
-        this.editor.append(part.text);
-      }
+      await this.addParts(first, name, lineEndings);
     } catch (error) {
-      this.loading = false;
-      this.editor.setLoading(false);
-      this.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, onDisk: true });
-      throw error;
+      failure = error;
     }
     this.loading = false;
     this.editor.setLoading(false);
-    this.statusBar.showActivity('');
+    if (failure) {
+      this.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, onDisk: true });
+      throw failure;
+    }
     const fileFormat = { bom: format.bom, ...lineEndings.result() };
     this.base = { doc: this.editor.state.doc, format: fileFormat };
     this.editor.setFormat(fileFormat);
     this.remember(path);
     markWhenPainted('notepad:file-complete');
+  }
+
+  /** Adds the parts after the first to the editor as they arrive. */
+  async addParts(first, name, lineEndings) {
+    // The parts' arrival must not hold the first screen back. Then one part is always on its
+    // way while the page adds the last one.
+    await nextPaint();
+    const nextPart = () => invoke('read_text_stream', { stream: first.stream });
+    let coming = nextPart();
+    for (let part = first; !part.done; ) {
+      this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);
+      part = await coming;
+      if (!part.done) coming = nextPart();
+      lineEndings.add(part.text);
+      this.editor.append(part.text);
+    }
   }
 
   remember(path) {
