@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "tessavin/app_state.hpp"
 #include "tessavin/associations.hpp"
 #include "tessavin/commands.hpp"
 #include "tessavin/dialogs.hpp"
@@ -14,9 +15,10 @@
 namespace tessavin {
 namespace {
 
-constexpr std::array<std::string_view, 9> kCommandNames = {
-    "open_from_arg",  "read_text_file",   "write_text_file",    "associate_files", "pick_open_path",
-    "pick_save_path", "open_text_stream", "open_launch_stream", "read_text_stream"};
+constexpr std::array<std::string_view, 10> kCommandNames = {
+    "open_from_arg",    "read_text_file",   "write_text_file",  "associate_files",
+    "pick_open_path",   "pick_save_path",   "open_text_stream", "open_launch_stream",
+    "read_text_stream", "close_text_stream"};
 
 // How the JSON reader names a value of the wrong type.
 std::string unexpected_value(const Json& value) {
@@ -81,12 +83,11 @@ std::optional<std::string> take_string_argument(Call& call, std::string_view key
     return std::move(member->get_ref<std::string&>());
 }
 
-// A stream number: a non-negative integer.
-std::optional<std::uint64_t> take_stream_argument(Call& call) {
-    const Json* member =
-        required_argument(call, "stream", &Json::is_number_unsigned, "a stream number");
+// A stream id, as open_text_stream handed it out.
+std::optional<std::string> take_stream_argument(Call& call) {
+    Json* member = required_argument(call, "stream", &Json::is_string, "a stream id");
     if (member == nullptr) return std::nullopt;
-    return member->get<std::uint64_t>();
+    return std::move(member->get_ref<std::string&>());
 }
 
 // `defaultName`: absent or null is no name; any other type is an argument error.
@@ -122,13 +123,17 @@ void run_synchronous(Call& call, AppState& state) {
         }
     } else if (call.name == "open_text_stream") {
         if (auto path = take_string_argument(call, "path")) {
-            call.responder.respond(open_text_stream(state, *path));
+            call.responder.respond(open_text_stream(state, call.document, *path));
         }
     } else if (call.name == "open_launch_stream") {
-        call.responder.respond(open_launch_stream(state));
+        call.responder.respond(open_launch_stream(state, call.document));
     } else if (call.name == "read_text_stream") {
         if (auto stream = take_stream_argument(call)) {
-            call.responder.respond(read_text_stream(state, *stream));
+            call.responder.respond(read_text_stream(state, call.document, *stream));
+        }
+    } else if (call.name == "close_text_stream") {
+        if (auto stream = take_stream_argument(call)) {
+            call.responder.respond(close_text_stream(state, call.document, *stream));
         }
     } else if (call.name == "associate_files") {
         call.responder.respond(associate_files(AssociationInputs::from_process()));
@@ -145,6 +150,10 @@ void run_dialog_task(Call& call, FileDialogs& dialogs) {
 
 }  // namespace
 
+void Dispatcher::forget_document(std::string_view document) {
+    context_.state.streams().forget(document);
+}
+
 bool Dispatcher::is_command(std::string_view name) {
     return std::find(kCommandNames.begin(), kCommandNames.end(), name) != kCommandNames.end();
 }
@@ -158,7 +167,7 @@ bool Dispatcher::dispatch(Call& call) {
         // Shared because the task runner takes copyable functions; the responder
         // answers from its destructor if the task is dropped without running.
         auto pending = std::make_shared<Call>(
-            Call{call.name, std::move(call.args), std::move(call.responder)});
+            Call{call.name, std::move(call.args), std::move(call.responder), call.document});
         context_.tasks.spawn([pending, &dialogs = context_.dialogs] {
             try {
                 run_dialog_task(*pending, dialogs);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "tessavin/config.hpp"
+#include "tessavin/permissions.hpp"
 #include "uri.hpp"
 
 namespace tessavin::detail {
@@ -54,3 +55,19 @@ bool is_application_origin(const WebOrigin& origin) {
 }
 
 }  // namespace tessavin::detail
+
+namespace tessavin {
+
+std::string_view judged_address(std::string_view frame_uri, std::string_view document_origin) {
+    constexpr std::string_view kOpaque = "null";
+    const auto frame = detail::web_origin(frame_uri);
+    const auto document = detail::web_origin(document_origin);
+    // A serialised origin is scheme, host and port alone: no path, query or fragment.
+    const auto authority = document_origin.find("://");
+    const bool bare_origin =
+        authority != std::string_view::npos &&
+        document_origin.find_first_of("/?#", authority + 3) == std::string_view::npos;
+    return frame && document && bare_origin && *frame == *document ? frame_uri : kOpaque;
+}
+
+}  // namespace tessavin

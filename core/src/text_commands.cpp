@@ -52,23 +52,28 @@ Outcome open_from_arg(AppState& state) {
     return Outcome::success(std::move(answer));
 }
 
-Outcome open_text_stream(AppState& state, const std::string& path) {
+Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path) {
     auto read = read_utf8_file(path);
     if (const auto* failure = std::get_if<IoFailure>(&read)) {
         return Outcome::failure(read_failure_message(path, failure->reason));
     }
-    auto [id, first] = state.streams().open(std::get<std::string>(std::move(read)));
-    Json answer = part_json(std::move(first));
-    answer["stream"] = id;
+    auto opened = state.streams().open(document, std::get<std::string>(std::move(read)));
+    if (!opened) {
+        return Outcome::failure(read_failure_message(
+            path, "trop de fichiers en cours d’ouverture (" +
+                      std::to_string(TextStreams::kMaxOpenPerDocument) + " au plus)"));
+    }
+    Json answer = part_json(std::move(opened->second));
+    answer["stream"] = std::move(opened->first);
     return Outcome::success(std::move(answer));
 }
 
-Outcome open_launch_stream(AppState& state) {
+Outcome open_launch_stream(AppState& state, std::string_view document) {
     auto path = state.take_launch_path();
     if (!path) {
         return Outcome::success(nullptr);
     }
-    Outcome opened = open_text_stream(state, *path);
+    Outcome opened = open_text_stream(state, document, *path);
     if (!opened.ok()) {
         return opened;
     }
@@ -77,13 +82,18 @@ Outcome open_launch_stream(AppState& state) {
     return Outcome::success(std::move(answer));
 }
 
-Outcome read_text_stream(AppState& state, std::uint64_t stream) {
-    auto part = state.streams().next(stream);
+Outcome read_text_stream(AppState& state, std::string_view document, std::string_view stream) {
+    auto part = state.streams().next(document, stream);
     if (!part) {
-        return Outcome::failure("Lecture impossible : flux " + std::to_string(stream) +
+        return Outcome::failure("Lecture impossible : flux " + std::string(stream) +
                                 " inconnu ou déjà terminé");
     }
     return Outcome::success(part_json(*std::move(part)));
+}
+
+Outcome close_text_stream(AppState& state, std::string_view document, std::string_view stream) {
+    state.streams().close(document, stream);
+    return Outcome::success(nullptr);
 }
 
 }  // namespace tessavin

@@ -1,9 +1,23 @@
 #include "tessavin/text_streams.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 namespace tessavin {
 namespace {
+
+// 128 random bits from the system's source, in hex: an id no other page can guess.
+std::string random_id() {
+    std::random_device source;
+    std::string id;
+    for (int word = 0; word < 4; ++word) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(source()));
+        id += hex;
+    }
+    return id;
+}
 
 bool is_continuation_byte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
@@ -36,26 +50,46 @@ TextStreams::Part TextStreams::take_part(Stream& stream, std::size_t size_limit)
     return part;
 }
 
-std::pair<std::uint64_t, TextStreams::Part> TextStreams::open(std::string content) {
+std::optional<std::pair<std::string, TextStreams::Part>> TextStreams::open(
+    std::string_view document, std::string content) {
     std::lock_guard lock(mutex_);
-    const std::uint64_t id = ++last_id_;
-    Stream stream{id, std::move(content), 0};
+    Stream stream{std::string(document), random_id(), std::move(content), 0};
     Part first = take_part(stream, kFirstPartSize);
     if (!first.done) {
-        if (open_.size() == kMaxOpen) open_.pop_front();
-        open_.push_back(std::move(stream));
+        const auto held = std::count_if(open_.begin(), open_.end(), [document](const Stream& kept) {
+            return kept.document == document;
+        });
+        if (static_cast<std::size_t>(held) >= kMaxOpenPerDocument) return std::nullopt;
     }
-    return {id, std::move(first)};
+    std::string id = stream.id;
+    if (!first.done) open_.push_back(std::move(stream));
+    return std::pair{std::move(id), std::move(first)};
 }
 
-std::optional<TextStreams::Part> TextStreams::next(std::uint64_t id) {
+std::vector<TextStreams::Stream>::iterator TextStreams::find(std::string_view document,
+                                                             std::string_view id) {
+    return std::find_if(open_.begin(), open_.end(), [document, id](const Stream& stream) {
+        return stream.id == id && stream.document == document;
+    });
+}
+
+std::optional<TextStreams::Part> TextStreams::next(std::string_view document, std::string_view id) {
     std::lock_guard lock(mutex_);
-    const auto found = std::find_if(open_.begin(), open_.end(),
-                                    [id](const Stream& stream) { return stream.id == id; });
+    const auto found = find(document, id);
     if (found == open_.end()) return std::nullopt;
     Part part = take_part(*found, kPartSize);
     if (part.done) open_.erase(found);
     return part;
+}
+
+void TextStreams::close(std::string_view document, std::string_view id) {
+    std::lock_guard lock(mutex_);
+    if (const auto found = find(document, id); found != open_.end()) open_.erase(found);
+}
+
+void TextStreams::forget(std::string_view document) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(open_, [document](const Stream& stream) { return stream.document == document; });
 }
 
 }  // namespace tessavin

@@ -217,10 +217,22 @@ export class Notepad {
     return answer === 'discard';
   }
 
+  /** Replaces the document unless the user keeps it; true once `show` ran. */
   async replaceWith(show) {
-    if (!(await this.mayReplace())) return;
+    if (!(await this.mayReplace())) return false;
     await this.drafts.discard();
     await show();
+    return true;
+  }
+
+  /** Shows a file whose first part was read, or lets its stream go if it is not shown whole. */
+  async replaceWithFile(path, first) {
+    let shown = false;
+    try {
+      shown = await this.replaceWith(() => this.showFile(path, first));
+    } finally {
+      if (!shown && !first.done) invoke('close_text_stream', { stream: first.stream }).catch(() => {});
+    }
   }
 
   // ---- commands
@@ -248,7 +260,7 @@ export class Notepad {
         });
         return null;
       });
-      if (first !== null) await this.replaceWith(() => this.showFile(path, first));
+      if (first !== null) await this.replaceWithFile(path, first);
     });
   }
 
@@ -263,7 +275,7 @@ export class Notepad {
 
   async readAndShow(path) {
     const first = await this.read(path);
-    await this.replaceWith(() => this.showFile(path, first));
+    await this.replaceWithFile(path, first);
   }
 
   save() {

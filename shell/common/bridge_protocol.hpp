@@ -3,21 +3,33 @@
 #include <fcntl.h>
 
 #include <cstddef>
+#include <cstdint>
 
 // The messages between the web process extension and the shell (see docs/BRIDGE.md).
 namespace tessavin::bridge {
 
-// Page → shell: one call. Parameters "(sssaya(stt))": the calling frame's URI, its
-// document's serialised origin ("null" when opaque), the operation name, the arguments
-// as JSON text, and the long text members of the arguments, left out of the JSON: each a
-// member name and the offset and length of its UTF-8 text in the sealed memory file that is
-// the first descriptor of the message's list (no list when there is no long text).
+// Page → shell: one call. Parameters "(ssssaya(stt))": the calling frame's URI; the
+// calling document's serialised origin, "null" when it is opaque, is being unloaded or is
+// no longer the frame's current document; the calling document's token; the operation
+// name; the arguments as JSON text; and the long text members of the arguments, left out
+// of the JSON: each a member name and the offset and length of its UTF-8 text in the
+// sealed memory file that is the first descriptor of the message's list (no list when
+// there is no long text).
 inline constexpr char kCallMessage[] = "tessavin.call";
-inline constexpr char kCallSignature[] = "(sssaya(stt))";
+inline constexpr char kCallSignature[] = "(ssssaya(stt))";
+
+// Page → shell, no reply: the document with this token is gone (unloaded, or replaced by
+// another document in its frame). Parameters "(s)". What the shell kept for it is dropped.
+inline constexpr char kDocumentGoneMessage[] = "tessavin.document-gone";
+inline constexpr char kDocumentGoneSignature[] = "(s)";
 
 // The seals the long texts' memory file carries before it is sent: its size and bytes are
 // fixed, so the shell can map it without the sender changing or cutting it underneath.
 inline constexpr int kSharedTextSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+
+// The most bytes the long texts of one call may fill; the shell refuses a larger memory file
+// before mapping it.
+inline constexpr std::uint64_t kMaxSharedTextBytes = std::uint64_t{2} << 30;  // 2 GiB
 
 // Shell → page: the reply to a call message. Parameters "(uaya(say))": a ReplyKind, its
 // bytes, and for kResolveJson the long text members of the value's top-level object, each a

@@ -1,45 +1,55 @@
-// Turns this frame's native call function into invoke(name, args) → Promise.
-// The shell judges every call by the frame that made it; this script only carries it.
+// Turns this document's native call function into invoke(name, args) → Promise.
+// The shell judges every call by the document that made it; this script only carries it.
 (native) => {
-  // Taken now, before the page's own scripts could replace them.
+  // Taken now, before the page's own scripts could replace them. Below, nothing reaches a
+  // method, iterator, setter or prototype member that the page can change afterwards.
   const stringify = JSON.stringify;
   const PromiseOf = Promise;
   const StringOf = String;
   const isArray = Array.isArray;
   const ownKeys = Object.keys;
-  const isWellFormed = String.prototype.isWellFormed;
+  const defineProperty = Object.defineProperty;
+  const isWellFormed = Function.prototype.call.bind(String.prototype.isWellFormed);
 
   // Long text members (a whole file to write) travel as raw text beside the JSON,
   // so that neither side escapes or parses them.
   const kRawTextLength = 65536;
 
+  const put = (target, key, value) => defineProperty(target, key, {
+    __proto__: null, value, writable: true, enumerable: true, configurable: true,
+  });
+
   const split = (args) => {
-    const rawKeys = [];
-    const rawTexts = [];
+    const raw = { __proto__: null, keys: [], texts: [], lengths: [] };
     if (typeof args !== 'object' || args === null || isArray(args)) {
-      return [stringify(args), rawKeys, rawTexts];
+      return { __proto__: null, json: stringify(args), raw };
     }
-    const rest = {};
-    for (const key of ownKeys(args)) {
+    // No prototype: an inherited toJSON cannot stand in for the arguments.
+    const rest = { __proto__: null };
+    const keys = ownKeys(args);
+    for (let index = 0, count = 0; index < keys.length; index += 1) {
+      const key = keys[index];
       const value = args[key];
       // Text that is not valid Unicode stays in the JSON, whose reader rejects it clearly.
-      if (typeof value === 'string' && value.length >= kRawTextLength &&
-          isWellFormed.call(value)) {
-        rawKeys[rawKeys.length] = key;
-        rawTexts[rawTexts.length] = value;
+      if (typeof value === 'string' && value.length >= kRawTextLength && isWellFormed(value)) {
+        put(raw.keys, count, key);
+        put(raw.texts, count, value);
+        // The extension checks that the text it hands over is this long.
+        put(raw.lengths, count, value.length);
+        count += 1;
       } else {
-        rest[key] = value;
+        put(rest, key, value);
       }
     }
-    return [stringify(rest), rawKeys, rawTexts];
+    return { __proto__: null, json: stringify(rest), raw };
   };
 
   return function invoke(name, args) {
     return new PromiseOf((resolve, reject) => {
       try {
-        const [json, rawKeys, rawTexts] = split(args === undefined || args === null ? {} : args);
-        native(StringOf(name), json === undefined ? 'null' : json, rawKeys, rawTexts, resolve,
-               reject);
+        const call = split(args === undefined || args === null ? {} : args);
+        native(StringOf(name), call.json === undefined ? 'null' : call.json, call.raw.keys,
+               call.raw.texts, call.raw.lengths, resolve, reject);
       } catch (error) {
         reject(StringOf(error));
       }

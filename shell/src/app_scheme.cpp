@@ -42,8 +42,15 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 void register_app_scheme(WebKitWebContext* context) {
-    webkit_web_context_register_uri_scheme(context, std::string(config::kAppScheme).c_str(), serve,
-                                           nullptr, nullptr);
+    const std::string scheme(config::kAppScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, nullptr, nullptr);
+    // The scheme is the application's alone: web pages can neither frame it nor navigate to
+    // it (local, and shown only by its own pages), while the window still loads the start
+    // page. Secure, like the https editor page it hands over to.
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
 }
 
 }  // namespace tessavin::shell

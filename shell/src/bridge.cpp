@@ -17,22 +17,29 @@ constexpr std::string_view kLabel = "main";
 
 // Puts the long text members, read from the call's memory file, into the arguments.
 std::optional<std::string> add_long_texts(Json& args, GVariant* long_texts, GUnixFDList* files) {
-    if (g_variant_n_children(long_texts) == 0) return std::nullopt;
-    const int fd = files != nullptr ? g_unix_fd_list_get(files, 0, nullptr) : -1;
-    if (fd < 0) return std::string("the long texts are missing");
-    auto mapped = SharedTexts::map(fd);
-    if (auto* refused = std::get_if<RefusedText>(&mapped)) return std::move(refused->reason);
-    const auto& texts = std::get<SharedTexts>(mapped);
-
+    const auto count = g_variant_n_children(long_texts);
+    if (count == 0) return std::nullopt;
+    std::vector<const char*> keys;  // borrowed from `long_texts`
+    std::vector<SharedTexts::Span> spans;
+    keys.reserve(count);
+    spans.reserve(count);
     GVariantIter members;
     g_variant_iter_init(&members, long_texts);
     const char* key = nullptr;
     guint64 offset = 0;
     guint64 length = 0;
     while (g_variant_iter_next(&members, "(&stt)", &key, &offset, &length)) {
-        const auto text = texts.text(offset, length);
-        if (!text) return std::string("a long text lies outside its memory file");
-        args[key] = std::string(*text);
+        keys.push_back(key);
+        spans.push_back({offset, length});
+    }
+
+    const int fd = files != nullptr ? g_unix_fd_list_get(files, 0, nullptr) : -1;
+    if (fd < 0) return std::string("the long texts are missing");
+    auto mapped = SharedTexts::map(fd, spans);
+    if (auto* refused = std::get_if<RefusedText>(&mapped)) return std::move(refused->reason);
+    const auto& texts = std::get<SharedTexts>(mapped);
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        args[keys[index]] = std::string(texts.text(index));
     }
     return std::nullopt;
 }
@@ -56,8 +63,25 @@ std::variant<Json, std::string> parse_arguments(const Bridge::IncomingCall& inco
     }
 }
 
+void on_document_gone(WebKitUserMessage* message, const Bridge& bridge) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters == nullptr ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(bridge::kDocumentGoneSignature))) {
+        return;
+    }
+    const char* document = nullptr;
+    g_variant_get(parameters, "(&s)", &document);
+    bridge.forget_document(document);
+}
+
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-    if (g_strcmp0(webkit_user_message_get_name(message), bridge::kCallMessage) != 0) {
+    const auto& bridge = *static_cast<const Bridge*>(data);
+    const char* message_name = webkit_user_message_get_name(message);
+    if (g_strcmp0(message_name, bridge::kDocumentGoneMessage) == 0) {
+        on_document_gone(message, bridge);
+        return FALSE;  // no answer: the web process does not wait for one
+    }
+    if (g_strcmp0(message_name, bridge::kCallMessage) != 0) {
         return FALSE;
     }
     Responder responder(reply_sink(message));
@@ -69,19 +93,20 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     }
     const char* frame_uri = nullptr;
     const char* origin = nullptr;
+    const char* document = nullptr;
     const char* name = nullptr;
     g_autoptr(GVariant) args = nullptr;
     g_autoptr(GVariant) long_texts = nullptr;
-    g_variant_get(parameters, "(&s&s&s@ay@a(stt))", &frame_uri, &origin, &name, &args, &long_texts);
+    g_variant_get(parameters, "(&s&s&s&s@ay@a(stt))", &frame_uri, &origin, &document, &name, &args,
+                  &long_texts);
     gsize args_size = 0;
     const auto* args_data =
         static_cast<const char*>(g_variant_get_fixed_array(args, &args_size, sizeof(char)));
 
     try {
-        static_cast<const Bridge*>(data)->handle(
-            {frame_uri, origin, name, std::string_view(args_data, args_size), long_texts,
-             webkit_user_message_get_fd_list(message)},
-            std::move(responder));
+        bridge.handle({frame_uri, origin, document, name, std::string_view(args_data, args_size),
+                       long_texts, webkit_user_message_get_fd_list(message)},
+                      std::move(responder));
     } catch (const std::exception&) {
         // Out of memory on a huge call: its responder, unwound, has rejected it.
     }
@@ -96,11 +121,9 @@ void Bridge::connect(WebKitWebView* web_view) {
 
 void Bridge::handle(IncomingCall incoming, Responder responder) const {
     responder.set_operation(incoming.name);
-    // A document with an opaque origin (sandboxed frame, data: URL) is remote
-    // whatever its address says.
-    const std::string_view page_url = incoming.document_origin == bridge::kOpaqueOrigin
-                                          ? std::string_view(bridge::kOpaqueOrigin)
-                                          : incoming.frame_uri;
+    // A document with an opaque origin (sandboxed frame, data: URL), or one that is no
+    // longer its frame's current document, is remote whatever the frame's address says.
+    const std::string_view page_url = judged_address(incoming.frame_uri, incoming.document_origin);
     if (!permissions_.check(incoming.name, CallSite{page_url, kLabel, kLabel})) {
         responder.respond(Outcome::failure(refusal_message(incoming.name)));
         return;
@@ -118,10 +141,15 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
             {std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder)});
         return;
     }
-    Call call{std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder)};
+    Call call{std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder),
+              std::string(incoming.document)};
     if (!dispatcher_.dispatch(call)) {
         call.responder.respond(Outcome::failure(unknown_command_message(call.name)));
     }
+}
+
+void Bridge::forget_document(std::string_view document) const {
+    dispatcher_.forget_document(document);
 }
 
 }  // namespace tessavin::shell

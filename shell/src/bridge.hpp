@@ -12,7 +12,7 @@
 namespace tessavin::shell {
 
 // Shell side of the bridge: receives each page call from the web process extension,
-// judges it by the calling frame's address, runs it and replies exactly once.
+// judges it by the calling document and its frame's address, runs it and replies exactly once.
 class Bridge {
   public:
     Bridge(const PagePermissions& permissions, const ShellServices& services,
@@ -26,13 +26,17 @@ class Bridge {
 
     struct IncomingCall {
         std::string_view frame_uri;
-        std::string_view document_origin;
+        std::string_view document_origin;  // "null" when opaque or no longer current
+        std::string_view document;         // the calling document's token
         std::string name;
         std::string_view args_json;
         GVariant* long_texts;  // "a(stt)": long text members left out of the JSON; borrowed
         GUnixFDList* files;    // the memory file holding them first; borrowed, may be null
     };
     void handle(IncomingCall incoming, Responder responder) const;
+
+    // Drops what the shell keeps for a document that is gone (its open streams).
+    void forget_document(std::string_view document) const;
 
   private:
     const PagePermissions& permissions_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "opener_address.hpp"
 #include "service_operations.hpp"
 #include "tessavin/text.hpp"
 
@@ -70,11 +71,12 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
 
 void opener_open_url(ServiceCall& call, const ServiceContext& context) {
     const std::string url = call.required_string("url");
-    if (!context.permissions.opener_allows(url)) {
+    const auto address = opener_address(url, context.permissions);
+    if (!address) {
         call.responder.respond(Outcome::failure("Not allowed to open url " + url));
         return;
     }
-    launch_default_handler(url, std::move(call.responder));
+    launch_default_handler(*address, std::move(call.responder));
 }
 
 // Shows the item selected in the file manager (org.freedesktop.FileManager1), or

@@ -1,5 +1,6 @@
-// Web process side of the bridge: gives every frame its page scripts and a native
-// call function that sends each call to the shell together with that frame's address.
+// Web process side of the bridge: gives every document its page scripts and a native call
+// function that sends each call to the shell with the calling document's origin, the
+// frame's address and the document's token.
 
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "bridge_protocol.hpp"
@@ -42,23 +44,64 @@ constexpr PageScript kPageScripts[] = {
     {embedded::global_opener_js, "tessavin-shell:///global-opener.js"},
 };
 
-// What a frame's native call function knows about its caller.
-struct FrameBinding {
-    GWeakRef page;
-    WebKitFrame* frame;  // owned
-    std::string origin;  // the document's origin, read before any page script ran
+// One document's hold on the bridge, kept alive by that document's native call function.
+// A call is carried for its document only while the document is its frame's current one:
+// a function kept by another document, or called while its own document unloads, speaks
+// for no document at all.
+struct DocumentBinding {
+    mutable GWeakRef page;  // mutable: reading a weak reference takes its lock
+    mutable GWeakRef frame;
+    std::string origin;     // the document's origin, read before any page script ran
+    std::string token;      // names the document to the shell; never shown to page scripts
+    bool hidden = false;    // from its pagehide until a pageshow brings it back
+    bool replaced = false;  // another document took its frame: for good
 
-    FrameBinding(WebKitWebPage* web_page, WebKitFrame* web_frame, std::string document_origin)
-        : frame(WEBKIT_FRAME(g_object_ref(web_frame))), origin(std::move(document_origin)) {
+    DocumentBinding(WebKitWebPage* web_page, WebKitFrame* web_frame, std::string document_origin)
+        : origin(std::move(document_origin)), token(random_token()) {
         g_weak_ref_init(&page, web_page);
+        g_weak_ref_init(&frame, web_frame);
     }
-    ~FrameBinding() {
+    ~DocumentBinding() {
         g_weak_ref_clear(&page);
-        g_object_unref(frame);
+        g_weak_ref_clear(&frame);
     }
-    FrameBinding(const FrameBinding&) = delete;
-    FrameBinding& operator=(const FrameBinding&) = delete;
+    DocumentBinding(const DocumentBinding&) = delete;
+    DocumentBinding& operator=(const DocumentBinding&) = delete;
+
+    static std::string random_token() {
+        g_autofree char* uuid = g_uuid_string_random();
+        return uuid;
+    }
 };
+
+using BindingRef = std::shared_ptr<DocumentBinding>;
+
+// Each frame's current document, by frame id (the web process's main thread only).
+std::unordered_map<guint64, std::weak_ptr<DocumentBinding>>& current_documents() {
+    static std::unordered_map<guint64, std::weak_ptr<DocumentBinding>> documents;
+    return documents;
+}
+
+// Tells the shell to drop what it keeps for the document (its open streams).
+void announce_gone(const DocumentBinding& binding) {
+    g_autoptr(WebKitWebPage) page = WEBKIT_WEB_PAGE(g_weak_ref_get(&binding.page));
+    if (page == nullptr) return;
+    WebKitUserMessage* message = webkit_user_message_new(
+        bridge::kDocumentGoneMessage, g_variant_new("(s)", binding.token.c_str()));
+    webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+}
+
+// `caller_realm` is the script context the call came from: the binding's own document,
+// since only that document's bridge script holds the native function.
+bool speaks_for_current_document(const DocumentBinding& binding, JSCContext* caller_realm) {
+    if (binding.hidden || binding.replaced) return false;
+    g_autoptr(WebKitFrame) frame = WEBKIT_FRAME(g_weak_ref_get(&binding.frame));
+    if (frame == nullptr) return false;
+    // Contexts are unique per global object while in use, so the same document compares equal.
+    g_autoptr(JSCContext) current =
+        webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
+    return current == caller_realm;
+}
 
 // The promise functions of one call waiting for the shell's reply.
 struct PendingCall {
@@ -161,27 +204,50 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     deliver_reply(*call, reply);
 }
 
+// The long text members of a call as the bridge script hands them over.
+struct RawTexts {
+    JSCValue* keys;     // member names
+    JSCValue* texts;    // their texts
+    JSCValue* lengths;  // each text's length in UTF-16 units, as the page script saw it
+};
+
+// The length of an array the bridge script made: its own `length`, which no page script
+// can change (an index past it could reach the array prototype, which a page can).
+guint array_length(JSCValue* array) {
+    if (!jsc_value_is_array(array)) return 0;
+    g_autoptr(JSCValue) length = jsc_value_object_get_property(array, "length");
+    const double value = jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+    return value > 0 && value <= G_MAXUINT32 ? static_cast<guint>(value) : 0;
+}
+
 // The long text members: "a(stt)" of member names and where each one's UTF-8 text lies in
 // the memory file added to `files`; or why they could not be shared. No file without texts.
-std::variant<GVariant*, std::string> long_texts_variant(JSCValue* keys, JSCValue* texts,
-                                                        GUnixFDList* files) {
+std::variant<GVariant*, std::string> long_texts_variant(const RawTexts& raw, GUnixFDList* files) {
     g_autoptr(GVariantBuilder) builder = g_variant_builder_new(G_VARIANT_TYPE("a(stt)"));
     std::optional<extension::SharedTextFile> file;
-    for (guint index = 0; jsc_value_is_array(keys) && jsc_value_is_array(texts); ++index) {
-        g_autoptr(JSCValue) key = jsc_value_object_get_property_at_index(keys, index);
-        g_autoptr(JSCValue) text = jsc_value_object_get_property_at_index(texts, index);
-        if (!jsc_value_is_string(key) || !jsc_value_is_string(text)) break;
+    const guint count = array_length(raw.keys);
+    if (array_length(raw.texts) != count || array_length(raw.lengths) != count) {
+        return std::string("the long texts do not match their names");
+    }
+    for (guint index = 0; index < count; ++index) {
+        g_autoptr(JSCValue) key = jsc_value_object_get_property_at_index(raw.keys, index);
+        g_autoptr(JSCValue) text = jsc_value_object_get_property_at_index(raw.texts, index);
+        g_autoptr(JSCValue) length = jsc_value_object_get_property_at_index(raw.lengths, index);
+        if (!jsc_value_is_string(key) || !jsc_value_is_string(text) ||
+            !jsc_value_is_number(length)) {
+            return std::string("a long text is not a string");
+        }
         if (!file) {
             auto created = extension::SharedTextFile::create();
             if (auto* problem = std::get_if<std::string>(&created)) return std::move(*problem);
             file.emplace(std::get<extension::SharedTextFile>(std::move(created)));
         }
-        auto span = file->append(text);
+        auto span = file->append(text, jsc_value_to_double(length));
         if (auto* problem = std::get_if<std::string>(&span)) return std::move(*problem);
-        const auto [offset, length] = std::get<extension::TextSpan>(span);
+        const auto [offset, size] = std::get<extension::TextSpan>(span);
         g_autofree char* key_text = jsc_value_to_string(key);
         g_variant_builder_add_value(
-            builder, g_variant_new("(@stt)", utf8_string_variant(key_text), offset, length));
+            builder, g_variant_new("(@stt)", utf8_string_variant(key_text), offset, size));
     }
     if (file) {
         if (auto problem = file->seal()) return *std::move(problem);
@@ -193,33 +259,89 @@ std::variant<GVariant*, std::string> long_texts_variant(JSCValue* keys, JSCValue
     return g_variant_builder_end(builder);
 }
 
-// native(name, argsJson, rawKeys, rawTexts, resolve, reject): called by the bridge script only.
+// native(name, argsJson, rawKeys, rawTexts, rawLengths, resolve, reject): called by the
+// bridge script only.
 void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCValue* raw_texts,
-                 JSCValue* resolve, JSCValue* reject, gpointer data) {
-    auto* binding = static_cast<FrameBinding*>(data);
+                 JSCValue* raw_lengths, JSCValue* resolve, JSCValue* reject, gpointer data) {
+    const DocumentBinding& binding = **static_cast<BindingRef*>(data);
     auto call = std::make_unique<PendingCall>(resolve, reject);
-    g_autoptr(WebKitWebPage) page = WEBKIT_WEB_PAGE(g_weak_ref_get(&binding->page));
-    if (page == nullptr) {
+    g_autoptr(WebKitWebPage) page = WEBKIT_WEB_PAGE(g_weak_ref_get(&binding.page));
+    g_autoptr(WebKitFrame) frame = WEBKIT_FRAME(g_weak_ref_get(&binding.frame));
+    if (page == nullptr || frame == nullptr) {
         reject_with(*call, "the page is closed");
         return;
     }
+    // The shell judges a call that speaks for no current document as an opaque origin's.
+    const bool current = speaks_for_current_document(binding, jsc_value_get_context(resolve));
+    const std::string& origin = current ? binding.origin : std::string(bridge::kOpaqueOrigin);
 
     g_autoptr(GUnixFDList) files = g_unix_fd_list_new();
-    auto long_texts = long_texts_variant(raw_keys, raw_texts, files);
+    auto long_texts = long_texts_variant({raw_keys, raw_texts, raw_lengths}, files);
     if (const auto* problem = std::get_if<std::string>(&long_texts)) {
         reject_with(*call, ("the text could not be handed to the shell: " + *problem).c_str());
         return;
     }
     g_autofree char* name_text = jsc_value_to_string(name);
     g_autoptr(GBytes) args = jsc_value_to_string_as_bytes(args_json);
-    GVariant* parameters = g_variant_new(
-        "(@s@s@s@ay@a(stt))", utf8_string_variant(webkit_frame_get_uri(binding->frame)),
-        utf8_string_variant(binding->origin.c_str()), utf8_string_variant(name_text),
-        g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, args, TRUE),
-        std::get<GVariant*>(long_texts));
+    GVariant* parameters =
+        g_variant_new("(@s@s@s@s@ay@a(stt))", utf8_string_variant(webkit_frame_get_uri(frame)),
+                      utf8_string_variant(origin.c_str()),
+                      g_variant_new_string(binding.token.c_str()), utf8_string_variant(name_text),
+                      g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, args, TRUE),
+                      std::get<GVariant*>(long_texts));
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
         bridge::kCallMessage, parameters, g_unix_fd_list_get_length(files) > 0 ? files : nullptr);
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call.release());
+}
+
+// Hides the document at its trusted pagehide: from then on its calls, those of its own
+// unload handlers included, are refused. A pageshow brings it back from the back-forward
+// cache; what it kept in the shell is gone by then.
+void on_page_transition(JSCValue* event, gpointer data, bool shown) {
+    const auto binding = static_cast<std::weak_ptr<DocumentBinding>*>(data)->lock();
+    if (binding == nullptr || !jsc_value_is_object(event)) return;
+    // isTrusted is the event's own unforgeable property: only the engine dispatches these.
+    g_autoptr(JSCValue) trusted = jsc_value_object_get_property(event, "isTrusted");
+    if (!jsc_value_to_boolean(trusted)) return;
+    if (!shown && !binding->hidden) announce_gone(*binding);
+    binding->hidden = !shown;
+}
+
+void listen_for_page_transitions(JSCContext* context, const BindingRef& binding) {
+    struct Listener {
+        const char* event;
+        void (*callback)(JSCValue*, gpointer);
+    };
+    static constexpr Listener kListeners[] = {
+        {"pagehide",
+         [](JSCValue* event, gpointer data) { on_page_transition(event, data, false); }},
+        {"pageshow", [](JSCValue* event, gpointer data) { on_page_transition(event, data, true); }},
+    };
+    g_autoptr(JSCValue) global = jsc_context_get_global_object(context);
+    for (const auto& listener : kListeners) {
+        g_autoptr(JSCValue) function = jsc_value_new_function(
+            context, nullptr, G_CALLBACK(listener.callback),
+            new std::weak_ptr<DocumentBinding>(binding),
+            [](gpointer data) { delete static_cast<std::weak_ptr<DocumentBinding>*>(data); },
+            G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+        // Added before any page script runs and on the capture side, so it runs first.
+        g_autoptr(JSCValue) ignored = jsc_value_object_invoke_method(
+            global, "addEventListener", G_TYPE_STRING, listener.event, JSC_TYPE_VALUE, function,
+            G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE);
+        jsc_context_clear_exception(context);
+    }
+}
+
+// Makes `binding` its frame's current document; the one before it speaks for nobody now.
+void replace_current_document(WebKitFrame* frame, const BindingRef& binding) {
+    auto& documents = current_documents();
+    std::erase_if(documents, [](const auto& entry) { return entry.second.expired(); });
+    auto& slot = documents[webkit_frame_get_id(frame)];
+    if (const auto previous = slot.lock(); previous != nullptr && !previous->replaced) {
+        previous->replaced = true;
+        if (!previous->hidden) announce_gone(*previous);
+    }
+    slot = binding;
 }
 
 std::string document_origin(JSCContext* context) {
@@ -246,12 +368,14 @@ JSCValue* run_page_script(JSCContext* context, std::string_view source, const ch
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
     g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
-    auto* binding = new FrameBinding(page, frame, document_origin(context));
+    auto binding = std::make_shared<DocumentBinding>(page, frame, document_origin(context));
+    replace_current_document(frame, binding);
+    listen_for_page_transitions(context, binding);
     g_autoptr(JSCValue) native = jsc_value_new_function(
-        context, "native", G_CALLBACK(native_call), binding,
-        [](gpointer data) { delete static_cast<FrameBinding*>(data); }, G_TYPE_NONE, 6,
+        context, "native", G_CALLBACK(native_call), new BindingRef(binding),
+        [](gpointer data) { delete static_cast<BindingRef*>(data); }, G_TYPE_NONE, 7,
         JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
-        JSC_TYPE_VALUE);
+        JSC_TYPE_VALUE, JSC_TYPE_VALUE);
 
     g_autoptr(JSCValue) invoke =
         run_page_script(context, embedded::bridge_js(), "tessavin-shell:///bridge.js", native);

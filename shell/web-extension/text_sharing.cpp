@@ -37,12 +37,28 @@ std::variant<SharedTextFile, std::string> SharedTextFile::create() {
     return SharedTextFile(std::move(file));
 }
 
-std::variant<TextSpan, std::string> SharedTextFile::append(JSCValue* text) {
-    // The engine's own conversion: faster here than TextEncoder, and freed at once.
+std::uint64_t utf16_length(std::string_view utf8) {
+    std::uint64_t units = 0;
+    for (const char byte : utf8) {
+        const auto value = static_cast<unsigned char>(byte);
+        if ((value & 0xC0U) != 0x80U) ++units;  // a character starts here
+        if (value >= 0xF0U) ++units;            // beyond the BMP: a surrogate pair
+    }
+    return units;
+}
+
+std::variant<TextSpan, std::string> SharedTextFile::append(JSCValue* text, double utf16_units) {
+    // The engine's own conversion: faster here than TextEncoder, and freed at once. It stops
+    // at a lone surrogate, so a text that came out shorter than it went in was not
+    // well-formed: never hand the shell the part before it as if it were the whole.
     g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(text);
     if (bytes == nullptr) return std::string("the text could not be converted");
     gsize length = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+    const std::string_view utf8(data == nullptr ? "" : data, length);
+    if (static_cast<double>(utf16_length(utf8)) != utf16_units) {
+        return std::string("the text is not well-formed Unicode");
+    }
     if (auto problem = write_all(file_.get(), data, length)) return *std::move(problem);
     const TextSpan span{size_, length};
     size_ += length;

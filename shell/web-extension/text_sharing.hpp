@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "owned_fd.hpp"
@@ -23,8 +24,9 @@ class SharedTextFile {
   public:
     static std::variant<SharedTextFile, std::string> create();
 
-    // Appends the UTF-8 of the string `text`: where it lies, or why it could not be written.
-    std::variant<TextSpan, std::string> append(JSCValue* text);
+    // Appends the UTF-8 of the string `text`, which must be `utf16_units` code units long
+    // and well-formed: where it lies, or why it could not be written.
+    std::variant<TextSpan, std::string> append(JSCValue* text, double utf16_units);
 
     // Fixes the file's size and bytes; nothing can be appended afterwards.
     std::optional<std::string> seal();
@@ -37,5 +39,8 @@ class SharedTextFile {
     OwnedFd file_;
     std::uint64_t size_ = 0;
 };
+
+// The UTF-16 length of well-formed UTF-8 text.
+std::uint64_t utf16_length(std::string_view utf8);
 
 }  // namespace tessavin::extension

@@ -238,6 +238,41 @@ TEST(OpenerScope, OpensOnlyMailTelephoneAndWebAddresses) {
     EXPECT_FALSE(permissions.opener_allows(std::string_view("https://a\0b", 11)));
 }
 
+// A call speaks for the document that made it: the frame's address counts only while it
+// lies in that document's origin.
+TEST(JudgedAddress, IsTheFrameAddressOnlyInsideTheCallingDocumentsOrigin) {
+    struct Case {
+        const char* frame_uri;
+        const char* document_origin;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://tessavin.com/notepad.php", "https://tessavin.com",
+         "https://tessavin.com/notepad.php"},
+        {"https://tessavin.com:443/x?y#z", "https://tessavin.com",
+         "https://tessavin.com:443/x?y#z"},
+        {"https://LOCALHOST:8443/a", "https://localhost:8443", "https://LOCALHOST:8443/a"},
+        {"tessavin://localhost/index.html", "tessavin://localhost",
+         "tessavin://localhost/index.html"},
+        // a function kept by a foreign document after its frame moved to the editor
+        {"https://tessavin.com/notepad.php", "https://evil.example", "null"},
+        {"https://tessavin.com/notepad.php", "http://tessavin.com", "null"},
+        {"https://localhost:8443/notepad.php", "https://localhost:8444", "null"},
+        {"tessavin://localhost/x", "https://localhost:8443", "null"},
+        // opaque, stale or unreadable
+        {"https://tessavin.com/notepad.php", "null", "null"},
+        {"https://tessavin.com/notepad.php", "", "null"},
+        {"https://tessavin.com/notepad.php", "https://tessavin.com/notepad.php", "null"},
+        {"about:blank", "https://tessavin.com", "null"},
+        {"about:srcdoc", "https://tessavin.com", "null"},
+        {"https://user@tessavin.com/", "https://tessavin.com", "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.frame_uri) + " from " + c.document_origin);
+        EXPECT_EQ(judged_address(c.frame_uri, c.document_origin), c.expected);
+    }
+}
+
 TEST(PermissionCheck, RefusalTextNamesTheOperationAsCalled) {
     EXPECT_EQ(refusal_message("write_text_file"), "Command write_text_file not allowed by ACL");
     EXPECT_EQ(refusal_message("dialog.confirm"), "Command dialog.confirm not allowed by ACL");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tessavin/app_state.hpp"
 #include "tessavin/commands.hpp"
@@ -69,7 +71,9 @@ TEST(TextStreamsTest, PartsRebuildTheTextExactly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TextStreams streams;
-        auto [id, part] = streams.open(c.text);
+        auto opened = streams.open("document", c.text);
+        ASSERT_TRUE(opened.has_value());
+        auto [id, part] = *std::move(opened);
         std::string rebuilt;
         std::size_t parts = 0;
         for (;;) {
@@ -83,27 +87,50 @@ TEST(TextStreamsTest, PartsRebuildTheTextExactly) {
             EXPECT_EQ(part.loaded, rebuilt.size());
             EXPECT_EQ(part.size, c.text.size());
             if (part.done) break;
-            auto next = streams.next(id);
+            auto next = streams.next("document", id);
             ASSERT_TRUE(next.has_value()) << "stream closed before its end";
             part = *std::move(next);
         }
         EXPECT_EQ(rebuilt, c.text);
-        EXPECT_FALSE(streams.next(id).has_value()) << "a finished stream is closed";
+        EXPECT_FALSE(streams.next("document", id).has_value()) << "a finished stream is closed";
     }
 }
 
-TEST(TextStreamsTest, DropsTheOldestStreamsAPageLeftOpen) {
+// A stream is its document's alone: another document can neither read, close nor crowd it
+// out, and a document past its limit is told so instead of losing an older stream.
+TEST(TextStreamsTest, BelongToTheDocumentThatOpenedThem) {
     TextStreams streams;
     const std::string big(TextStreams::kFirstPartSize * 2, 'a');
-    std::vector<std::uint64_t> ids;
-    for (std::size_t count = 0; count <= TextStreams::kMaxOpen; ++count) {
-        ids.push_back(streams.open(big).first);
+    std::vector<std::string> ids;
+    for (std::size_t count = 0; count < TextStreams::kMaxOpenPerDocument; ++count) {
+        auto opened = streams.open("editor", big);
+        ASSERT_TRUE(opened.has_value()) << "stream " << count;
+        ids.push_back(opened->first);
     }
-    EXPECT_FALSE(streams.next(ids.front()).has_value());
+    EXPECT_FALSE(streams.open("editor", big).has_value()) << "one more than the limit";
+    EXPECT_TRUE(streams.open("editor", "small").has_value()) << "a one-part file keeps nothing";
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    for (const auto& id : ids) EXPECT_GE(id.size(), 32U) << "128 random bits";
+
+    // The other document's own limit is untouched by the editor's streams.
+    const auto foreign = streams.open("foreign", big);
+    ASSERT_TRUE(foreign.has_value());
+    EXPECT_FALSE(streams.next("foreign", ids[0]).has_value());
+    streams.close("foreign", ids[1]);
+    EXPECT_FALSE(streams.next("editor", foreign->first).has_value());
+    streams.forget("foreign");
+    EXPECT_FALSE(streams.next("foreign", foreign->first).has_value()) << "its document is gone";
+    EXPECT_FALSE(streams.next("editor", "").has_value()) << "never handed out";
+
+    // Every editor stream survived the other document, until closed or forgotten.
+    streams.close("editor", ids[0]);
+    EXPECT_FALSE(streams.next("editor", ids[0]).has_value());
     for (std::size_t index = 1; index < ids.size(); ++index) {
-        EXPECT_TRUE(streams.next(ids[index]).has_value()) << "stream " << index;
+        EXPECT_TRUE(streams.next("editor", ids[index]).has_value()) << "stream " << index;
     }
-    EXPECT_FALSE(streams.next(0).has_value()) << "never handed out";
+    EXPECT_TRUE(streams.open("editor", big).has_value()) << "room again after a close";
+    streams.forget("editor");
+    EXPECT_FALSE(streams.next("editor", ids[2]).has_value());
 }
 
 TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
@@ -113,7 +140,7 @@ TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
     testing::write_bytes(folder.path("latin.txt"), "caf\xE9");
     AppState state(folder.path("big.log"));
 
-    const auto launch = open_launch_stream(state);
+    const auto launch = open_launch_stream(state, "editor");
     ASSERT_TRUE(launch.ok()) << launch.error();
     const Json& first = launch.value();
     EXPECT_EQ(first["path"], folder.path("big.log"));
@@ -121,25 +148,34 @@ TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
     EXPECT_FALSE(first["done"].get<bool>());
     std::string rebuilt = first["text"].get<std::string>();
     EXPECT_EQ(first["loaded"], rebuilt.size());
-    const auto stream = first["stream"].get<std::uint64_t>();
+    const auto stream = first["stream"].get<std::string>();
 
-    const auto rest = read_text_stream(state, stream);
+    EXPECT_TRUE(FailsWith(read_text_stream(state, "another page", stream),
+                          "Lecture impossible : flux " + stream + " inconnu ou déjà terminé"));
+    const auto rest = read_text_stream(state, "editor", stream);
     ASSERT_TRUE(rest.ok()) << rest.error();
     EXPECT_TRUE(rest.value()["done"].get<bool>());
     EXPECT_EQ(rest.value()["loaded"], text.size());
     rebuilt += rest.value()["text"].get<std::string>();
     EXPECT_EQ(rebuilt, text);
 
-    EXPECT_TRUE(FailsWith(
-        read_text_stream(state, stream),
-        "Lecture impossible : flux " + std::to_string(stream) + " inconnu ou déjà terminé"));
-    EXPECT_TRUE(Succeeds(open_launch_stream(state), nullptr)) << "the launch file is given once";
-    EXPECT_TRUE(FailsWith(open_text_stream(state, folder.path("latin.txt")),
+    EXPECT_TRUE(FailsWith(read_text_stream(state, "editor", stream),
+                          "Lecture impossible : flux " + stream + " inconnu ou déjà terminé"));
+    EXPECT_TRUE(Succeeds(open_launch_stream(state, "editor"), nullptr))
+        << "the launch file is given once";
+    EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", folder.path("latin.txt")),
                           "Lecture impossible de " + folder.path("latin.txt") +
                               " : stream did not contain valid UTF-8"));
-    EXPECT_TRUE(FailsWith(open_text_stream(state, folder.path("missing")),
+    EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", folder.path("missing")),
                           "Lecture impossible de " + folder.path("missing") +
                               " : No such file or directory (os error 2)"));
+
+    for (std::size_t count = 0; count < TextStreams::kMaxOpenPerDocument; ++count) {
+        ASSERT_TRUE(open_text_stream(state, "editor", folder.path("big.log")).ok());
+    }
+    EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", folder.path("big.log")),
+                          "Lecture impossible de " + folder.path("big.log") +
+                              " : trop de fichiers en cours d’ouverture (8 au plus)"));
 }
 
 }  // namespace

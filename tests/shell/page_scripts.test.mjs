@@ -174,8 +174,11 @@ test('each member calls its operation with its arguments', async () => {
 function bridgeWith(nativeAnswer) {
   const { context } = pageContext();
   const sent = [];
-  const native = (name, json, rawKeys, rawTexts, resolve, reject) => {
-    sent.push(rawKeys.length === 0 ? [name, json] : [name, json, [...rawKeys], [...rawTexts]]);
+  const native = (name, json, rawKeys, rawTexts, rawLengths, resolve, reject) => {
+    const raw = Array.from({ length: rawKeys.length }, (_, index) => index);
+    sent.push(rawKeys.length === 0 ? [name, json]
+      : [name, json, raw.map((i) => rawKeys[i]), raw.map((i) => rawTexts[i]),
+         raw.map((i) => rawLengths[i])]);
     nativeAnswer(resolve, reject);
   };
   return { invoke: runScript('bridge.js', context, native), sent, context };
@@ -207,11 +210,30 @@ test('arguments that cannot become JSON reject the call without sending it', asy
   assert.deepEqual(sent, []);
 });
 
-test('the bridge keeps working when the page replaces JSON.stringify and Promise', async () => {
-  const { invoke, sent, context } = bridgeWith((resolve) => resolve(1));
-  vm.runInContext('JSON.stringify = () => "tampered"; Promise = null;', context);
-  assert.equal(await invoke('open_from_arg', { a: 1 }), 1);
-  assert.deepEqual(sent, [['open_from_arg', '{"a":1}']]);
+test('the bridge keeps working whatever the page replaces after it', async () => {
+  const long = 'é'.repeat(70000);
+  const tamperings = [
+    'JSON.stringify = () => "tampered"; Promise = null;',
+    'String.prototype.isWellFormed = () => true; Function.prototype.call = () => true;',
+    'Array.prototype[Symbol.iterator] = function* () { yield "tampered"; };',
+    'Object.defineProperty(Array.prototype, "0", { set() {}, configurable: true });',
+    'Object.defineProperty(Object.prototype, "content", { set() {}, configurable: true });',
+    'Object.prototype.toJSON = () => "tampered"; Object.prototype.get = () => 1;',
+    'Object.keys = () => [];',
+  ];
+  for (const tampering of tamperings) {
+    const { invoke, sent, context } = bridgeWith((resolve) => resolve(1));
+    vm.runInContext(tampering, context);
+    assert.equal(await invoke('open_from_arg', { a: 1 }), 1, tampering);
+    await invoke('write_text_file', { path: 'p', content: long });
+    // A lone surrogate never goes raw, where it would be cut short.
+    await invoke('write_text_file', { path: 'p', content: `${long}\ud800` });
+    assert.deepEqual(sent, [
+      ['open_from_arg', '{"a":1}'],
+      ['write_text_file', '{"path":"p"}', ['content'], [long], [70000]],
+      ['write_text_file', JSON.stringify({ path: 'p', content: `${long}\ud800` })],
+    ], tampering);
+  }
 });
 
 test('long text members travel raw beside the JSON, unless they are not valid Unicode', async () => {
@@ -221,7 +243,8 @@ test('long text members travel raw beside the JSON, unless they are not valid Un
   await invoke('write_text_file', { path: 'p', content: long, short: 'court' });
   await invoke('write_text_file', { path: 'p', content: broken });
   await invoke('x', [long]);
-  assert.deepEqual(sent[0], ['write_text_file', '{"path":"p","short":"court"}', ['content'], [long]]);
+  assert.deepEqual(sent[0], ['write_text_file', '{"path":"p","short":"court"}', ['content'], [long],
+    [long.length]]);
   assert.deepEqual(sent[1], ['write_text_file', JSON.stringify({ path: 'p', content: broken })]);
   assert.deepEqual(sent[2], ['x', JSON.stringify([long])]);
 });

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <jsc/jsc.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,10 +24,11 @@ namespace {
 
 using shell::RefusedText;
 using shell::SharedTexts;
+using Span = SharedTexts::Span;
 
-// The outcome of mapping `fd`: the texts, or the refusal's reason.
-std::variant<SharedTexts, std::string> mapped(int fd) {
-    auto texts = SharedTexts::map(fd);
+// The outcome of mapping `fd` with `spans`: the texts, or the refusal's reason.
+std::variant<SharedTexts, std::string> mapped(int fd, const std::vector<Span>& spans) {
+    auto texts = SharedTexts::map(fd, spans);
     if (auto* refused = std::get_if<RefusedText>(&texts)) return std::move(refused->reason);
     return std::get<SharedTexts>(std::move(texts));
 }
@@ -46,6 +48,22 @@ int memory_file(const std::string& bytes, int seals) {
     return fd;
 }
 
+// A fully sealed memory file of `size` bytes that takes no memory: none of them is written.
+int sparse_memory_file(std::uint64_t size) {
+    const int fd = ::memfd_create("test-text", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    EXPECT_EQ(::fcntl(fd, F_ADD_SEALS, bridge::kSharedTextSeals), 0);
+    return fd;
+}
+
+// The bytes of memory `fd`'s file holds.
+std::uint64_t stored_bytes(int fd) {
+    struct stat info {};
+    EXPECT_EQ(::fstat(fd, &info), 0);
+    return static_cast<std::uint64_t>(info.st_blocks) * 512;
+}
+
 TEST(SharedTexts, TextsFromTheScriptEngineArriveAsTheirExactUtf8) {
     g_autoptr(JSCContext) context = jsc_context_new();
     std::string long_line;
@@ -53,34 +71,60 @@ TEST(SharedTexts, TextsFromTheScriptEngineArriveAsTheirExactUtf8) {
     const struct {
         const char* script;
         std::string utf8;
+        double units;  // the text's length in the page
     } cases[] = {
-        {"'ligne é\\n'.repeat(100000)", long_line},
-        {"''", ""},
-        {"'é\\r\\n😀\\u0000\\u2028' + 'x'.repeat(3)", std::string("é\r\n😀\0\u2028xxx", 15)},
+        {"'ligne é\\n'.repeat(100000)", long_line, 800000},
+        {"''", "", 0},
+        {"'é\\r\\n😀\\u0000\\u2028' + 'x'.repeat(3)", std::string("é\r\n😀\0\u2028xxx", 15), 10},
     };
 
     auto created = extension::SharedTextFile::create();
     ASSERT_TRUE(std::holds_alternative<extension::SharedTextFile>(created));
     auto& file = std::get<extension::SharedTextFile>(created);
-    std::vector<extension::TextSpan> spans;
+    std::vector<Span> spans;
     for (const auto& test : cases) {
         g_autoptr(JSCValue) text = jsc_context_evaluate(context, test.script, -1);
-        auto span = file.append(text);
+        auto span = file.append(text, test.units);
         ASSERT_TRUE(std::holds_alternative<extension::TextSpan>(span))
             << std::get<std::string>(span);
-        spans.push_back(std::get<extension::TextSpan>(span));
+        const auto& written = std::get<extension::TextSpan>(span);
+        spans.push_back({written.offset, written.length});
     }
     ASSERT_EQ(file.seal(), std::nullopt);
     g_autoptr(JSCValue) late = jsc_context_evaluate(context, "'trop tard'", -1);
-    EXPECT_TRUE(std::holds_alternative<std::string>(file.append(late)));
+    EXPECT_TRUE(std::holds_alternative<std::string>(file.append(late, 9)));
 
     // The shell takes its own descriptor, as it does from the message's list.
-    auto texts = mapped(::dup(file.fd()));
+    auto texts = mapped(::dup(file.fd()), spans);
     ASSERT_TRUE(std::holds_alternative<SharedTexts>(texts)) << std::get<std::string>(texts);
     for (std::size_t index = 0; index < spans.size(); ++index) {
         SCOPED_TRACE(cases[index].script);
-        EXPECT_EQ(std::get<SharedTexts>(texts).text(spans[index].offset, spans[index].length),
-                  cases[index].utf8);
+        EXPECT_EQ(std::get<SharedTexts>(texts).text(index), cases[index].utf8);
+    }
+}
+
+// The engine's conversion stops at a lone surrogate: such a text, or one that came out
+// shorter than the page said, must never pass for the whole text.
+TEST(SharedTexts, ATextThatIsNotWholeAndWellFormedIsNotWritten) {
+    g_autoptr(JSCContext) context = jsc_context_new();
+    const struct {
+        const char* script;
+        double units;
+    } cases[] = {
+        {"'x'.repeat(70000) + '\\uD800' + 'yy'", 70003},
+        {"'\\uDC00' + 'x'.repeat(10)", 11},
+        {"'😀'.repeat(5)", 5},
+        {"'abc'", 4},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.script);
+        auto created = extension::SharedTextFile::create();
+        ASSERT_TRUE(std::holds_alternative<extension::SharedTextFile>(created));
+        auto& file = std::get<extension::SharedTextFile>(created);
+        g_autoptr(JSCValue) text = jsc_context_evaluate(context, test.script, -1);
+        const auto span = file.append(text, test.units);
+        ASSERT_TRUE(std::holds_alternative<std::string>(span));
+        EXPECT_EQ(std::get<std::string>(span), "the text is not well-formed Unicode");
     }
 }
 
@@ -111,7 +155,7 @@ TEST(SharedTexts, OnlyAFullySealedMemoryFileIsMappedAndTheDescriptorIsAlwaysClos
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
-        const auto texts = mapped(test.fd);
+        const auto texts = mapped(test.fd, {{0, 5}});
         if (test.refusal == nullptr) {
             EXPECT_TRUE(std::holds_alternative<SharedTexts>(texts));
         } else {
@@ -122,35 +166,84 @@ TEST(SharedTexts, OnlyAFullySealedMemoryFileIsMappedAndTheDescriptorIsAlwaysClos
     }
 }
 
-TEST(SharedTexts, ASpanIsAnsweredOnlyWhenItLiesInsideTheFile) {
+TEST(SharedTexts, TheSpansMustCoverTheFileOneAfterAnotherFromItsStart) {
     constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto kOutside = "a long text lies outside its memory file";
+    constexpr auto kOverlap = "the long texts overlap in their memory file";
+    constexpr auto kUncovered = "the memory file holds bytes outside the long texts";
     const std::string bytes("a\0b\xff\xfe end", 9);  // the shell does not judge the bytes
-    auto texts = mapped(memory_file(bytes, bridge::kSharedTextSeals));
-    auto empty = mapped(memory_file("", bridge::kSharedTextSeals));
-    ASSERT_TRUE(std::holds_alternative<SharedTexts>(texts));
-    ASSERT_TRUE(std::holds_alternative<SharedTexts>(empty));
 
     const struct {
-        const SharedTexts& file;
-        std::uint64_t offset;
-        std::uint64_t length;
-        std::optional<std::string> expected;
+        const char* label;
+        std::string file;
+        std::vector<Span> spans;
+        std::vector<std::string> texts;  // when mapped
+        const char* refusal;             // null: mapped
     } cases[] = {
-        {std::get<SharedTexts>(texts), 0, 9, bytes},
-        {std::get<SharedTexts>(texts), 2, 3, std::string("b\xff\xfe")},
-        {std::get<SharedTexts>(texts), 9, 0, ""},
-        {std::get<SharedTexts>(texts), 0, 10, std::nullopt},
-        {std::get<SharedTexts>(texts), 10, 0, std::nullopt},
-        {std::get<SharedTexts>(texts), 5, kMax, std::nullopt},
-        {std::get<SharedTexts>(texts), kMax, 2, std::nullopt},
-        {std::get<SharedTexts>(empty), 0, 0, ""},
-        {std::get<SharedTexts>(empty), 0, 1, std::nullopt},
+        {"one text", bytes, {{0, 9}}, {bytes}, nullptr},
+        {"two texts", bytes, {{0, 5}, {5, 4}}, {bytes.substr(0, 5), " end"}, nullptr},
+        {"empty texts anywhere", bytes, {{0, 0}, {0, 9}, {9, 0}}, {"", bytes, ""}, nullptr},
+        {"an empty file without texts", "", {}, {}, nullptr},
+        {"an empty file with an empty text", "", {{0, 0}}, {""}, nullptr},
+
+        {"a gap between texts", bytes, {{0, 2}, {3, 6}}, {}, kUncovered},
+        {"not from the start", bytes, {{1, 8}}, {}, kUncovered},
+        {"bytes after the last text", bytes, {{0, 8}}, {}, kUncovered},
+        {"no text for a file with bytes", bytes, {}, {}, kUncovered},
+        {"overlapping texts", bytes, {{0, 5}, {4, 5}}, {}, kOverlap},
+        {"the same text twice", bytes, {{0, 9}, {0, 9}}, {}, kOverlap},
+        {"out of order", bytes, {{5, 4}, {0, 5}}, {}, kUncovered},
+        {"past the end", bytes, {{0, 10}}, {}, kOutside},
+        {"an empty text past the end", bytes, {{0, 9}, {10, 0}}, {}, kOutside},
+        {"a length that wraps around", bytes, {{0, 5}, {5, kMax}}, {}, kOutside},
+        {"an offset that wraps around", bytes, {{kMax, 2}}, {}, kOutside},
+        {"a text in an empty file", "", {{0, 1}}, {}, kOutside},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(std::to_string(test.offset) + ", " + std::to_string(test.length));
-        const auto text = test.file.text(test.offset, test.length);
-        EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, test.expected);
+        SCOPED_TRACE(test.label);
+        const int fd = memory_file(test.file, bridge::kSharedTextSeals);
+        const auto texts = mapped(fd, test.spans);
+        EXPECT_FALSE(is_open(fd));
+        if (test.refusal != nullptr) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(texts));
+            EXPECT_EQ(std::get<std::string>(texts), test.refusal);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<SharedTexts>(texts)) << std::get<std::string>(texts);
+        for (std::size_t index = 0; index < test.texts.size(); ++index) {
+            EXPECT_EQ(std::get<SharedTexts>(texts).text(index), test.texts[index]) << index;
+        }
     }
+}
+
+// A sealed file can be made huge without the sender writing a byte: the shell refuses it
+// before mapping, so reading it in cannot cost the shell that memory or time.
+TEST(SharedTexts, AFileOverTheCapIsRefusedUnread) {
+    constexpr auto kCap = bridge::kMaxSharedTextBytes;
+    for (const std::uint64_t size : {kCap + 1, std::uint64_t{8} << 30}) {
+        SCOPED_TRACE(size);
+        const int fd = sparse_memory_file(size);
+        const OwnedFd watcher(::dup(fd));
+        const auto texts = mapped(fd, {{0, size}});
+        ASSERT_TRUE(std::holds_alternative<std::string>(texts));
+        EXPECT_EQ(std::get<std::string>(texts), "the long texts' memory file is larger than 2 GiB");
+        EXPECT_FALSE(is_open(fd));
+        EXPECT_EQ(stored_bytes(watcher.get()), 0U);
+    }
+}
+
+TEST(SharedTexts, AFileUpToTheCapIsMappedWithoutReadingItIn) {
+    constexpr auto kCap = bridge::kMaxSharedTextBytes;
+    const int fd = sparse_memory_file(kCap);
+    const OwnedFd watcher(::dup(fd));
+    const auto texts = mapped(fd, {{0, kCap - 1}, {kCap - 1, 1}});
+    ASSERT_TRUE(std::holds_alternative<SharedTexts>(texts)) << std::get<std::string>(texts);
+    EXPECT_EQ(stored_bytes(watcher.get()), 0U);
+
+    const auto& shared = std::get<SharedTexts>(texts);
+    EXPECT_EQ(shared.text(0).size(), kCap - 1);
+    EXPECT_EQ(shared.text(1), std::string(1, '\0'));  // reads in only the last page
+    EXPECT_LE(stored_bytes(watcher.get()), std::uint64_t{1} << 20);
 }
 
 }  // namespace

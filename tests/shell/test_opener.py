@@ -94,6 +94,13 @@ def test_open_url_opens_only_addresses_in_the_opener_scope(session, opened, url,
     assert opened_addresses(session, opened, handed_over) == handed_over
 
 
+def test_open_url_hands_over_the_address_as_parsed_without_attachments(session, opened):
+    url = "MAILTO:someone@example.test?subject=Hi&attach=%2Fetc%2Fpasswd&body=x"
+    assert session.invoke("opener.open_url", {"url": url}) == {"ok": None}
+    expected = ["mailto:someone@example.test?subject=Hi&body=x"]
+    assert opened_addresses(session, opened, expected) == expected
+
+
 def test_reveal_without_a_file_manager_opens_the_folder(session, opened, tmp_path):
     item = tmp_path / "dossier" / "note.txt"
     item.parent.mkdir()

@@ -21,16 +21,20 @@ Outcome open_from_arg(AppState& state);
 // "Lecture impossible de {} : {}"
 Outcome read_text_file(const std::string& path);
 
-// A file in parts, for big files: the first part now, as {"stream", "text", "loaded",
-// "size", "done"} ("loaded" and "size" count bytes); "Lecture impossible de {} : {}".
-Outcome open_text_stream(AppState& state, const std::string& path);
+// A file in parts, for big files, kept for the calling `document`: the first part now, as
+// {"stream", "text", "loaded", "size", "done"} ("stream" is the id to read the rest with;
+// "loaded" and "size" count bytes); "Lecture impossible de {} : {}".
+Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path);
 
 // The launch file in parts, once: {"path"} and the members above, or null.
-Outcome open_launch_stream(AppState& state);
+Outcome open_launch_stream(AppState& state, std::string_view document);
 
-// The next part of an open stream: {"text", "loaded", "size", "done"};
+// The next part of a stream the document opened: {"text", "loaded", "size", "done"};
 // "Lecture impossible : flux {} inconnu ou déjà terminé".
-Outcome read_text_stream(AppState& state, std::uint64_t stream);
+Outcome read_text_stream(AppState& state, std::string_view document, std::string_view stream);
+
+// Closes a stream the document no longer reads: null, whether it was open or not.
+Outcome close_text_stream(AppState& state, std::string_view document, std::string_view stream);
 
 // "Écriture impossible : {}"
 Outcome write_text_file(const std::string& path, std::string_view content);

@@ -50,6 +50,7 @@ struct Call {
     std::string name;
     Json args;  // always a JSON object
     Responder responder;
+    std::string document{};  // the token of the document that made the call
 };
 
 // Everything the commands reach besides their page arguments.
@@ -66,6 +67,9 @@ class Dispatcher {
     explicit Dispatcher(CommandContext context) : context_(context) {}
 
     bool dispatch(Call& call);
+
+    // Drops what the commands keep for a document that is gone (its open streams).
+    void forget_document(std::string_view document);
 
     static bool is_command(std::string_view name);
 

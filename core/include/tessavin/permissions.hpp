@@ -85,6 +85,12 @@ class PagePermissions {
     std::map<std::string, ScopeValues, std::less<>> service_scopes_;
 };
 
+// The address a call is judged by: the calling frame's address when it lies in the calling
+// document's origin; otherwise "null", an opaque origin, which is always remote. So a call
+// that speaks for another document than the frame now holds (a function kept across a
+// navigation, an unload handler) is never judged as the frame's new page.
+std::string_view judged_address(std::string_view frame_uri, std::string_view document_origin);
+
 // "Command {} not allowed by ACL"
 std::string refusal_message(std::string_view operation);
 

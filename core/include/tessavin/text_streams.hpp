@@ -2,25 +2,28 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tessavin {
 
 // A big file reaches the page in parts, so that the page can show its first screen
 // while the rest is on its way. The file is read and checked whole when its stream
 // opens, so the parts always make up one consistent snapshot of it.
+//
+// A stream belongs to the document that opened it: its id is a random token, and only that
+// document can read or close it. The streams of a document that is gone are dropped.
 class TextStreams {
   public:
     // The first part is small: it only has to fill the first screen.
     static constexpr std::size_t kFirstPartSize = 256 * 1024;
     static constexpr std::size_t kPartSize = 4 * 1024 * 1024;
-    // Streams a page started and then forgot are dropped, oldest first, beyond this many.
-    static constexpr std::size_t kMaxOpen = 2;
+    // Each holds a whole file: a document opening more than this many at once is refused.
+    static constexpr std::size_t kMaxOpenPerDocument = 8;
 
     struct Part {
         std::string text;
@@ -29,24 +32,34 @@ class TextStreams {
         bool done = false;       // the last part: the stream is closed
     };
 
-    // Keeps `content` and hands out its first part. A content that fits in it is not kept.
-    std::pair<std::uint64_t, Part> open(std::string content);
+    // Keeps `content` for `document` and hands out the stream's id with its first part (a
+    // content that fits in it is not kept); nothing when the document has too many open.
+    std::optional<std::pair<std::string, Part>> open(std::string_view document,
+                                                     std::string content);
 
-    // The next part of an open stream; nothing for a stream that is unknown or closed.
-    std::optional<Part> next(std::uint64_t id);
+    // The next part of a stream `document` opened; nothing for a stream that is unknown,
+    // closed or another document's.
+    std::optional<Part> next(std::string_view document, std::string_view id);
+
+    // Closes a stream of `document` before its end; unknown ids are ignored.
+    void close(std::string_view document, std::string_view id);
+
+    // Drops every stream of a document that is gone.
+    void forget(std::string_view document);
 
   private:
     struct Stream {
-        std::uint64_t id;
+        std::string document;
+        std::string id;
         std::string content;
         std::size_t offset;
     };
 
     static Part take_part(Stream& stream, std::size_t size_limit);
+    std::vector<Stream>::iterator find(std::string_view document, std::string_view id);
 
     std::mutex mutex_;
-    std::deque<Stream> open_;
-    std::uint64_t last_id_ = 0;
+    std::vector<Stream> open_;
 };
 
 // Where a part of `text` starting at `start` should end to be at most `limit` bytes:

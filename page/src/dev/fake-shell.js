@@ -42,7 +42,7 @@ export function installFakeShell() {
     return { text, loaded: stream.offset, size: stream.text.length, done };
   };
   const openStream = (path) => {
-    const id = streams.size + 1 + Math.floor(Math.random() * 1e6);
+    const id = crypto.randomUUID();
     streams.set(id, { text: readText(path), offset: 0 });
     return { stream: id, ...nextPart(id) };
   };
@@ -60,6 +60,10 @@ export function installFakeShell() {
     },
     open_text_stream: ({ path }) => openStream(path),
     read_text_stream: ({ stream }) => nextPart(stream),
+    close_text_stream: ({ stream }) => {
+      streams.delete(stream);
+      return null;
+    },
     pick_open_path: () => answer('Fichier à ouvrir :', '/exemples/notes.txt') || null,
     read_text_file: ({ path }) => readText(path),
     pick_save_path: ({ defaultName }) => answer('Enregistrer sous :', `/exemples/${defaultName ?? ''}`) || null,

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace tessavin::shell {
+namespace tessavin {
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -20,4 +20,4 @@ GObjectPtr<T> ref_object(T* object) {
     return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
 
-}  // namespace tessavin::shell
+}  // namespace tessavin
