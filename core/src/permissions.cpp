@@ -11,8 +11,6 @@
 namespace tessavin {
 namespace {
 
-constexpr std::string_view kMainWindowPattern = "main";
-
 // Shell-style wildcards ("*"), as in the opener scope and label patterns.
 bool wildcard_matches(const std::string& pattern, std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
@@ -44,7 +42,7 @@ PagePermissions PagePermissions::standard(std::string_view editor_url) {
     for (const auto operation : detail::kGrantedServiceOperations) {
         GrantRow row;
         row.origin.kind = PageOrigin::Local;
-        row.windows.emplace_back(std::string(kMainWindowPattern));
+        row.windows.emplace_back(std::string(config::kMainWindowLabel));
         permissions.grants_[std::string(operation)].push_back(std::move(row));
     }
     permissions.service_scopes_["opener"] =

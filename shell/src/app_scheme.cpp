@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "boxed.hpp"
 #include "tessavin/config.hpp"
 #include "tessavin/start_page.hpp"
 
@@ -10,10 +11,7 @@ namespace {
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason,
             const char* content_type, std::string body) {
-    auto* owned = new std::string(std::move(body));
-    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        owned);
+    g_autoptr(GBytes) bytes = bytes_of(std::move(body));
     g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
     g_autoptr(WebKitURISchemeResponse) response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));

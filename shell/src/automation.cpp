@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "boxed.hpp"
 #include "tessavin/config.hpp"
 
 namespace tessavin::shell {
@@ -14,7 +15,7 @@ struct Driven {
 };
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
     // WebDriver clients find the program by this name (their browserName).
     webkit_application_info_set_name(info, std::string(config::kPackageName).c_str());
     unsigned major = 0;
@@ -24,16 +25,15 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_application_info_set_version(info, static_cast<guint64>(major),
                                         static_cast<guint64>(minor), static_cast<guint64>(micro));
     webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
 
     g_signal_connect(session, "create-web-view",
                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer driven) {
-                         return static_cast<Driven*>(driven)->view;
+                         return boxed<Driven>(driven).view;
                      }),
                      data);
     g_signal_connect(session, "will-close",
                      G_CALLBACK(+[](WebKitAutomationSession*, gpointer driven) {
-                         gtk_widget_destroy(GTK_WIDGET(static_cast<Driven*>(driven)->window));
+                         gtk_widget_destroy(GTK_WIDGET(boxed<Driven>(driven).window));
                      }),
                      data);
 }
@@ -44,10 +44,10 @@ void serve_automation_sessions(WebKitWebContext* context, WebKitWebView* main_vi
                                GtkWindow* main_window) {
     // A driver closes its window through the web view; a page cannot, outside automation.
     g_signal_connect_swapped(main_view, "close", G_CALLBACK(gtk_widget_destroy), main_window);
-    auto* driven = new Driven{main_view, main_window};
     g_signal_connect_data(
-        context, "automation-started", G_CALLBACK(on_automation_started), driven,
-        [](gpointer data, GClosure*) { delete static_cast<Driven*>(data); }, GConnectFlags{});
+        context, "automation-started", G_CALLBACK(on_automation_started),
+        box(Driven{main_view, main_window}),
+        [](gpointer data, GClosure*) { destroy_box<Driven>(data); }, GConnectFlags{});
 }
 
 }  // namespace tessavin::shell

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "boxed.hpp"
+
 namespace tessavin::shell {
 namespace {
 
@@ -32,15 +34,14 @@ ChooserResult chosen_files(GtkFileChooser* chooser) {
 }
 
 void on_response(GtkDialog* dialog, int response, gpointer data) {
-    auto* pending = static_cast<PendingChooser*>(data);
-    pending->finish(response == GTK_RESPONSE_ACCEPT ? chosen_files(GTK_FILE_CHOOSER(dialog))
-                                                    : ChooserResult{});
+    boxed<PendingChooser>(data).finish(
+        response == GTK_RESPONSE_ACCEPT ? chosen_files(GTK_FILE_CHOOSER(dialog)) : ChooserResult{});
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 // A dialog destroyed with its parent window never sends a response.
 void on_destroy(GtkWidget*, gpointer data) {
-    static_cast<PendingChooser*>(data)->finish({});
+    boxed<PendingChooser>(data).finish({});
 }
 
 GtkFileChooserAction action_of(ChooserRequest::Mode mode) {
@@ -110,9 +111,10 @@ void show_file_chooser(GtkWindow* parent, const ChooserRequest& request,
         gtk_file_chooser_set_current_name(chooser, request.initial_name->c_str());
     }
 
-    auto* pending = new PendingChooser{std::move(done)};
+    // The dialog owns the pending answer: it lives as long as the dialog can respond.
+    gpointer pending = box(PendingChooser{std::move(done)});
     g_object_set_data_full(G_OBJECT(dialog), "tessavin-pending", pending,
-                           [](gpointer data) { delete static_cast<PendingChooser*>(data); });
+                           destroy_box<PendingChooser>);
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
     g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroy), pending);
     gtk_window_present(GTK_WINDOW(dialog));

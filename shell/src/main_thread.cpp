@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "boxed.hpp"
+
 namespace tessavin::shell {
 
 bool on_main_thread() {
@@ -13,14 +15,14 @@ void run_on_main_thread(std::function<void()> work) {
         work();
         return;
     }
-    auto* queued = new std::function<void()>(std::move(work));
+    using Work = std::function<void()>;
     g_main_context_invoke_full(
         g_main_context_default(), G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            boxed<Work>(data)();
             return G_SOURCE_REMOVE;
         },
-        queued, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        box(std::move(work)), destroy_box<Work>);
 }
 
 }  // namespace tessavin::shell

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "boxed.hpp"
 #include "bridge_protocol.hpp"
 #include "gobject_ptr.hpp"
 #include "main_thread.hpp"
@@ -11,10 +12,7 @@ namespace tessavin::shell {
 namespace {
 
 GVariant* bytes_variant(std::string text) {
-    auto* owned = new std::string(std::move(text));
-    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        owned);
+    g_autoptr(GBytes) bytes = bytes_of(std::move(text));
     return g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "boxed.hpp"
 #include "file_chooser.hpp"
 #include "service_operations.hpp"
 #include "tessavin/config.hpp"
@@ -104,18 +105,16 @@ void dialog_message(ServiceCall& call, const ServiceContext& context) {
                          title ? title->c_str() : std::string(config::kProductName).c_str());
     gtk_window_set_role(GTK_WINDOW(dialog), "message");
 
-    auto* open = new OpenMessage{std::move(call.responder)};
-    g_object_set_data_full(G_OBJECT(dialog), "tessavin-pending", open,
-                           [](gpointer data) { delete static_cast<OpenMessage*>(data); });
+    gpointer open = box(OpenMessage{std::move(call.responder)});
+    g_object_set_data_full(G_OBJECT(dialog), "tessavin-pending", open, destroy_box<OpenMessage>);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* box, int, gpointer) {
                          gtk_widget_destroy(GTK_WIDGET(box));
                      }),
                      nullptr);
-    g_signal_connect(
-        dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-            static_cast<OpenMessage*>(data)->responder.respond(Outcome::success(nullptr));
-        }),
-        open);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         boxed<OpenMessage>(data).responder.respond(Outcome::success(nullptr));
+                     }),
+                     open);
     gtk_window_present(GTK_WINDOW(dialog));
 }
 

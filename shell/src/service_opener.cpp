@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "boxed.hpp"
 #include "opener_address.hpp"
 #include "service_operations.hpp"
 #include "tessavin/text.hpp"
@@ -24,7 +25,7 @@ void launch_default_handler(const std::string& uri, Responder responder) {
     g_app_info_launch_default_for_uri_async(
         uri.c_str(), G_APP_LAUNCH_CONTEXT(launch_context), nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<PendingLaunch> pending(static_cast<PendingLaunch*>(data));
+            const auto pending = unbox<PendingLaunch>(data);
             g_autoptr(GError) error = nullptr;
             if (g_app_info_launch_default_for_uri_finish(result, &error)) {
                 pending->responder.respond(Outcome::success(nullptr));
@@ -32,7 +33,7 @@ void launch_default_handler(const std::string& uri, Responder responder) {
                 pending->responder.respond(Outcome::failure(error->message));
             }
         },
-        new PendingLaunch{std::move(responder)});
+        box(PendingLaunch{std::move(responder)}));
 }
 
 struct PendingReveal {
@@ -42,7 +43,7 @@ struct PendingReveal {
 };
 
 void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
+    auto pending = unbox<PendingReveal>(data);
     g_autoptr(GError) error = nullptr;
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
@@ -54,7 +55,7 @@ void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
+    auto pending = unbox<PendingReveal>(data);
     g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, nullptr);
     if (bus == nullptr) {
         launch_default_handler(pending->folder_uri, std::move(pending->responder));
@@ -95,7 +96,7 @@ void opener_reveal_item_in_dir(ServiceCall& call, const ServiceContext&) {
     g_autofree char* folder_uri = g_file_get_uri(folder != nullptr ? folder : item);
 
     g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus,
-              new PendingReveal{std::move(call.responder), item_uri, folder_uri});
+              box(PendingReveal{std::move(call.responder), item_uri, folder_uri}));
 }
 
 }  // namespace tessavin::shell::operations

@@ -1,18 +1,16 @@
 #include "worker_pool.hpp"
 
-#include <memory>
+#include "boxed.hpp"
 
 namespace tessavin::shell {
 
+namespace {
+using Task = std::function<void()>;
+}  // namespace
+
 WorkerPool::WorkerPool()
-    : pool_(g_thread_pool_new_full(
-          [](gpointer data, gpointer) {
-              std::unique_ptr<std::function<void()>> task(
-                  static_cast<std::function<void()>*>(data));
-              (*task)();
-          },
-          nullptr, [](gpointer task) { delete static_cast<std::function<void()>*>(task); }, -1,
-          FALSE, nullptr)) {}
+    : pool_(g_thread_pool_new_full([](gpointer data, gpointer) { (*unbox<Task>(data))(); }, nullptr,
+                                   destroy_box<Task>, -1, FALSE, nullptr)) {}
 
 WorkerPool::~WorkerPool() {
     // Tasks not yet started are dropped (their responders answer); running ones are joined.
@@ -20,7 +18,7 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::spawn(std::function<void()> task) {
-    g_thread_pool_push(pool_, new std::function<void()>(std::move(task)), nullptr);
+    g_thread_pool_push(pool_, box(std::move(task)), nullptr);
 }
 
 }  // namespace tessavin::shell

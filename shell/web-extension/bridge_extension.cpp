@@ -12,7 +12,9 @@
 #include <unordered_map>
 #include <variant>
 
+#include "boxed.hpp"
 #include "bridge_protocol.hpp"
+#include "gobject_ptr.hpp"
 #include "text_sharing.hpp"
 
 namespace tessavin::embedded {
@@ -29,6 +31,12 @@ namespace {
 namespace embedded = tessavin::embedded;
 namespace bridge = tessavin::bridge;
 namespace extension = tessavin::extension;
+using tessavin::box;
+using tessavin::boxed;
+using tessavin::destroy_box;
+using tessavin::GObjectPtr;
+using tessavin::ref_object;
+using tessavin::unbox;
 
 struct PageScript {
     std::string_view (*source)();
@@ -105,18 +113,8 @@ bool speaks_for_current_document(const DocumentBinding& binding, JSCContext* cal
 
 // The promise functions of one call waiting for the shell's reply.
 struct PendingCall {
-    JSCValue* resolve;  // owned
-    JSCValue* reject;   // owned
-
-    PendingCall(JSCValue* on_resolve, JSCValue* on_reject)
-        : resolve(JSC_VALUE(g_object_ref(on_resolve))),
-          reject(JSC_VALUE(g_object_ref(on_reject))) {}
-    ~PendingCall() {
-        g_object_unref(resolve);
-        g_object_unref(reject);
-    }
-    PendingCall(const PendingCall&) = delete;
-    PendingCall& operator=(const PendingCall&) = delete;
+    GObjectPtr<JSCValue> resolve;
+    GObjectPtr<JSCValue> reject;
 };
 
 // GVariant strings must be valid UTF-8; page text may not be.
@@ -134,8 +132,9 @@ void settle(JSCValue* function, JSCValue* value) {
 }
 
 void reject_with(const PendingCall& call, const char* message) {
-    g_autoptr(JSCValue) text = jsc_value_new_string(jsc_value_get_context(call.reject), message);
-    settle(call.reject, text);
+    g_autoptr(JSCValue) text =
+        jsc_value_new_string(jsc_value_get_context(call.reject.get()), message);
+    settle(call.reject.get(), text);
 }
 
 // Puts the long text members that travelled raw back into the parsed object.
@@ -165,12 +164,12 @@ void deliver_reply(const PendingCall& call, WebKitUserMessage* reply) {
     g_autoptr(GVariant) raw_texts = nullptr;
     g_variant_get(parameters, "(u@ay@a(say))", &kind, &body, &raw_texts);
     g_autoptr(GBytes) bytes = g_variant_get_data_as_bytes(body);
-    JSCContext* context = jsc_value_get_context(call.resolve);
+    JSCContext* context = jsc_value_get_context(call.resolve.get());
 
     switch (kind) {
         case bridge::kResolveString: {
             g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(context, bytes);
-            settle(call.resolve, value);
+            settle(call.resolve.get(), value);
             return;
         }
         case bridge::kResolveJson: {
@@ -179,12 +178,12 @@ void deliver_reply(const PendingCall& call, WebKitUserMessage* reply) {
             const std::string json(data == nullptr ? "" : data, size);
             g_autoptr(JSCValue) value = jsc_value_new_from_json(context, json.c_str());
             set_raw_texts(value, raw_texts);
-            settle(call.resolve, value);
+            settle(call.resolve.get(), value);
             return;
         }
         case bridge::kReject: {
             g_autoptr(JSCValue) message = jsc_value_new_string_from_bytes(context, bytes);
-            settle(call.reject, message);
+            settle(call.reject.get(), message);
             return;
         }
         default:
@@ -193,7 +192,7 @@ void deliver_reply(const PendingCall& call, WebKitUserMessage* reply) {
 }
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+    const auto call = unbox<PendingCall>(data);
     g_autoptr(GError) error = nullptr;
     g_autoptr(WebKitUserMessage) reply =
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
@@ -263,12 +262,12 @@ std::variant<GVariant*, std::string> long_texts_variant(const RawTexts& raw, GUn
 // bridge script only.
 void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCValue* raw_texts,
                  JSCValue* raw_lengths, JSCValue* resolve, JSCValue* reject, gpointer data) {
-    const DocumentBinding& binding = **static_cast<BindingRef*>(data);
-    auto call = std::make_unique<PendingCall>(resolve, reject);
+    const DocumentBinding& binding = *boxed<BindingRef>(data);
+    PendingCall call{ref_object(resolve), ref_object(reject)};
     g_autoptr(WebKitWebPage) page = WEBKIT_WEB_PAGE(g_weak_ref_get(&binding.page));
     g_autoptr(WebKitFrame) frame = WEBKIT_FRAME(g_weak_ref_get(&binding.frame));
     if (page == nullptr || frame == nullptr) {
-        reject_with(*call, "the page is closed");
+        reject_with(call, "the page is closed");
         return;
     }
     // The shell judges a call that speaks for no current document as an opaque origin's.
@@ -278,7 +277,7 @@ void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCVal
     g_autoptr(GUnixFDList) files = g_unix_fd_list_new();
     auto long_texts = long_texts_variant({raw_keys, raw_texts, raw_lengths}, files);
     if (const auto* problem = std::get_if<std::string>(&long_texts)) {
-        reject_with(*call, ("the text could not be handed to the shell: " + *problem).c_str());
+        reject_with(call, ("the text could not be handed to the shell: " + *problem).c_str());
         return;
     }
     g_autofree char* name_text = jsc_value_to_string(name);
@@ -291,14 +290,14 @@ void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCVal
                       std::get<GVariant*>(long_texts));
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
         bridge::kCallMessage, parameters, g_unix_fd_list_get_length(files) > 0 ? files : nullptr);
-    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call.release());
+    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, box(std::move(call)));
 }
 
 // Hides the document at its trusted pagehide: from then on its calls, those of its own
 // unload handlers included, are refused. A pageshow brings it back from the back-forward
 // cache; what it kept in the shell is gone by then.
 void on_page_transition(JSCValue* event, gpointer data, bool shown) {
-    const auto binding = static_cast<std::weak_ptr<DocumentBinding>*>(data)->lock();
+    const auto binding = boxed<std::weak_ptr<DocumentBinding>>(data).lock();
     if (binding == nullptr || !jsc_value_is_object(event)) return;
     // isTrusted is the event's own unforgeable property: only the engine dispatches these.
     g_autoptr(JSCValue) trusted = jsc_value_object_get_property(event, "isTrusted");
@@ -321,9 +320,8 @@ void listen_for_page_transitions(JSCContext* context, const BindingRef& binding)
     for (const auto& listener : kListeners) {
         g_autoptr(JSCValue) function = jsc_value_new_function(
             context, nullptr, G_CALLBACK(listener.callback),
-            new std::weak_ptr<DocumentBinding>(binding),
-            [](gpointer data) { delete static_cast<std::weak_ptr<DocumentBinding>*>(data); },
-            G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+            box(std::weak_ptr<DocumentBinding>(binding)),
+            destroy_box<std::weak_ptr<DocumentBinding>>, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
         // Added before any page script runs and on the capture side, so it runs first.
         g_autoptr(JSCValue) ignored = jsc_value_object_invoke_method(
             global, "addEventListener", G_TYPE_STRING, listener.event, JSC_TYPE_VALUE, function,
@@ -372,10 +370,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     replace_current_document(frame, binding);
     listen_for_page_transitions(context, binding);
     g_autoptr(JSCValue) native = jsc_value_new_function(
-        context, "native", G_CALLBACK(native_call), new BindingRef(binding),
-        [](gpointer data) { delete static_cast<BindingRef*>(data); }, G_TYPE_NONE, 7,
-        JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
-        JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+        context, "native", G_CALLBACK(native_call), box(BindingRef(binding)),
+        destroy_box<BindingRef>, G_TYPE_NONE, 7, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
+        JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
 
     g_autoptr(JSCValue) invoke =
         run_page_script(context, embedded::bridge_js(), "tessavin-shell:///bridge.js", native);

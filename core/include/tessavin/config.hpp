@@ -12,41 +12,30 @@ inline constexpr std::string_view kProductName = "Tessavin Notepad";
 inline constexpr std::string_view kVersion = "0.1.0";
 inline constexpr std::string_view kIdentifier = "com.tessavin.notepad";
 inline constexpr std::string_view kPackageName = "tessavin-notepad";
-inline constexpr std::string_view kPackageDescription = "Tessavin Notepad - Desktop";
-inline constexpr std::string_view kPackageAuthors = "";
 
 // Extensions offered by the open dialog and registered with the desktop, in this order.
 inline constexpr std::array<std::string_view, 10> TEXT_EXTENSIONS = {
     "txt", "csv", "tsv", "ini", "md", "log", "json", "html", "css", "js"};
 
+// The only window and its web view carry this label, which the grant table names.
+inline constexpr std::string_view kMainWindowLabel = "main";
+
 struct WindowSettings {
-    std::string_view label;
     std::string_view title;
-    std::string_view url;  // relative to the application origin
     int width;
     int height;
     int min_width;
     int min_height;
     bool resizable;
-    bool maximizable;
-    bool centered;
-    bool zoom_hotkeys;
-    bool private_browsing;
 };
 
 inline constexpr WindowSettings kMainWindow = {
-    .label = "main",
     .title = kProductName,
-    .url = "index.html",
     .width = 1100,
     .height = 750,
     .min_width = 640,
     .min_height = 480,
     .resizable = true,
-    .maximizable = true,
-    .centered = false,
-    .zoom_hotkeys = false,
-    .private_browsing = false,
 };
 
 // The origin under which the shell serves its packed files.
