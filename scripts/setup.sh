@@ -17,6 +17,8 @@ debian_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils dbus-x11 webkit2gtk-driver
     python3-pytest python3-selenium
+    # the fuzzer (make fuzz): clang, and libclang-rt-14-dev for libFuzzer and the sanitizers
+    clang libclang-rt-14-dev
     # icons and the Windows resource script
     librsvg2-bin python3-pil binutils-mingw-w64-x86-64
 )

@@ -6,79 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "sample_file.hpp"
 #include "tessavin/commands.hpp"
 
 namespace {
 
-// Mostly ASCII prose with some accents, quotes and line breaks, always the same.
-std::string realistic_text(std::size_t size) {
-    constexpr std::array<std::string_view, 16> words = {"the",
-                                                        "notepad",
-                                                        "saves",
-                                                        "\"quoted\"",
-                                                        "caf\xC3\xA9",
-                                                        "l'\xC3\xA9t\xC3\xA9",
-                                                        "window",
-                                                        "text",
-                                                        "file",
-                                                        "and",
-                                                        "na\xC3\xAFve",
-                                                        "\xC2\xAB"
-                                                        "bonjour\xC2\xBB",
-                                                        "editing",
-                                                        "a",
-                                                        "line",
-                                                        "of"};
-    std::string text;
-    text.reserve(size + 64);
-    std::uint32_t state = 12345;
-    std::size_t line_length = 0;
-    while (text.size() < size) {
-        state = state * 1664525u + 1013904223u;
-        text += words[(state >> 16) % words.size()];
-        line_length += 8;
-        if (line_length > 60 + (state >> 28) * 4) {
-            text += '\n';
-            line_length = 0;
-        } else {
-            text += ' ';
-        }
-    }
-    text.resize(size);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
-        text.back() = ' ';  // never end inside a multi-byte character
-    }
-    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) {
-        text.back() = '\n';
-    }
-    return text;
-}
-
-class SampleFile {
-  public:
-    explicit SampleFile(std::size_t size) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("tessavin-read-bench-" + std::to_string(::getpid()) + "-" + std::to_string(size));
-        const auto text = realistic_text(size);
-        std::ofstream(path_, std::ios::binary).write(text.data(), static_cast<long>(text.size()));
-    }
-    SampleFile(const SampleFile&) = delete;
-    SampleFile& operator=(const SampleFile&) = delete;
-    ~SampleFile() { std::filesystem::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using tessavin::bench::SampleFile;
 
 void bare_read(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
@@ -152,8 +92,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const SampleFile one_mebibyte(1u << 20);
-    const SampleFile sixty_four_mebibytes(64u << 20);
+    const SampleFile one_mebibyte(1u << 20, "read");
+    const SampleFile sixty_four_mebibytes(64u << 20, "read");
     for (const auto* file : {&one_mebibyte, &sixty_four_mebibytes}) {
         const auto size = file == &one_mebibyte ? std::string("1MiB") : std::string("64MiB");
         benchmark::RegisterBenchmark(("bare_read/" + size).c_str(), bare_read, file->path())

@@ -1,87 +1,81 @@
-// Whole-file reading and in-place rewriting: the only place where the commands
-// touch file contents.
+// Whole-file reading and the crash-safe in-place save: the only place where the
+// commands touch file contents.
+//
+// Saving an existing file, under an exclusive lock on it:
+//   1. its old text is written to ".NAME.tessavin-partial", synced, renamed to
+//      ".NAME.tessavin-backup" and the folder synced: a backup is always whole;
+//   2. the file is rewritten in place (same inode) and synced;
+//   3. the backup is removed and the folder synced.
+// A backup found by a later read or save means that step 2 may have been cut
+// short: the file gets the backup's text back first. A new file is written under
+// a hidden temporary name and given its own name only when whole.
 #include "tessavin/files.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
+#include "tessavin/owned_fd.hpp"
 #include "tessavin/text.hpp"
 
 namespace tessavin {
 namespace {
 
 constexpr std::string_view kNulInPathReason = "path contains a NUL byte";
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            close_keeping_errno();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~FileDescriptor() { close_keeping_errno(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-  private:
-    // errno still describes the call that the caller is looking at.
-    void close_keeping_errno() {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-    }
-
-    int fd_;
-};
+constexpr std::string_view kBackupSuffix = ".tessavin-backup";
+constexpr std::string_view kPartialSuffix = ".tessavin-partial";
+constexpr std::string_view kNewFileSuffix = ".tessavin-new-";
+// Long enough for another process's save of a big file on a slow disk.
+constexpr auto kLockPatience = std::chrono::seconds(30);
+constexpr int kMaxSymlinkHops = 40;  // as the kernel allows
 
 IoFailure os_failure(int error_number) {
     return IoFailure{os_error_text(error_number), error_number};
 }
 
-template <typename Call>
-auto retrying_on_interrupt(Call call) {
-    decltype(call()) result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
+IoFailure last_os_failure() {
+    return os_failure(errno);
 }
 
-int open_file(const char* path, int flags, mode_t mode = 0) {
-    return retrying_on_interrupt([&] { return ::open(path, flags | O_CLOEXEC, mode); });
+std::optional<IoFailure> sync_file(FileSystem& system, int fd) {
+    if (system.fsync(fd) != 0) {
+        return last_os_failure();
+    }
+    return std::nullopt;
 }
 
-std::optional<IoFailure> sync_file(int fd) {
-    if (retrying_on_interrupt([&] { return ::fsync(fd); }) != 0) {
-        return os_failure(errno);
+// Some file systems cannot sync a folder; there is nothing more to do there.
+std::optional<IoFailure> sync_folder(FileSystem& system, int folder) {
+    if (system.fsync(folder) != 0 && errno != EINVAL && errno != EOPNOTSUPP) {
+        return last_os_failure();
     }
     return std::nullopt;
 }
 
 // Reads from the current position to the end of the file into `text`, whose
 // size is the expected length; the result keeps exactly the bytes read.
-std::optional<IoFailure> read_to_end(int fd, std::string& text) {
+std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& text) {
     std::size_t filled = 0;
     while (true) {
         if (filled == text.size()) {
             // The expected length is reached; the file may have grown since.
             char probe[16 * 1024];
-            const auto got = retrying_on_interrupt([&] { return ::read(fd, probe, sizeof probe); });
+            const auto got = system.read(fd, probe, sizeof probe);
             if (got < 0) {
-                return os_failure(errno);
+                return last_os_failure();
             }
             if (got == 0) {
                 return std::nullopt;
@@ -91,11 +85,10 @@ std::optional<IoFailure> read_to_end(int fd, std::string& text) {
             text.resize(text.capacity());
             continue;
         }
-        const auto got = retrying_on_interrupt(
-            [&] { return ::read(fd, text.data() + filled, text.size() - filled); });
+        const auto got = system.read(fd, text.data() + filled, text.size() - filled);
         if (got < 0) {
             text.resize(filled);
-            return os_failure(errno);
+            return last_os_failure();
         }
         if (got == 0) {
             text.resize(filled);
@@ -106,10 +99,11 @@ std::optional<IoFailure> read_to_end(int fd, std::string& text) {
 }
 
 // The whole rest of the file into `text`, reserved at `expected_size` in one step.
-std::optional<IoFailure> read_whole(int fd, std::size_t expected_size, std::string& text) {
+std::optional<IoFailure> read_whole(FileSystem& system, int fd, std::size_t expected_size,
+                                    std::string& text) {
     try {
         text.resize(expected_size);
-        return read_to_end(fd, text);
+        return read_to_end(system, fd, text);
     } catch (const std::bad_alloc&) {
         return IoFailure{std::string(kOutOfMemoryReason)};
     } catch (const std::length_error&) {
@@ -117,143 +111,529 @@ std::optional<IoFailure> read_whole(int fd, std::size_t expected_size, std::stri
     }
 }
 
-// Writes every byte, at `offset` when given, else at the current position.
-std::optional<IoFailure> write_all(int fd, std::string_view bytes,
-                                   std::optional<off_t> offset = std::nullopt) {
-    while (!bytes.empty()) {
-        const auto written = retrying_on_interrupt([&] {
-            return offset ? ::pwrite(fd, bytes.data(), bytes.size(), *offset)
-                          : ::write(fd, bytes.data(), bytes.size());
-        });
-        if (written < 0) {
-            return os_failure(errno);
+// Writes `content` over the file from its start, reserving the space first, cuts
+// it to size and syncs it.
+std::optional<IoFailure> replace_content(FileSystem& system, int fd, std::string_view content) {
+    if (!content.empty() && system.reserve(fd, static_cast<off_t>(content.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        return last_os_failure();
+    }
+    if (auto failure = write_all(system, fd, content, 0)) {
+        return failure;
+    }
+    if (system.ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
+        return last_os_failure();
+    }
+    return sync_file(system, fd);
+}
+
+// Waits while another save (or, for a shared lock, a read) of the same file holds
+// it, in this process or another. A file system without locks is used unlocked.
+std::optional<IoFailure> lock_file(FileSystem& system, int fd, int operation) {
+    const auto give_up = std::chrono::steady_clock::now() + kLockPatience;
+    while (system.flock(fd, operation | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            return std::nullopt;
         }
-        if (written == 0) {
-            return IoFailure{std::string(kShortWriteReason)};
+        if (std::chrono::steady_clock::now() >= give_up) {
+            return IoFailure{std::string(kLockedReason), EWOULDBLOCK};
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        if (offset) {
-            *offset += written;
-        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::nullopt;
 }
 
-std::optional<IoFailure> truncate_to(int fd, std::size_t size) {
-    if (retrying_on_interrupt([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) != 0) {
-        return os_failure(errno);
+// FNV-1a: the same in every build, which std::hash does not promise. It only
+// tells apart long names cut to the same beginning.
+std::uint64_t stable_hash(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char byte : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
     }
-    return std::nullopt;
+    return hash;
 }
 
-// The file to rewrite, opened without cutting it.
-struct RewriteTarget {
-    FileDescriptor file{-1};
-    bool readable = true;
-    // Set when this save created the file: removed again if the save fails.
-    std::optional<std::string> created_path;
+// ".NAME<suffix>"; a name that would be too long is cut at a character boundary
+// and tagged with its hash.
+std::string hidden_name(std::string_view name, std::string_view suffix) {
+    std::string hidden = "." + std::string(name) + std::string(suffix);
+    if (hidden.size() <= NAME_MAX) {
+        return hidden;
+    }
+    char tag[18];
+    std::snprintf(tag, sizeof tag, "~%016llx", static_cast<unsigned long long>(stable_hash(name)));
+    std::size_t keep = NAME_MAX - 1 - (sizeof tag - 1) - suffix.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    return "." + std::string(name.substr(0, keep)) + tag + std::string(suffix);
+}
+
+// Six random letters or digits for a temporary name.
+std::string random_tag() {
+    static constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::string tag(6, ' ');
+    for (char& letter : tag) {
+        letter = kAlphabet[source() % kAlphabet.size()];
+    }
+    return tag;
+}
+
+// The folder that holds a file, open, and the file's name in it.
+struct Place {
+    OwnedFd folder;
+    std::string folder_path;
+    std::string name;
+
+    std::string path_of(std::string_view entry) const {
+        return folder_path + (folder_path.ends_with('/') ? "" : "/") + std::string(entry);
+    }
 };
 
-std::string path_behind(int fd) {
+std::variant<Place, IoFailure> open_place(FileSystem& system, const std::filesystem::path& path) {
+    Place place;
+    place.folder_path = path.parent_path().empty() ? "." : path.parent_path().string();
+    place.name = path.filename().string();
+    if (place.name.empty()) {
+        return os_failure(ENOENT);
+    }
+    if (place.name == "." || place.name == "..") {
+        return os_failure(EISDIR);
+    }
+    place.folder =
+        OwnedFd(system.openat(AT_FDCWD, place.folder_path.c_str(), O_RDONLY | O_DIRECTORY));
+    if (!place.folder) {
+        return last_os_failure();
+    }
+    return place;
+}
+
+bool same_file(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Where an open file lives, found from its descriptor (symbolic links already
+// followed), or nothing when its name no longer leads to it.
+std::optional<Place> place_of(FileSystem& system, int fd, const struct stat& file) {
     std::error_code error;
-    const auto resolved =
-        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-    return error ? std::string() : resolved.string();
+    const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    if (error || !path.is_absolute() || file.st_nlink == 0) {
+        return std::nullopt;
+    }
+    auto opened = open_place(system, path);
+    auto* place = std::get_if<Place>(&opened);
+    struct stat named {};
+    if (place == nullptr ||
+        system.fstatat(place->folder.get(), place->name.c_str(), named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(named, file)) {
+        return std::nullopt;
+    }
+    return std::move(*place);
 }
 
-std::variant<RewriteTarget, IoFailure> open_for_rewrite(const std::string& path) {
-    // Non-blocking only matters for a pipe; regular files ignore it.
-    const int read_write = O_RDWR | O_NONBLOCK;
-    RewriteTarget target;
-    target.file = FileDescriptor(open_file(path.c_str(), read_write));
-    if (target.file) {
-        return target;
-    }
-    if (errno == EACCES) {
-        // A write-only file: written without a copy to restore, since it cannot be read.
-        target.file = FileDescriptor(open_file(path.c_str(), O_WRONLY | O_NONBLOCK));
-        target.readable = false;
-        if (target.file) {
-            return target;
+// The name that a save creates for `path`: a dangling symbolic link's target.
+std::variant<std::filesystem::path, IoFailure> final_target(FileSystem& system,
+                                                            std::filesystem::path path) {
+    for (int hops = 0; hops < kMaxSymlinkHops; ++hops) {
+        struct stat info {};
+        if (system.fstatat(AT_FDCWD, path.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISLNK(info.st_mode)) {
+            return path;
         }
-        return os_failure(errno);
+        std::error_code error;
+        auto target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            return os_failure(error.value());
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    if (errno != ENOENT) {
-        return os_failure(errno);
-    }
-    target.file = FileDescriptor(open_file(path.c_str(), read_write | O_CREAT | O_EXCL, 0666));
-    if (target.file) {
-        target.created_path = path;
-        return target;
-    }
-    if (errno != EEXIST) {
-        return os_failure(errno);
-    }
-    // A dangling symbolic link (or a file that appeared meanwhile): create the target through it.
-    struct stat before {};
-    const bool target_was_missing = ::stat(path.c_str(), &before) != 0 && errno == ENOENT;
-    target.file = FileDescriptor(open_file(path.c_str(), read_write | O_CREAT, 0666));
-    if (!target.file) {
-        return os_failure(errno);
-    }
-    if (target_was_missing) {
-        target.created_path = path_behind(target.file.get());
-    }
-    return target;
+    return os_failure(ELOOP);
 }
 
-void sync_parent_folder(const std::string& path) {
-    auto parent = std::filesystem::path(path).parent_path();
-    if (parent.empty()) {
-        parent = ".";
-    }
-    FileDescriptor folder(open_file(parent.c_str(), O_RDONLY | O_DIRECTORY));
-    if (folder) {
-        ::fsync(folder.get());
-    }
+IoFailure repair_failure(const IoFailure& cause, const std::string& backup_path) {
+    return IoFailure{
+        "la dernière sauvegarde a été interrompue et le fichier n’a pas pu être "
+        "remis en état (" +
+            cause.reason + ") ; son ancien contenu est gardé dans " + backup_path,
+        cause.os_error};
 }
 
-// Writes `content` over the file, reserving its space first; on failure the
-// caller restores the old content.
-std::optional<IoFailure> replace_content(int fd, std::string_view content) {
-    if (!content.empty() &&
-        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR) {
-        return os_failure(errno);
+// Only a plain file made by this user (or root, or the file's owner) is taken as
+// a backup: in a shared folder, anyone could leave one there.
+bool trusted_backup(const struct stat& backup, const struct stat& file) {
+    return S_ISREG(backup.st_mode) && backup.st_nlink == 1 &&
+           (backup.st_uid == ::geteuid() || backup.st_uid == file.st_uid || backup.st_uid == 0);
+}
+
+bool trusted_backup_present(FileSystem& system, const Place& place, const struct stat& file) {
+    struct stat info {};
+    const auto backup = hidden_name(place.name, kBackupSuffix);
+    return system.fstatat(place.folder.get(), backup.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           trusted_backup(info, file);
+}
+
+std::optional<IoFailure> remove_backup(FileSystem& system, const Place& place) {
+    const auto backup = hidden_name(place.name, kBackupSuffix);
+    if (system.unlinkat(place.folder.get(), backup.c_str()) != 0 && errno != ENOENT) {
+        return last_os_failure();
     }
-    if (auto failure = write_all(fd, content, 0)) {
+    return sync_folder(system, place.folder.get());
+}
+
+// A backup beside the file means its last save was cut short: the file, locked
+// by the caller, gets the backup's text back, then the backup goes.
+std::optional<IoFailure> repair_if_interrupted(FileSystem& system, const Place& place, int fd,
+                                               const struct stat& file) {
+    const auto backup = hidden_name(place.name, kBackupSuffix);
+    // Non-blocking: a pipe left under that name must not hold the read.
+    const OwnedFd copy(
+        system.openat(place.folder.get(), backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    if (!copy) {
+        if (errno == ENOENT || errno == ELOOP) {
+            return std::nullopt;
+        }
+        return repair_failure(last_os_failure(), place.path_of(backup));
+    }
+    struct stat info {};
+    if (system.fstat(copy.get(), info) != 0) {
+        return repair_failure(last_os_failure(), place.path_of(backup));
+    }
+    if (!trusted_backup(info, file)) {
+        return std::nullopt;
+    }
+    std::string old_content;
+    auto failure =
+        read_whole(system, copy.get(), static_cast<std::size_t>(info.st_size), old_content);
+    if (!failure) {
+        failure = replace_content(system, fd, old_content);
+    }
+    if (!failure) {
+        failure = remove_backup(system, place);
+    }
+    if (failure) {
+        return repair_failure(*failure, place.path_of(backup));
+    }
+    return std::nullopt;
+}
+
+enum class Backup { Made, FolderRefused };
+
+// The folder lets this user write the file but not add a name beside it (or the
+// name is taken by someone else's file).
+bool folder_refuses(int error_number) {
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS ||
+           error_number == EEXIST;
+}
+
+// The old text, whole and synced under the backup name, before the file is touched.
+std::variant<Backup, IoFailure> make_backup(FileSystem& system, const Place& place,
+                                            std::string_view old_content) {
+    const int folder = place.folder.get();
+    const auto partial = hidden_name(place.name, kPartialSuffix);
+    const auto backup = hidden_name(place.name, kBackupSuffix);
+    system.unlinkat(folder, partial.c_str());  // cut short by an earlier crash
+    const OwnedFd copy(
+        system.openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+    if (!copy) {
+        if (folder_refuses(errno)) {
+            return Backup::FolderRefused;
+        }
+        return last_os_failure();
+    }
+    auto failure = write_all(system, copy.get(), old_content, 0);
+    if (!failure) {
+        failure = sync_file(system, copy.get());
+    }
+    if (!failure && system.renameat2(folder, partial.c_str(), backup.c_str(), 0) != 0) {
+        failure = last_os_failure();
+    }
+    if (!failure) {
+        failure = sync_folder(system, folder);
+    }
+    if (failure) {
+        // The file is untouched: no copy of it is needed.
+        system.unlinkat(folder, partial.c_str());
+        system.unlinkat(folder, backup.c_str());
+        if (folder_refuses(failure->os_error)) {
+            return Backup::FolderRefused;
+        }
+        return *std::move(failure);
+    }
+    return Backup::Made;
+}
+
+IoFailure not_put_back(IoFailure failure, const IoFailure& restore,
+                       const std::optional<std::string>& backup_path) {
+    failure.reason += " ; l’ancien contenu n’a pas pu être remis (" + restore.reason + ")";
+    if (backup_path) {
+        failure.reason += ", il est gardé dans " + *backup_path;
+    }
+    return failure;
+}
+
+// Rewrites an existing regular file in place, a backup of its old text beside it.
+//
+// When the folder takes no backup (not writable by this user, or the file cannot
+// be found again by its name), the save goes on with the old text kept in memory
+// only: a failed write still puts it back, but a crash during that one save is
+// not covered. Refusing would leave such files unsavable. When the disk has no
+// room for the copy, the save is refused: the rewrite would likely fail too, and
+// the old text might not fit back either.
+std::optional<IoFailure> save_over(FileSystem& system, int fd, std::string_view content) {
+    if (auto failure = lock_file(system, fd, LOCK_EX)) {
         return failure;
     }
-    if (auto failure = truncate_to(fd, content.size())) {
+    struct stat file {};
+    if (system.fstat(fd, file) != 0) {
+        return last_os_failure();
+    }
+    const auto place = place_of(system, fd, file);
+    if (place) {
+        if (auto failure = repair_if_interrupted(system, *place, fd, file)) {
+            return failure;
+        }
+        if (system.fstat(fd, file) != 0) {
+            return last_os_failure();
+        }
+    }
+    std::string old_content;
+    if (auto failure =
+            read_whole(system, fd, static_cast<std::size_t>(file.st_size), old_content)) {
         return failure;
     }
-    return sync_file(fd);
+    bool backed_up = false;
+    if (place) {
+        auto made = make_backup(system, *place, old_content);
+        if (auto* failure = std::get_if<IoFailure>(&made)) {
+            return std::move(*failure);
+        }
+        backed_up = std::get<Backup>(made) == Backup::Made;
+    }
+
+    if (auto failure = replace_content(system, fd, content)) {
+        if (auto not_restored = replace_content(system, fd, old_content)) {
+            const auto backup_path =
+                backed_up ? std::optional(place->path_of(hidden_name(place->name, kBackupSuffix)))
+                          : std::nullopt;
+            return not_put_back(*std::move(failure), *not_restored, backup_path);
+        }
+        if (backed_up) {
+            remove_backup(system, *place);  // if it stays, it holds the text the file holds
+        }
+        return failure;
+    }
+    // The save is done only once the backup is gone: found later, it would undo it.
+    return backed_up ? remove_backup(system, *place) : std::nullopt;
 }
 
-void restore_content(int fd, std::string_view old_content) {
-    if (!write_all(fd, old_content, 0) && !truncate_to(fd, old_content.size())) {
-        ::fsync(fd);
+// Gives the whole temporary file its name, unless that name was taken meanwhile:
+// 0, or the errno.
+int publish(FileSystem& system, const Place& place, const std::string& temporary) {
+    const int folder = place.folder.get();
+    const char* name = place.name.c_str();
+    if (system.renameat2(folder, temporary.c_str(), name, RENAME_NOREPLACE) == 0) {
+        return 0;
     }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return errno;
+    }
+    // No exclusive rename here: a hard link never replaces anything either.
+    if (system.linkat(folder, temporary.c_str(), name) == 0) {
+        system.unlinkat(folder, temporary.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        return errno;
+    }
+    // Nor hard links (FAT and the like): a plain rename after a last look.
+    struct stat taken {};
+    if (system.fstatat(folder, name, taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        return EEXIST;
+    }
+    return system.renameat2(folder, temporary.c_str(), name, 0) == 0 ? 0 : errno;
+}
+
+// What one attempt at a save came to: done (with its failure, if any), or what
+// stands at the path changed meanwhile and the save starts over.
+struct StartOver {};
+using Attempt = std::variant<std::optional<IoFailure>, StartOver>;
+constexpr int kMaxAttempts = 3;
+
+// A new file is written whole under a hidden temporary name beside it, synced,
+// then given its name. A file that appeared under that name meanwhile is kept:
+// the save starts over and rewrites it like any other.
+Attempt create_new_file(FileSystem& system, const std::string& path, std::string_view content) {
+    auto target = final_target(system, path);
+    if (auto* failure = std::get_if<IoFailure>(&target)) {
+        return std::move(*failure);
+    }
+    auto opened = open_place(system, std::get<std::filesystem::path>(target));
+    if (auto* failure = std::get_if<IoFailure>(&opened)) {
+        return std::move(*failure);
+    }
+    const auto& place = std::get<Place>(opened);
+    const int folder = place.folder.get();
+
+    OwnedFd file;
+    std::string temporary;
+    for (int tries = 0; !file && tries < 16; ++tries) {
+        temporary = hidden_name(place.name, std::string(kNewFileSuffix) + random_tag());
+        file = OwnedFd(system.openat(folder, temporary.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+        if (!file && errno != EEXIST) {
+            return last_os_failure();
+        }
+    }
+    if (!file) {
+        return last_os_failure();
+    }
+    auto failure = write_all(system, file.get(), content, 0);
+    if (!failure) {
+        failure = sync_file(system, file.get());
+    }
+    if (!failure) {
+        if (const int error = publish(system, place, temporary); error == EEXIST) {
+            system.unlinkat(folder, temporary.c_str());
+            return StartOver{};
+        } else if (error != 0) {
+            failure = os_failure(error);
+        }
+    }
+    if (failure) {
+        system.unlinkat(folder, temporary.c_str());
+        return failure;
+    }
+    if (auto not_synced = sync_folder(system, folder)) {
+        system.unlinkat(folder, place.name.c_str());
+        return not_synced;
+    }
+    return std::nullopt;
+}
+
+IoFailure no_reader() {
+    return IoFailure{std::string(kNoReaderReason), ENXIO};
+}
+
+// A pipe is opened for writing alone (never for reading too: the save would be its
+// own reader) so that the save fails when nothing reads it, and non-blocking so
+// that it fails at once when the pipe is full instead of holding the window.
+Attempt write_to_pipe(FileSystem& system, const std::string& path, const struct stat& seen,
+                      std::string_view content) {
+    const OwnedFd pipe(system.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK));
+    if (!pipe) {
+        return errno == ENXIO ? no_reader() : last_os_failure();
+    }
+    struct stat info {};
+    if (system.fstat(pipe.get(), info) != 0) {
+        return last_os_failure();
+    }
+    if (!same_file(info, seen)) {
+        return StartOver{};
+    }
+    return write_all(system, pipe.get(), content);
+}
+
+Attempt save_once(FileSystem& system, const std::string& path, std::string_view content) {
+    struct stat seen {};
+    if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0 && S_ISFIFO(seen.st_mode)) {
+        return write_to_pipe(system, path, seen, content);
+    }
+    bool readable = true;
+    // Non-blocking: a device that cannot take the text at once fails instead of holding
+    // the window. Regular files ignore it.
+    OwnedFd file(system.openat(AT_FDCWD, path.c_str(), O_RDWR | O_NONBLOCK));
+    if (!file && errno == EACCES) {
+        readable = false;
+        file = OwnedFd(system.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    if (!file) {
+        if (errno == ENOENT) {
+            return create_new_file(system, path, content);
+        }
+        return last_os_failure();
+    }
+    struct stat info {};
+    if (system.fstat(file.get(), info) != 0) {
+        return last_os_failure();
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return StartOver{};  // a pipe appeared since it was looked at
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // A device has no content to keep or cut.
+        return write_all(system, file.get(), content);
+    }
+    if (!readable) {
+        // Without the old text, a write that fails half way would leave a cut file.
+        return IoFailure{std::string(kWriteOnlyReason), EACCES};
+    }
+    return save_over(system, file.get(), content);
+}
+
+// Before a regular file is read: waits for a save of it in progress, and repairs
+// one that was cut short. Answers the descriptor whose lock must be held until
+// the text is read, if another than `fd`.
+std::variant<OwnedFd, IoFailure> settle_before_reading(FileSystem& system, int fd,
+                                                       const struct stat& file) {
+    if (auto failure = lock_file(system, fd, LOCK_SH)) {
+        return *std::move(failure);
+    }
+    const auto place = place_of(system, fd, file);
+    if (!place || !trusted_backup_present(system, *place, file)) {
+        return OwnedFd();
+    }
+    // Repairing writes: the shared lock makes way for an exclusive one on a
+    // writable descriptor, then the backup is looked at again.
+    system.flock(fd, LOCK_UN);
+    const auto backup_path = place->path_of(hidden_name(place->name, kBackupSuffix));
+    OwnedFd writable(
+        system.openat(place->folder.get(), place->name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
+    struct stat info {};
+    if (!writable || system.fstat(writable.get(), info) != 0) {
+        return repair_failure(last_os_failure(), backup_path);
+    }
+    if (!same_file(info, file)) {
+        return OwnedFd();
+    }
+    if (auto failure = lock_file(system, writable.get(), LOCK_EX)) {
+        return *std::move(failure);
+    }
+    if (auto failure = repair_if_interrupted(system, *place, writable.get(), info)) {
+        return *std::move(failure);
+    }
+    return writable;
 }
 
 }  // namespace
 
-std::variant<std::string, IoFailure> read_utf8_file(const std::string& path) {
+std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, FileSystem& system) {
     if (path.find('\0') != std::string::npos) {
         return IoFailure{std::string(kNulInPathReason)};
     }
-    const FileDescriptor file(open_file(path.c_str(), O_RDONLY));
+    const OwnedFd file(system.openat(AT_FDCWD, path.c_str(), O_RDONLY));
     if (!file) {
-        return os_failure(errno);
+        return last_os_failure();
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return os_failure(errno);
+    if (system.fstat(file.get(), info) != 0) {
+        return last_os_failure();
+    }
+    OwnedFd held_lock;
+    if (S_ISREG(info.st_mode)) {
+        auto settled = settle_before_reading(system, file.get(), info);
+        if (auto* failure = std::get_if<IoFailure>(&settled)) {
+            return std::move(*failure);
+        }
+        held_lock = std::get<OwnedFd>(std::move(settled));
+        if (held_lock && system.fstat(file.get(), info) != 0) {
+            return last_os_failure();
+        }
     }
     // Only a regular file's size is a useful hint; pipes and the like say 0.
     const auto expected_size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
     std::string text;
-    if (auto failure = read_whole(file.get(), expected_size, text)) {
+    if (auto failure = read_whole(system, file.get(), expected_size, text)) {
         return *std::move(failure);
     }
     if (!is_utf8(text)) {
@@ -262,46 +642,20 @@ std::variant<std::string, IoFailure> read_utf8_file(const std::string& path) {
     return text;
 }
 
-std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content) {
+std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
+                                             FileSystem& system) {
     if (path.find('\0') != std::string::npos) {
         return IoFailure{std::string(kNulInPathReason)};
     }
-    auto opened = open_for_rewrite(path);
-    if (auto* failure = std::get_if<IoFailure>(&opened)) {
-        return std::move(*failure);
-    }
-    auto& target = std::get<RewriteTarget>(opened);
-    const int fd = target.file.get();
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        return os_failure(errno);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        // A device or pipe has no content to keep or cut; a full pipe fails
-        // at once (opened non-blocking) instead of holding the window.
-        return write_all(fd, content);
-    }
-    // The copy that a failed save puts back.
-    std::string old_content;
-    if (target.readable) {
-        if (auto failure = read_whole(fd, static_cast<std::size_t>(info.st_size), old_content)) {
-            return failure;
+    for (int attempt = 1;; ++attempt) {
+        auto outcome = save_once(system, path, content);
+        if (auto* done = std::get_if<std::optional<IoFailure>>(&outcome)) {
+            return std::move(*done);
+        }
+        if (attempt == kMaxAttempts) {
+            return os_failure(EAGAIN);
         }
     }
-
-    auto failure = replace_content(fd, content);
-    if (!failure && target.created_path) {
-        sync_parent_folder(*target.created_path);
-    }
-    if (failure) {
-        if (target.created_path) {
-            ::unlink(target.created_path->c_str());
-        } else if (target.readable) {
-            restore_content(fd, old_content);
-        }
-    }
-    return failure;
 }
 
 }  // namespace tessavin

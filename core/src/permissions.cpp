@@ -105,24 +105,26 @@ std::optional<Admission> PagePermissions::check(std::string_view operation,
     if (admission.rows.empty()) {
         return std::nullopt;
     }
-    const auto service = operation.substr(0, operation.find('.'));
-    if (const auto scope = service_scopes_.find(service); scope != service_scopes_.end()) {
-        admission.service_scope = &scope->second;
-    }
+    admission.service_scope = service_scope(operation.substr(0, operation.find('.')));
     return admission;
 }
 
-bool PagePermissions::opener_allows(std::string_view url) const {
-    const auto scope = service_scopes_.find(std::string_view("opener"));
-    if (scope == service_scopes_.end()) {
-        return false;
-    }
-    const auto matches = [url](const std::string& pattern) {
-        return wildcard_matches(pattern, url);
+bool ScopeValues::allows(std::string_view value) const {
+    const auto matches = [value](const std::string& pattern) {
+        return wildcard_matches(pattern, value);
     };
-    const auto& values = scope->second;
-    return std::none_of(values.deny.begin(), values.deny.end(), matches) &&
-           std::any_of(values.allow.begin(), values.allow.end(), matches);
+    return std::none_of(deny.begin(), deny.end(), matches) &&
+           std::any_of(allow.begin(), allow.end(), matches);
+}
+
+const ScopeValues* PagePermissions::service_scope(std::string_view service) const {
+    const auto scope = service_scopes_.find(service);
+    return scope == service_scopes_.end() ? nullptr : &scope->second;
+}
+
+bool PagePermissions::opener_allows(std::string_view url) const {
+    const ScopeValues* scope = service_scope("opener");
+    return scope != nullptr && scope->allows(url);
 }
 
 }  // namespace tessavin

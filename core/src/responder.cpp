@@ -1,4 +1,4 @@
-#include "tessavin/dispatcher.hpp"
+#include "tessavin/responder.hpp"
 
 namespace tessavin {
 

@@ -87,6 +87,11 @@ void TextStreams::close(std::string_view document, std::string_view id) {
     if (const auto found = find(document, id); found != open_.end()) open_.erase(found);
 }
 
+void TextStreams::forget_all() {
+    std::lock_guard lock(mutex_);
+    open_.clear();
+}
+
 void TextStreams::forget(std::string_view document) {
     std::lock_guard lock(mutex_);
     std::erase_if(open_, [document](const Stream& stream) { return stream.document == document; });

@@ -32,6 +32,12 @@ function markWhenPainted(name) {
   nextPaint().then(() => performance.mark(name));
 }
 
+/** Whether two file stamps (from `file_stamp`; null for no file) describe the same file state. */
+export function sameStamp(a, b) {
+  if (a === null || b === null) return a === b;
+  return ['size', 'modified', 'changed', 'inode', 'device'].every((key) => a[key] === b[key]);
+}
+
 function formatDate(milliseconds) {
   return new Date(milliseconds).toLocaleString('fr-FR', { dateStyle: 'short', timeStyle: 'short' });
 }
@@ -53,6 +59,13 @@ export class Notepad {
     // True while the rest of a file arrives: the document is not the user's yet.
     this.loading = false;
     this.recent = loadRecent(storage);
+    // The file as last read or written (its stamp; null: no file there; undefined: unknown),
+    // and the stamp the pending watch_file call waits to change.
+    this.stamp = undefined;
+    this.watch = { generation: 0, path: null, stamp: undefined };
+    // The save under way, which the file's own change on disk must not be taken for.
+    this.saving = null;
+    this.closeDiskNotice = null;
   }
 
   // ---- state shown to the user
@@ -101,6 +114,9 @@ export class Notepad {
 
   /** Puts a new document in the editor; `onDisk` false marks text that no file holds yet. */
   showText({ text, format, name, path, onDisk, expectedLength }) {
+    this.stopWatching();
+    this.closeDiskNotice?.();
+    this.stamp = undefined;
     this.path = path;
     this.name = name;
     this.editor.load(text, format, languageKindFor(name), expectedLength);
@@ -123,6 +139,7 @@ export class Notepad {
       this.remember(path);
       markWhenPainted('notepad:file-shown');
       markWhenPainted('notepad:file-complete');
+      await this.follow(path);
       return;
     }
     const lineEndings = new LineEndingTally();
@@ -148,6 +165,7 @@ export class Notepad {
     this.editor.setFormat(fileFormat);
     this.remember(path);
     markWhenPainted('notepad:file-complete');
+    await this.follow(path);
   }
 
   /** Adds the parts after the first to the editor as they arrive. */
@@ -164,6 +182,141 @@ export class Notepad {
       lineEndings.add(part.text);
       this.editor.append(part.text);
     }
+  }
+
+  // ---- the file on disk, changed by other programs
+
+  /** Remembers the stamp of the file just read or written, and watches it for changes. */
+  async follow(path) {
+    const stamp = await invoke('file_stamp', { path }).catch(() => undefined);
+    if (path !== this.path) return;
+    this.stamp = stamp;
+    if (stamp !== undefined) this.watchFile(stamp);
+  }
+
+  /** Keeps one watch_file call pending for the open file, waiting for `stamp` to change. */
+  watchFile(stamp) {
+    if (this.watch.path === this.path && sameStamp(this.watch.stamp ?? null, stamp)) return;
+    this.stopWatching();
+    const generation = this.watch.generation;
+    const path = this.path;
+    this.watch = { generation, path, stamp };
+    invoke('watch_file', { path, stamp }).then(
+      (answer) => {
+        if (generation !== this.watch.generation) return;
+        this.watch = { generation, path: null, stamp: undefined };
+        // null: the program let the watch go.
+        if (answer !== null) this.changedOnDisk(answer.stamp);
+      },
+      (error) => {
+        if (generation !== this.watch.generation) return;
+        this.watch = { generation, path: null, stamp: undefined };
+        this.notices.error(error.message);
+      },
+    );
+  }
+
+  /** Lets the pending watch go: its answer, if it comes, is ignored. */
+  stopWatching() {
+    const { generation, path } = this.watch;
+    this.watch = { generation: generation + 1, path: null, stamp: undefined };
+    if (path !== null) invoke('unwatch_file', { path }).catch(() => {});
+  }
+
+  async changedOnDisk(stamp) {
+    // A save of ours changes the file too: wait for it, then see whether someone else did.
+    while (this.saving) await this.saving;
+    if (this.path === null || this.watch.path !== null) return;
+    if (sameStamp(stamp, this.stamp ?? null)) {
+      this.watchFile(stamp);
+      return;
+    }
+    this.closeDiskNotice?.();
+    const { path } = this;
+    if (stamp === null) {
+      // The text is now nowhere on disk: it counts as unsaved until it is saved again.
+      this.stamp = null;
+      this.base = null;
+      this.updated(null);
+      this.showDiskNotice({ text: `« ${this.name} » n'existe plus sur le disque.`, actions: [] });
+      this.watchFile(null);
+      return;
+    }
+    if (!this.modified && !this.busy) {
+      await this.exclusive(() => this.reloadFromDisk());
+      // A reload that failed (shown as a notice) leaves the text as it was: keep watching.
+      if (this.path === path && this.watch.path === null) this.watchFile(stamp);
+      return;
+    }
+    this.showDiskNotice({
+      text: `« ${this.name} » a été modifié sur le disque.`,
+      actions: [
+        { label: 'Recharger', run: () => this.exclusive(() => this.reloadFromDisk()) },
+        // The user's text stays; the next save writes it over the new file without asking again.
+        {
+          label: 'Garder ma version',
+          run: () => {
+            if (this.path === path) this.stamp = stamp;
+          },
+        },
+      ],
+    });
+    this.watchFile(stamp);
+  }
+
+  showDiskNotice({ text, actions }) {
+    const close = this.notices.show({ kind: 'draft', text, actions });
+    this.closeDiskNotice = () => {
+      close();
+      this.closeDiskNotice = null;
+    };
+  }
+
+  /** Shows the file as it is on disk now, local changes dropped, the cursor and scroll kept where they can be. */
+  async reloadFromDisk() {
+    const { path } = this;
+    if (path === null) return;
+    const { view } = this.editor;
+    const head = view.state.selection.main.head;
+    const { scrollTop, scrollLeft } = view.scrollDOM;
+    const first = await this.read(path);
+    this.closeDiskNotice?.();
+    let shown = false;
+    try {
+      await this.drafts.discard();
+      await this.showFile(path, first);
+      shown = true;
+    } finally {
+      if (!shown && !first.done) invoke('close_text_stream', { stream: first.stream }).catch(() => {});
+    }
+    if (this.path !== path) return;
+    this.editor.view.dispatch({ selection: { anchor: Math.min(head, this.editor.state.doc.length) } });
+    this.editor.view.scrollDOM.scrollTop = scrollTop;
+    this.editor.view.scrollDOM.scrollLeft = scrollLeft;
+  }
+
+  /**
+   * Before the document is written over its file: true when the file is as it was read or last
+   * written, is gone, or the user chose to write over it anyway.
+   */
+  async mayOverwrite(path) {
+    if (path !== this.path || this.stamp === undefined) return true;
+    const now = await invoke('file_stamp', { path });
+    if (now === null || sameStamp(now, this.stamp)) return true;
+    const answer = await choose(this.dialog, {
+      title: 'Fichier modifié sur le disque',
+      message:
+        `« ${this.name} » a été modifié par un autre programme depuis son ouverture. ` +
+        'Écraser remplace sa nouvelle version par votre texte ; Recharger affiche sa nouvelle version et abandonne vos modifications.',
+      choices: [
+        { label: 'Écraser', value: 'overwrite' },
+        { label: 'Recharger', value: 'reload' },
+        { label: 'Annuler', value: 'cancel', primary: true },
+      ],
+      cancelValue: 'cancel',
+    });
+    if (answer === 'reload') await this.reloadFromDisk();
+    return answer === 'overwrite';
   }
 
   remember(path) {
@@ -297,16 +450,36 @@ export class Notepad {
 
   /** Writes the document; the user may go on typing meanwhile, so what was written becomes the base. */
   async writeTo(path) {
+    try {
+      if (!(await this.mayOverwrite(path))) return false;
+    } catch (error) {
+      this.notices.error(error.message);
+      return false;
+    }
     const { state } = this.editor;
     const content = fileTextOf(state, this.base);
     this.statusBar.showActivity(`Enregistrement de ${baseName(path)}…`);
+    let saved;
+    this.saving = new Promise((resolve) => (saved = resolve));
     try {
       await invoke('write_text_file', { path, content });
+      // What was written, so that the file's change on disk is known as ours.
+      this.stamp = path === this.path ? await invoke('file_stamp', { path }).catch(() => undefined) : undefined;
     } catch (error) {
       this.notices.error(error.message);
       return false;
     } finally {
       this.statusBar.showActivity('');
+      this.saving = null;
+      saved();
+    }
+    this.closeDiskNotice?.();
+    if (path !== this.path) {
+      this.stopWatching();
+      this.path = path;
+      this.follow(path);
+    } else if (this.stamp !== undefined && this.watch.path === null) {
+      this.watchFile(this.stamp);
     }
     this.base = { doc: state.doc, format: state.field(fileFormatField) };
     this.path = path;

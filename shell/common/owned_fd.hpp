@@ -1,27 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
-#include <utility>
-
-namespace tessavin {
-
-// Owns one file descriptor and closes it.
-class OwnedFd {
-  public:
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    OwnedFd& operator=(OwnedFd&&) = delete;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-}  // namespace tessavin
+// The core's owned file descriptor; reached by its path because the web process
+// extension does not link the core.
+#include "../../core/include/tessavin/owned_fd.hpp"

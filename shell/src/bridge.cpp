@@ -6,62 +6,14 @@
 #include <variant>
 
 #include "bridge_protocol.hpp"
+#include "call_message.hpp"
+#include "file_watch.hpp"
 #include "reply.hpp"
-#include "shared_text.hpp"
+#include "tessavin/app_state.hpp"
+#include "tessavin/config.hpp"
 
 namespace tessavin::shell {
 namespace {
-
-// The only window and web view carry this label.
-constexpr std::string_view kLabel = "main";
-
-// Puts the long text members, read from the call's memory file, into the arguments.
-std::optional<std::string> add_long_texts(Json& args, GVariant* long_texts, GUnixFDList* files) {
-    const auto count = g_variant_n_children(long_texts);
-    if (count == 0) return std::nullopt;
-    std::vector<const char*> keys;  // borrowed from `long_texts`
-    std::vector<SharedTexts::Span> spans;
-    keys.reserve(count);
-    spans.reserve(count);
-    GVariantIter members;
-    g_variant_iter_init(&members, long_texts);
-    const char* key = nullptr;
-    guint64 offset = 0;
-    guint64 length = 0;
-    while (g_variant_iter_next(&members, "(&stt)", &key, &offset, &length)) {
-        keys.push_back(key);
-        spans.push_back({offset, length});
-    }
-
-    const int fd = files != nullptr ? g_unix_fd_list_get(files, 0, nullptr) : -1;
-    if (fd < 0) return std::string("the long texts are missing");
-    auto mapped = SharedTexts::map(fd, spans);
-    if (auto* refused = std::get_if<RefusedText>(&mapped)) return std::move(refused->reason);
-    const auto& texts = std::get<SharedTexts>(mapped);
-    for (std::size_t index = 0; index < keys.size(); ++index) {
-        args[keys[index]] = std::string(texts.text(index));
-    }
-    return std::nullopt;
-}
-
-// The call's arguments, or what is wrong with them. The bridge script always sends JSON;
-// it can still be unreadable here, as a string holding a lone UTF-16 surrogate is. The long
-// text members beside it are well-formed text, converted to UTF-8 by the engine.
-std::variant<Json, std::string> parse_arguments(const Bridge::IncomingCall& incoming) {
-    try {
-        Json args = Json::parse(incoming.args_json);
-        if (!args.is_object()) return std::string("the arguments must be a JSON object");
-        if (auto problem = add_long_texts(args, incoming.long_texts, incoming.files)) {
-            return *std::move(problem);
-        }
-        return args;
-    } catch (const Json::parse_error& error) {
-        const std::string_view description = error.what();
-        const auto tag_end = description.find("] ");
-        return std::string(tag_end == std::string_view::npos ? description
-                                                             : description.substr(tag_end + 2));
-    }
-}
 
 void on_document_gone(WebKitUserMessage* message, const Bridge& bridge) {
     GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -85,28 +37,17 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
         return FALSE;
     }
     Responder responder(reply_sink(message));
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (parameters == nullptr ||
-        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(bridge::kCallSignature))) {
+    auto call = decode_call_message(webkit_user_message_get_parameters(message));
+    if (!call) {
         responder.respond(Outcome::failure("malformed call"));
         return TRUE;
     }
-    const char* frame_uri = nullptr;
-    const char* origin = nullptr;
-    const char* document = nullptr;
-    const char* name = nullptr;
-    g_autoptr(GVariant) args = nullptr;
-    g_autoptr(GVariant) long_texts = nullptr;
-    g_variant_get(parameters, "(&s&s&s&s@ay@a(stt))", &frame_uri, &origin, &document, &name, &args,
-                  &long_texts);
-    gsize args_size = 0;
-    const auto* args_data =
-        static_cast<const char*>(g_variant_get_fixed_array(args, &args_size, sizeof(char)));
 
     try {
-        bridge.handle({frame_uri, origin, document, name, std::string_view(args_data, args_size),
-                       long_texts, webkit_user_message_get_fd_list(message)},
-                      std::move(responder));
+        bridge.handle(
+            {call->frame_uri, call->document_origin, call->document, std::string(call->name),
+             call->args_json, call->long_texts.get(), webkit_user_message_get_fd_list(message)},
+            std::move(responder));
     } catch (const std::exception&) {
         // Out of memory on a huge call: its responder, unwound, has rejected it.
     }
@@ -117,39 +58,41 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
 void Bridge::connect(WebKitWebView* web_view) {
     g_signal_connect(web_view, "user-message-received", G_CALLBACK(on_user_message), this);
+    // A web process that ended took all its documents with it, unannounced.
+    g_signal_connect(
+        web_view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+            static_cast<const Bridge*>(data)->state_.streams().forget_all();
+            forget_all_file_watches();
+        }),
+        this);
 }
 
 void Bridge::handle(IncomingCall incoming, Responder responder) const {
-    responder.set_operation(incoming.name);
     // A document with an opaque origin (sandboxed frame, data: URL), or one that is no
     // longer its frame's current document, is remote whatever the frame's address says.
     const std::string_view page_url = judged_address(incoming.frame_uri, incoming.document_origin);
-    if (!permissions_.check(incoming.name, CallSite{page_url, kLabel, kLabel})) {
+    constexpr std::string_view kLabel = config::kMainWindowLabel;  // the only window and view
+    const auto admission = permissions_.check(incoming.name, CallSite{page_url, kLabel, kLabel});
+    if (!admission) {
         responder.respond(Outcome::failure(refusal_message(incoming.name)));
         return;
     }
 
-    auto args = parse_arguments(incoming);
+    auto args = parse_arguments(incoming.args_json, incoming.long_texts, incoming.files);
     if (const auto* problem = std::get_if<std::string>(&args)) {
         responder.respond(
             Outcome::failure("invalid args for command `" + incoming.name + "`: " + *problem));
         return;
     }
 
-    if (ShellServices::offers(incoming.name)) {
-        services_.call(
-            {std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder)});
-        return;
-    }
-    Call call{std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder),
-              std::string(incoming.document)};
-    if (!dispatcher_.dispatch(call)) {
-        call.responder.respond(Outcome::failure(unknown_command_message(call.name)));
-    }
+    calls_.route({std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder),
+                  std::string(incoming.document), admission->service_scope});
 }
 
 void Bridge::forget_document(std::string_view document) const {
-    dispatcher_.forget_document(document);
+    state_.streams().forget(document);
+    forget_file_watches(document);
 }
 
 }  // namespace tessavin::shell

@@ -5,23 +5,26 @@
 
 #include <string_view>
 
-#include "services.hpp"
-#include "tessavin/dispatcher.hpp"
+#include "tessavin/call_table.hpp"
 #include "tessavin/permissions.hpp"
+
+namespace tessavin {
+class AppState;
+}
 
 namespace tessavin::shell {
 
 // Shell side of the bridge: receives each page call from the web process extension,
-// judges it by the calling document and its frame's address, runs it and replies exactly once.
+// judges it by the calling document and its frame's address, routes it through the call
+// table and replies exactly once.
 class Bridge {
   public:
-    Bridge(const PagePermissions& permissions, const ShellServices& services,
-           Dispatcher& dispatcher)
-        : permissions_(permissions), services_(services), dispatcher_(dispatcher) {}
+    Bridge(const PagePermissions& permissions, const CallTable& calls, AppState& state)
+        : permissions_(permissions), calls_(calls), state_(state) {}
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
-    // Serves the calls of every frame of `web_view`, whose window and web view carry `label`.
+    // Serves the calls of every frame of `web_view`.
     void connect(WebKitWebView* web_view);
 
     struct IncomingCall {
@@ -40,8 +43,8 @@ class Bridge {
 
   private:
     const PagePermissions& permissions_;
-    const ShellServices& services_;
-    Dispatcher& dispatcher_;
+    const CallTable& calls_;
+    AppState& state_;
 };
 
 }  // namespace tessavin::shell

@@ -57,8 +57,7 @@ std::string without_attachments(std::string_view query) {
 
 }  // namespace
 
-std::optional<std::string> opener_address(std::string_view url,
-                                          const PagePermissions& permissions) {
+std::optional<std::string> opener_address(std::string_view url, const ScopeValues* scope) {
     if (url.empty() || !printable_ascii(url)) {
         return std::nullopt;
     }
@@ -87,7 +86,7 @@ std::optional<std::string> opener_address(std::string_view url,
     }
     g_autofree char* address = g_uri_to_string(parsed);
     // The host's escapes are decoded when parsing ("%20" becomes a space): check the result too.
-    if (!printable_ascii(address) || !permissions.opener_allows(address)) {
+    if (!printable_ascii(address) || scope == nullptr || !scope->allows(address)) {
         return std::nullopt;
     }
     return std::string(address);

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "tessavin/dispatcher.hpp"
+#include "tessavin/responder.hpp"
 
 namespace tessavin::shell {
 

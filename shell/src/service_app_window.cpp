@@ -11,12 +11,12 @@
 namespace tessavin::shell::operations {
 namespace {
 
-void answer_text(ServiceCall& call, std::string_view text) {
+void answer_text(Call& call, std::string_view text) {
     call.responder.respond(Outcome::success(Json(std::string(text))));
 }
 
 // The window is gone only while the program is closing.
-GtkWindow* window_or_answer(ServiceCall& call, const ServiceContext& context) {
+GtkWindow* window_or_answer(Call& call, const ServiceContext& context) {
     GtkWindow* window = context.main_window.get();
     if (window == nullptr) call.responder.respond(Outcome::failure("window not found"));
     return window;
@@ -24,25 +24,25 @@ GtkWindow* window_or_answer(ServiceCall& call, const ServiceContext& context) {
 
 }  // namespace
 
-void app_name(ServiceCall& call, const ServiceContext&) {
+void app_name(Call& call, const ServiceContext&) {
     answer_text(call, config::kProductName);
 }
 
-void app_version(ServiceCall& call, const ServiceContext&) {
+void app_version(Call& call, const ServiceContext&) {
     answer_text(call, config::kVersion);
 }
 
-void app_identifier(ServiceCall& call, const ServiceContext&) {
+void app_identifier(Call& call, const ServiceContext&) {
     answer_text(call, config::kIdentifier);
 }
 
-void app_shell_version(ServiceCall& call, const ServiceContext&) {
+void app_shell_version(Call& call, const ServiceContext&) {
     answer_text(call, std::to_string(webkit_get_major_version()) + "." +
                           std::to_string(webkit_get_minor_version()) + "." +
                           std::to_string(webkit_get_micro_version()));
 }
 
-void window_title(ServiceCall& call, const ServiceContext& context) {
+void window_title(Call& call, const ServiceContext& context) {
     if (GtkWindow* window = window_or_answer(call, context)) {
         const char* title = gtk_window_get_title(window);
         answer_text(call, title != nullptr ? title : "");
@@ -50,7 +50,7 @@ void window_title(ServiceCall& call, const ServiceContext& context) {
 }
 
 // In physical pixels, as the page's devicePixelRatio would count them.
-void window_inner_size(ServiceCall& call, const ServiceContext& context) {
+void window_inner_size(Call& call, const ServiceContext& context) {
     if (GtkWindow* window = window_or_answer(call, context)) {
         int width = 0;
         int height = 0;
@@ -61,13 +61,13 @@ void window_inner_size(ServiceCall& call, const ServiceContext& context) {
     }
 }
 
-void window_is_maximized(ServiceCall& call, const ServiceContext& context) {
+void window_is_maximized(Call& call, const ServiceContext& context) {
     if (GtkWindow* window = window_or_answer(call, context)) {
         call.responder.respond(Outcome::success(Json(gtk_window_is_maximized(window) != FALSE)));
     }
 }
 
-void window_toggle_maximize(ServiceCall& call, const ServiceContext& context) {
+void window_toggle_maximize(Call& call, const ServiceContext& context) {
     if (GtkWindow* window = window_or_answer(call, context)) {
         if (gtk_window_is_maximized(window)) {
             gtk_window_unmaximize(window);

@@ -37,15 +37,13 @@ Outcome chooser_answer(const ChooserResult& chosen, bool as_list) {
     return Outcome::success(as_list ? std::move(paths) : std::move(paths.front()));
 }
 
-std::vector<ChooserFilter> filters_of(ServiceCall& call) {
+std::vector<ChooserFilter> filters_of(Call& call) {
     std::vector<ChooserFilter> filters;
     const auto member = call.args.find("filters");
     if (member == call.args.end() || member->is_null()) return filters;
     const auto malformed = [&call] {
-        call.responder.respond(
-            Outcome::failure("invalid args `filters` for command `" + call.name +
-                             "`: expected a sequence of { name: string, extensions: string[] }"));
-        throw ArgumentError{};
+        call.reject_argument("filters",
+                             "expected a sequence of { name: string, extensions: string[] }");
     };
     if (!member->is_array()) malformed();
     for (const auto& item : *member) {
@@ -64,8 +62,8 @@ std::vector<ChooserFilter> filters_of(ServiceCall& call) {
 }
 
 // `defaultPath`: a folder to start in, or a file whose folder and name are proposed.
-void apply_default_path(ServiceCall& call, ChooserRequest& request) {
-    const auto default_path = call.optional_string("defaultPath");
+void apply_default_path(Call& call, ChooserRequest& request) {
+    const auto default_path = call.take_optional_string("defaultPath");
     if (!default_path || default_path->empty()) return;
     if (g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) {
         request.initial_folder = *default_path;
@@ -77,7 +75,7 @@ void apply_default_path(ServiceCall& call, ChooserRequest& request) {
     request.initial_name = name;
 }
 
-void show_chooser(ServiceCall& call, const ServiceContext& context, ChooserRequest request) {
+void show_chooser(Call& call, const ServiceContext& context, ChooserRequest request) {
     auto responder = std::make_shared<Responder>(std::move(call.responder));
     const bool as_list = request.multiple;
     show_file_chooser(context.main_window.get(), request,
@@ -93,10 +91,10 @@ struct OpenMessage {
 }  // namespace
 
 // Answers null when the user closes the box.
-void dialog_message(ServiceCall& call, const ServiceContext& context) {
-    const std::string message = call.required_string("message");
-    const auto title = call.optional_string("title");
-    const auto kind = call.optional_string("kind");
+void dialog_message(Call& call, const ServiceContext& context) {
+    const std::string message = call.take_string("message");
+    const auto title = call.take_optional_string("title");
+    const auto kind = call.take_optional_string("kind");
 
     GtkWidget* dialog =
         gtk_message_dialog_new(context.main_window.get(), GTK_DIALOG_DESTROY_WITH_PARENT,
@@ -118,9 +116,9 @@ void dialog_message(ServiceCall& call, const ServiceContext& context) {
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void dialog_open(ServiceCall& call, const ServiceContext& context) {
+void dialog_open(Call& call, const ServiceContext& context) {
     ChooserRequest request;
-    request.title = call.optional_string("title").value_or("");
+    request.title = call.take_optional_string("title").value_or("");
     request.filters = filters_of(call);
     request.multiple = call.optional_bool("multiple").value_or(false);
     request.mode = call.optional_bool("directory").value_or(false)
@@ -131,10 +129,10 @@ void dialog_open(ServiceCall& call, const ServiceContext& context) {
     show_chooser(call, context, std::move(request));
 }
 
-void dialog_save(ServiceCall& call, const ServiceContext& context) {
+void dialog_save(Call& call, const ServiceContext& context) {
     ChooserRequest request;
     request.mode = ChooserRequest::Mode::Save;
-    request.title = call.optional_string("title").value_or("");
+    request.title = call.take_optional_string("title").value_or("");
     request.filters = filters_of(call);
     apply_default_path(call, request);
     show_chooser(call, context, std::move(request));

@@ -70,9 +70,9 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-void opener_open_url(ServiceCall& call, const ServiceContext& context) {
-    const std::string url = call.required_string("url");
-    const auto address = opener_address(url, context.permissions);
+void opener_open_url(Call& call, const ServiceContext&) {
+    const std::string url = call.take_string("url");
+    const auto address = opener_address(url, call.scope);
     if (!address) {
         call.responder.respond(Outcome::failure("Not allowed to open url " + url));
         return;
@@ -82,8 +82,8 @@ void opener_open_url(ServiceCall& call, const ServiceContext& context) {
 
 // Shows the item selected in the file manager (org.freedesktop.FileManager1), or
 // opens its folder when no file manager answers on the session bus.
-void opener_reveal_item_in_dir(ServiceCall& call, const ServiceContext&) {
-    const std::string path = call.required_string("path");
+void opener_reveal_item_in_dir(Call& call, const ServiceContext&) {
+    const std::string path = call.take_string("path");
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         call.responder.respond(

@@ -10,12 +10,14 @@
 #include "automation.hpp"
 #include "bridge.hpp"
 #include "extension_directory.hpp"
+#include "file_watch.hpp"
 #include "gtk_file_dialogs.hpp"
 #include "main_window.hpp"
 #include "services.hpp"
 #include "start_error.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/config.hpp"
+#include "tessavin/own_commands.hpp"
 #include "web_context.hpp"
 #include "worker_pool.hpp"
 
@@ -68,11 +70,13 @@ int run_shell(const ProgramArguments& program) {
 
     WindowHandle main_window;
     const auto permissions = PagePermissions::standard(config::editor_url());
-    const ShellServices services({permissions, main_window});  // opener, dialog, app, window
     GtkFileDialogs dialogs(main_window);
     WorkerPool tasks;
-    Dispatcher dispatcher({state, dialogs, tasks});
-    Bridge bridge(permissions, services, dispatcher);
+    CallTable calls(tasks);
+    add_own_commands(calls, {state, dialogs});
+    add_services(calls, {main_window});  // dialog, opener, app, window
+    add_file_watch(calls);
+    Bridge bridge(permissions, calls, state);
 
     const auto context = create_web_context({extension_directory(), program.automation});
     WebKitWebView* web_view = create_web_view(context.get(), program.automation);

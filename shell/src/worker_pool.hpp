@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "tessavin/dialogs.hpp"
+#include "tessavin/task_runner.hpp"
 
 namespace tessavin::shell {
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,16 +16,8 @@
 #include "boxed.hpp"
 #include "bridge_protocol.hpp"
 #include "gobject_ptr.hpp"
+#include "page_scripts.hpp"
 #include "text_sharing.hpp"
-
-namespace tessavin::embedded {
-std::string_view bridge_js();
-std::string_view opener_links_js();
-std::string_view dialogs_js();
-std::string_view global_core_js();
-std::string_view global_dialog_js();
-std::string_view global_opener_js();
-}  // namespace tessavin::embedded
 
 namespace {
 
@@ -38,19 +31,9 @@ using tessavin::GObjectPtr;
 using tessavin::ref_object;
 using tessavin::unbox;
 
-struct PageScript {
-    std::string_view (*source)();
-    const char* uri;
-};
-
-// Run in this order after the bridge, each handed the frame's invoke function.
-constexpr PageScript kPageScripts[] = {
-    {embedded::opener_links_js, "tessavin-shell:///opener-links.js"},
-    {embedded::dialogs_js, "tessavin-shell:///dialogs.js"},
-    {embedded::global_core_js, "tessavin-shell:///global-core.js"},
-    {embedded::global_dialog_js, "tessavin-shell:///global-dialog.js"},
-    {embedded::global_opener_js, "tessavin-shell:///global-opener.js"},
-};
+// The bridge script first, then the others, each handed the document's invoke function.
+constexpr auto& kBridgeScript = embedded::kPageScripts[0];
+constexpr auto kOtherScripts = std::span(embedded::kPageScripts).subspan(1);
 
 // One document's hold on the bridge, kept alive by that document's native call function.
 // A call is carried for its document only while the document is its frame's current one:
@@ -375,9 +358,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
 
     g_autoptr(JSCValue) invoke =
-        run_page_script(context, embedded::bridge_js(), "tessavin-shell:///bridge.js", native);
+        run_page_script(context, kBridgeScript.source(), kBridgeScript.uri, native);
     if (invoke == nullptr || !jsc_value_is_function(invoke)) return;
-    for (const auto& script : kPageScripts) {
+    for (const auto& script : kOtherScripts) {
         g_autoptr(JSCValue) ignored = run_page_script(context, script.source(), script.uri, invoke);
     }
 }

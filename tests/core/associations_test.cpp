@@ -8,7 +8,7 @@
 
 #include "tessavin/app_state.hpp"
 #include "tessavin/dialogs.hpp"
-#include "tessavin/dispatcher.hpp"
+#include "tessavin/own_commands.hpp"
 #include "tessavin/text.hpp"
 #include "test_support.hpp"
 
@@ -336,11 +336,11 @@ TEST_F(AssociateFiles, IgnoresThePagesArgumentsWhenDispatched) {
         void spawn(std::function<void()>) override {}
     } tasks;
     AppState state{std::nullopt};
-    Dispatcher dispatcher{CommandContext{state, dialogs, tasks}};
+    CallTable table(tasks);
+    add_own_commands(table, {state, dialogs});
     std::vector<Outcome> answers;
-    Call call{"associate_files", Json{{"app", "x"}, {"home", "/elsewhere"}},
-              Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })};
-    ASSERT_TRUE(dispatcher.dispatch(call));
+    table.route({"associate_files", Json{{"app", "x"}, {"home", "/elsewhere"}},
+                 Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })});
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(Succeeds(answers.front(), success_message()));
     EXPECT_EQ(read_bytes(entry_path()),

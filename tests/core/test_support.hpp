@@ -6,14 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessavin/outcome.hpp"
 
@@ -50,9 +53,12 @@ inline void write_bytes(const std::string& path, std::string_view bytes) {
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
+// The file's bytes; empty when it cannot be read.
 inline std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 inline bool exists_without_following(const std::string& path) {
@@ -109,33 +115,77 @@ class ScopedCurrentFolder {
     std::filesystem::path old_;
 };
 
+// A child process that runs `body` after `prepare` (limits, identity, a start
+// signal). answer() waits for it and answers what `body` returned; status() how
+// it ended (killed, or exited).
+class ChildProcess {
+  public:
+    ChildProcess(const std::function<void()>& prepare, const std::function<std::string()>& body) {
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pipe_ends[0]);
+            prepare();
+            const std::string answer = body();
+            const auto written = ::write(pipe_ends[1], answer.data(), answer.size());
+            ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+        }
+        ::close(pipe_ends[1]);
+        answer_pipe_ = pipe_ends[0];
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { wait(); }
+
+    const std::string& answer() {
+        wait();
+        return answer_;
+    }
+    int status() {
+        wait();
+        return status_;
+    }
+
+  private:
+    void wait() {
+        if (answer_pipe_ < 0) {
+            return;
+        }
+        char chunk[512];
+        ssize_t got = 0;
+        while ((got = ::read(answer_pipe_, chunk, sizeof chunk)) > 0) {
+            answer_.append(chunk, static_cast<std::size_t>(got));
+        }
+        ::close(answer_pipe_);
+        answer_pipe_ = -1;
+        ::waitpid(pid_, &status_, 0);
+    }
+
+    pid_t pid_ = -1;
+    int answer_pipe_ = -1;
+    std::string answer_;
+    int status_ = -1;
+};
+
 // Runs `body` in a child process after `prepare` (limits, identity) and
 // answers what `body` returned.
 inline std::string in_child_process(const std::function<void()>& prepare,
                                     const std::function<std::string()>& body) {
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) {
-        return "pipe failed";
+    return ChildProcess(prepare, body).answer();
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_ends[0]);
-        prepare();
-        const std::string answer = body();
-        const auto written = ::write(pipe_ends[1], answer.data(), answer.size());
-        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-    }
-    ::close(pipe_ends[1]);
-    std::string answer;
-    char chunk[512];
-    ssize_t got = 0;
-    while ((got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) {
-        answer.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return answer;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // In a child process: root becomes the unprivileged user "nobody", so that file

@@ -15,6 +15,7 @@
 
 #include "tessavin/commands.hpp"
 #include "tessavin/files.hpp"
+#include "tessavin/owned_fd.hpp"
 #include "test_support.hpp"
 
 namespace tessavin {
@@ -22,6 +23,7 @@ namespace {
 
 using testing::FailsWith;
 using testing::inode_of;
+using testing::names_in;
 using testing::read_bytes;
 using testing::ScratchFolder;
 using testing::Succeeds;
@@ -157,6 +159,8 @@ TEST(WriteTextFile, WritesTheExactBytesAndAnswersNull) {
         EXPECT_EQ(read_bytes(path), c.content);
         EXPECT_TRUE(Succeeds(write_text_file(path, c.content), nullptr)) << "a second time";
         EXPECT_EQ(read_bytes(path), c.content);
+        EXPECT_EQ(names_in(folder.root()).size(), static_cast<std::size_t>(number))
+            << "a save leaves no other file behind";
     }
 }
 
@@ -279,8 +283,58 @@ TEST(WriteTextFile, WritesDevicesAsIsAndFailsAtOnceOnAFullPipe) {
     ScratchFolder folder;
     const auto fifo = folder.path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that never reads: the pipe's buffer fills up.
+    const OwnedFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader);
     EXPECT_TRUE(FailsWith(write_text_file(fifo, std::string(1 << 20, 'x')),
                           "Écriture impossible : Resource temporarily unavailable (os error 11)"));
+}
+
+TEST(WriteTextFile, APipeGetsTheTextOnlyWhenSomethingReadsIt) {
+    ScratchFolder folder;
+    const auto fifo = folder.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(FailsWith(write_text_file(fifo, "lost?"),
+                          "Écriture impossible : aucun programme ne lit ce tube (os error 6)"));
+
+    const OwnedFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(Succeeds(write_text_file(fifo, "read"), nullptr));
+    char received[16] = {};
+    EXPECT_EQ(::read(reader.get(), received, sizeof received), 4);
+    EXPECT_EQ(std::string_view(received), "read");
+    EXPECT_EQ(::read(reader.get(), received, sizeof received), 0) << "the save closed its end";
+}
+
+TEST(WriteTextFile, AWriteOnlyFileIsRefusedAndLeftUnchanged) {
+    ScratchFolder folder;
+    const auto path = folder.path("write-only.txt");
+    write_bytes(path, "old text that nobody may read");
+    ASSERT_EQ(::chmod(path.c_str(), 0222), 0);
+    const auto answer = testing::in_child_process(
+        testing::drop_root, [&] { return outcome_text(write_text_file(path, "new")); });
+    EXPECT_EQ(answer, "Écriture impossible : " + std::string(kWriteOnlyReason));
+    EXPECT_EQ(read_bytes(path), "old text that nobody may read");
+}
+
+TEST(WriteTextFile, AFolderThatTakesNoBackupStillGetsTheFileSavedInPlace) {
+    ScratchFolder folder;
+    const auto locked = folder.path("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    const auto path = locked + "/shared.txt";
+    write_bytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const auto inode = inode_of(path);
+
+    const auto answer = testing::in_child_process(
+        testing::drop_root, [&] { return outcome_text(write_text_file(path, "new text")); });
+
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(answer, "null");
+    EXPECT_EQ(read_bytes(path), "new text");
+    EXPECT_EQ(inode_of(path), inode);
+    EXPECT_EQ(names_in(locked), std::vector<std::string>{"shared.txt"});
 }
 
 TEST(WriteTextFile, FileTooLargeMidWriteLeavesTheOldContent) {
@@ -297,6 +351,8 @@ TEST(WriteTextFile, FileTooLargeMidWriteLeavesTheOldContent) {
     EXPECT_EQ(answer, "Écriture impossible : File too large (os error 27)");
     EXPECT_EQ(read_bytes(path), old_content);
     EXPECT_EQ(inode_of(path), inode);
+    EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"limited.txt"})
+        << "the backup goes once the old text is back";
 }
 
 TEST(WriteTextFile, FileTooLargeRemovesTheFileItCreated) {
@@ -306,7 +362,7 @@ TEST(WriteTextFile, FileTooLargeRemovesTheFileItCreated) {
         return outcome_text(write_text_file(path, std::string(256 * 1024, 'n')));
     });
     EXPECT_EQ(answer, "Écriture impossible : File too large (os error 27)");
-    EXPECT_FALSE(testing::exists_without_following(path));
+    EXPECT_TRUE(names_in(folder.root()).empty()) << "nor any temporary file";
 }
 
 // A 64 KiB tmpfs mounted for one test: a disk that really fills up.
@@ -359,7 +415,18 @@ TEST_F(SmallDisk, DiskFullLeavesNoNewFileBehind) {
     const auto path = on_disk("new.txt");
     EXPECT_TRUE(FailsWith(write_text_file(path, std::string(512 * 1024, 'n')),
                           "Écriture impossible : No space left on device (os error 28)"));
-    EXPECT_FALSE(testing::exists_without_following(path));
+    EXPECT_TRUE(names_in(mount_point_).empty()) << "nor any temporary file";
+}
+
+TEST_F(SmallDisk, NoRoomForTheBackupRefusesEvenAShorterText) {
+    const auto path = on_disk("notes.txt");
+    const std::string old_content(40 * 1024, 'o');
+    write_bytes(path, old_content);
+
+    EXPECT_TRUE(FailsWith(write_text_file(path, "short"),
+                          "Écriture impossible : No space left on device (os error 28)"));
+    EXPECT_EQ(read_bytes(path), old_content);
+    EXPECT_EQ(names_in(mount_point_), std::vector<std::string>{"notes.txt"});
 }
 
 TEST_F(SmallDisk, ReadOnlyDiskRefusesAndChangesNothing) {

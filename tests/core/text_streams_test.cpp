@@ -131,6 +131,11 @@ TEST(TextStreamsTest, BelongToTheDocumentThatOpenedThem) {
     EXPECT_TRUE(streams.open("editor", big).has_value()) << "room again after a close";
     streams.forget("editor");
     EXPECT_FALSE(streams.next("editor", ids[2]).has_value());
+
+    const auto kept = streams.open("foreign", big);
+    ASSERT_TRUE(kept.has_value());
+    streams.forget_all();
+    EXPECT_FALSE(streams.next("foreign", kept->first).has_value()) << "the web process ended";
 }
 
 TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {

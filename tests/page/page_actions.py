@@ -1,16 +1,15 @@
 """What a person does and sees in the editor page, for the end-to-end tests."""
 
-import time
-
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from notepad_harness import HarnessError, wait_for, window_ids, xdotool
+import notepad_harness
+from notepad_harness import PATIENCE, HarnessError, wait_for, window_ids
 
 
-def wait_ready(driver, timeout: float = 30) -> None:
+def wait_ready(driver, timeout: float = PATIENCE) -> None:
     def ready() -> bool:
         try:
             return driver.execute_script("return document.body?.dataset.ready === 'true'")
@@ -29,7 +28,7 @@ def editor_lines(driver) -> list[str]:
         "return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent)")
 
 
-def wait_for_lines(driver, expected: list[str], timeout: float = 10) -> None:
+def wait_for_lines(driver, expected: list[str], timeout: float = PATIENCE) -> None:
     wait_for(lambda: editor_lines(driver) == expected, timeout, f"the editor to show {expected!r}")
 
 
@@ -41,7 +40,7 @@ def notices(driver) -> list[str]:
     return [notice.text for notice in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-text")]
 
 
-def wait_for_notice(driver, start: str, timeout: float = 15) -> str:
+def wait_for_notice(driver, start: str, timeout: float = PATIENCE) -> str:
     return wait_for(lambda: next((text for text in notices(driver) if text.startswith(start)), None),
                     timeout, f"a notice starting with {start!r}")
 
@@ -80,7 +79,7 @@ def menu_command(driver, menu: str, command: str) -> None:
 def choose_in_dialog(driver, choice: str) -> None:
     """Answers the page's own question box: 'save', 'discard' or 'cancel'."""
     button = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, f"#choice-dialog[open] [data-choice='{choice}']"),
-                        10, "the page's question")[0]
+                        PATIENCE, "the page's question")[0]
     button.click()
 
 
@@ -93,19 +92,10 @@ def open_windows(session) -> set[str]:
 
 
 def answer_file_dialog(session, before: set[str], path) -> None:
-    """Types a full path into the native file dialog that opened after `before` was taken, and confirms it."""
-    window = wait_for(lambda: sorted(open_windows(session) - before), 15, "the file dialog")[0]
-    # No window manager under Xvfb: focus the dialog directly, then type as a person would.
-    xdotool("windowfocus", "--sync", window)
-    time.sleep(0.3)
-    # The location field takes a whole path, in the open and the save dialog alike.
-    for keys in ("ctrl+l", "ctrl+a"):
-        xdotool("key", "--clearmodifiers", keys)
-    xdotool("type", "--delay", "20", str(path))
-    # Let the field's completion settle, or it takes the Return for itself.
-    time.sleep(0.5)
-    xdotool("key", "--clearmodifiers", "Return")
-    wait_for(lambda: window not in open_windows(session), 10, "the file dialog to close")
+    """Types a full path into the native file dialog (open or save) that opened after `before`
+    was taken, confirms it and waits until the dialog is gone."""
+    notepad_harness.answer_file_dialog(str(path), pid=session.program_pid,
+                                       role="^(open|save)-dialog$", exclude=before)
 
 
 def stored_drafts(driver) -> list[dict]:
@@ -125,7 +115,7 @@ def stored_drafts(driver) -> list[dict]:
         """)
 
 
-def wait_until_on_disk(home, text: str, timeout: float = 15) -> None:
+def wait_until_on_disk(home, text: str, timeout: float = PATIENCE) -> None:
     """Waits until the web view's storage under `home` holds `text`: it writes localStorage to disk a little later."""
     encodings = [text.encode(), text.encode("utf-16-le")]
 

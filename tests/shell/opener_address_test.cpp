@@ -26,7 +26,8 @@ void expect_handed_over(const Accepted (&cases)[N]) {
     const auto permissions = PagePermissions::standard(kEditor);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(opener_address(c.url, permissions), std::optional<std::string>(c.handed_over));
+        EXPECT_EQ(opener_address(c.url, permissions.service_scope("opener")),
+                  std::optional<std::string>(c.handed_over));
     }
 }
 
@@ -35,7 +36,7 @@ void expect_refused(const std::string_view (&urls)[N]) {
     const auto permissions = PagePermissions::standard(kEditor);
     for (const auto url : urls) {
         SCOPED_TRACE(testing::PrintToString(std::string(url)));
-        EXPECT_EQ(opener_address(url, permissions), std::nullopt);
+        EXPECT_EQ(opener_address(url, permissions.service_scope("opener")), std::nullopt);
     }
 }
 
@@ -86,7 +87,7 @@ TEST(OpenerAddress, RefusesSchemesOutsideTheOpenerScope) {
     expect_refused(urls);
 
     // The scope is the permission set's: without an opener scope nothing is opened.
-    EXPECT_EQ(opener_address("https://example.test", PagePermissions{}), std::nullopt);
+    EXPECT_EQ(opener_address("https://example.test", nullptr), std::nullopt);
 }
 
 TEST(OpenerAddress, RefusesMalformedAddressesAndStrayCharacters) {
@@ -122,7 +123,7 @@ TEST(OpenerAddress, RefusesMalformedAddressesAndStrayCharacters) {
 TEST(OpenerAddress, HandsOverAVeryLongAddressWhole) {
     const auto permissions = PagePermissions::standard(kEditor);
     const std::string url = "https://example.test/?q=" + std::string(1 << 20, 'a') + "#end";
-    EXPECT_EQ(opener_address(url, permissions), url);
+    EXPECT_EQ(opener_address(url, permissions.service_scope("opener")), url);
 }
 
 }  // namespace

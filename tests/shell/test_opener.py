@@ -11,7 +11,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from conftest import EDITOR_ORIGIN
-from notepad_harness import program_environment, wait_for
+from notepad_harness import PATIENCE, program_environment, wait_for
 
 SENTINEL = "https://example.test/sentinel"
 HANDLED_TYPES = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto",
@@ -50,9 +50,9 @@ def opened_addresses(session, opened, expected):
     proves it by a sentinel address opened after it (handlers may finish in any order)."""
     if expected:
         return wait_for(lambda: recorded(opened) if len(recorded(opened)) >= len(expected) else
-                        None, 10, f"{expected} to be opened")
+                        None, PATIENCE, f"{expected} to be opened")
     assert session.invoke("opener.open_url", {"url": SENTINEL}) == {"ok": None}
-    lines = wait_for(lambda: SENTINEL in recorded(opened) and recorded(opened), 10,
+    lines = wait_for(lambda: SENTINEL in recorded(opened) and recorded(opened), PATIENCE,
                      "the sentinel address")
     return [line for line in lines if line != SENTINEL]
 

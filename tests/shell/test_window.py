@@ -5,8 +5,8 @@ import subprocess
 import pytest
 
 from notepad_harness import (
-    DriverSession, Notepad, focus_and_type, wait_for, window_geometry, window_ids,
-    window_property)
+    PATIENCE, DriverSession, Notepad, focus_and_type, main_window_criteria, wait_for,
+    window_geometry, window_property)
 
 
 @pytest.fixture
@@ -53,9 +53,9 @@ def test_zoom_shortcuts_do_not_zoom_the_page(program, environment, editor_server
             });
         """)
         before = driver.execute_script("return [innerWidth, devicePixelRatio]")
-        window = window_ids(pid=session.program_pid, name="^Tessavin Notepad$")[0]
-        focus_and_type(window, "ctrl+plus", "ctrl+equal", "ctrl+plus", "ctrl+minus", "ctrl+0")
-        wait_for(lambda: driver.execute_script("return window.__keys") == 5, 10,
+        focus_and_type("ctrl+plus", "ctrl+equal", "ctrl+plus", "ctrl+minus", "ctrl+0",
+                       **main_window_criteria(session.program_pid))
+        wait_for(lambda: driver.execute_script("return window.__keys") == 5, PATIENCE,
                  "the five shortcuts to reach the page")
         assert driver.execute_script("return [innerWidth, devicePixelRatio]") == before
 

@@ -8,18 +8,32 @@ Run under `xvfb-run -a` with /usr/bin/python3 (Debian's selenium and pytest).
 from __future__ import annotations
 
 import contextlib
+import ctypes
+import ctypes.util
 import json
 import os
 import re
+import select
 import signal
 import socket
 import subprocess
 import time
 from pathlib import Path
-from typing import Any, Callable, Iterator, Sequence
+from typing import Any, Callable, Collection, Sequence
 
 EDITOR_PORT = 47443
 BROWSER_NAME = "tessavin-notepad"
+
+# How long to wait for something that is bound to happen (a page, a window, an answer) before
+# calling it a failure. Every wait ends as soon as its condition holds, so this only matters
+# when something is broken; it is generous because a loaded machine is many times slower
+# than an idle one, and well inside the CTest TIMEOUT of a case so that the failure says what
+# was awaited.
+PATIENCE = 60.0
+
+_WINDOW_POLL = 0.1      # between two looks at the windows: each look starts X clients
+_READ_BACK_WAIT = 10.0  # for a typed field to read back right, before typing it again
+_CONFIRM_WAIT = 5.0     # for a file dialog to close after a Return, before pressing another
 
 
 class HarnessError(RuntimeError):
@@ -194,10 +208,21 @@ class Notepad:
     def pid(self) -> int:
         return self.process.pid
 
-    def main_window(self, timeout: float = 20.0) -> str:
-        """The X11 id of the main window, once it is mapped."""
-        return wait_for(lambda: window_ids(pid=self.pid, name="^Tessavin Notepad$")[:1],
-                        timeout, "the main window")[0]
+    def main_window(self, timeout: float = PATIENCE) -> str:
+        """The X11 id of the main window, once it is viewable."""
+        def shown() -> list[str]:
+            if self.process.poll() is not None:
+                raise HarnessError(f"the program ended with status {self.process.returncode} "
+                                   "before showing its window")
+            return window_ids(**main_window_criteria(self.pid))[:1]
+
+        return wait_for(shown, timeout, "the main window", _WINDOW_POLL)[0]
+
+
+def main_window_criteria(pid: int) -> dict[str, Any]:
+    """Criteria (see window_ids) of the program's main window: the product's title, and no role,
+    unlike the message boxes that share the title."""
+    return {"pid": pid, "name": "^Tessavin Notepad$", "role": "^$"}
 
 
 class DriverSession:
@@ -207,7 +232,7 @@ class DriverSession:
     """
 
     def __init__(self, binary: Path, env: dict[str, str], args: Sequence[str] = (),
-                 timeout: float = 30.0, cwd: Path | None = None) -> None:
+                 timeout: float = PATIENCE, cwd: Path | None = None) -> None:
         self.binary = Path(binary).resolve()
         self.cwd = cwd
         self.env = env
@@ -226,7 +251,7 @@ class DriverSession:
             ["WebKitWebDriver", f"--port={port}", "--host=local"], env=self.env, cwd=self.cwd,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            wait_for(lambda: _port_open(port), 10, "WebKitWebDriver")
+            wait_for(lambda: self._driver_listening(port), PATIENCE, "WebKitWebDriver")
             options = webdriver.WebKitGTKOptions()
             options.binary_location = str(self.binary)
             options.add_argument("--automation")
@@ -243,6 +268,12 @@ class DriverSession:
             self.__exit__()
             raise
         return self
+
+    def _driver_listening(self, port: int) -> bool:
+        if self.driver_process.poll() is not None:  # e.g. another process took the port first
+            raise HarnessError(f"WebKitWebDriver --port={port} ended with status "
+                               f"{self.driver_process.returncode}")
+        return _port_open(port)
 
     def _find_program(self) -> int | None:
         for pid in _children(self.driver_process.pid):
@@ -263,19 +294,27 @@ class DriverSession:
 
     # Page helpers -------------------------------------------------------------------------
 
-    def wait_for_page(self, url: str, timeout: float = 20.0) -> None:
+    def wait_for_page(self, url: str, timeout: float = PATIENCE) -> None:
         """Waits until the top document is `url` and has finished loading."""
         from selenium.common.exceptions import WebDriverException
 
-        def loaded() -> bool:
-            try:
-                return self.driver.execute_script(
-                    "return location.href === arguments[0] && document.readyState === 'complete'",
-                    url)
-            except WebDriverException:  # the script met a navigation (the start page leaving)
-                return False
+        seen: list[Any] = [None]
 
-        wait_for(loaded, timeout, f"the page {url}")
+        def loaded() -> bool:
+            if self.program_pid and _is_zombie(self.program_pid):
+                raise HarnessError(f"the program ended while waiting for the page {url}")
+            try:
+                seen[0] = self.driver.execute_script(
+                    "return [location.href, document.readyState]")
+            except WebDriverException as error:  # the script met a navigation
+                seen[0] = f"{type(error).__name__}: {error.msg}"
+                return False
+            return seen[0] == [url, "complete"]
+
+        try:
+            wait_for(loaded, timeout, f"the page {url}")
+        except HarnessError as error:
+            raise HarnessError(f"{error}; last seen: {seen[0]}") from None
 
     def invoke(self, name: str, args: Any = None) -> dict[str, Any]:
         """Calls __TESSAVIN__.core.invoke in the current frame: {"ok": value} or {"error": text}."""
@@ -301,7 +340,7 @@ class DriverSession:
               (error) => Object.assign(window.__pendingCall, {done: true, error: String(error)}));
             """, expression)
 
-    def call_result(self, timeout: float = 20.0) -> dict[str, Any]:
+    def call_result(self, timeout: float = PATIENCE) -> dict[str, Any]:
         result = wait_for(lambda: self.driver.execute_script(
             "return window.__pendingCall && window.__pendingCall.done ? window.__pendingCall : null"),
             timeout, "the call's answer")
@@ -315,22 +354,30 @@ def _port_open(port: int) -> bool:
 
 
 # X11 ------------------------------------------------------------------------------------------
+#
+# A window is looked for by criteria (pid, and regular expressions on WM_NAME and
+# WM_WINDOW_ROLE), never kept by id across a wait: an id found a moment ago may name a window
+# that is gone, or one that is not viewable yet. No window manager runs under Xvfb, so the
+# tests give the focus themselves and type real (XTEST) keys: synthetic events sent to a window
+# are ignored by the program.
 
 def xdotool(*args: str, check: bool = True) -> str:
-    result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
+    result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=PATIENCE)
     if check and result.returncode != 0:
         raise HarnessError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
     return result.stdout.strip()
 
 
-def window_ids(*, pid: int | None = None, name: str | None = None,
-               role: str | None = None) -> list[str]:
-    """Visible windows matching every given criterion; name and role are regular expressions
-    matched against WM_NAME and WM_WINDOW_ROLE."""
+def window_ids(*, pid: int | None = None, name: str | None = None, role: str | None = None,
+               exclude: Collection[str] = ()) -> list[str]:
+    """Viewable windows matching every given criterion; name and role are regular expressions
+    matched against WM_NAME and WM_WINDOW_ROLE (a window without a role has "")."""
     selector = ["--pid", str(pid)] if pid is not None else ["--name", "."]
     output = xdotool("search", "--onlyvisible", *selector, check=False)
     found = []
     for window in output.split():
+        if window in exclude:
+            continue
         if name is not None and not re.search(name, _text_property(window, "WM_NAME")):
             continue
         if role is not None and not re.search(role, _text_property(window, "WM_WINDOW_ROLE")):
@@ -347,18 +394,222 @@ def _text_property(window: str, name: str) -> str:
     return match.group(1) if match else ""
 
 
-def wait_for_window(timeout: float = 15.0, **criteria: Any) -> str:
-    return wait_for(lambda: window_ids(**criteria)[:1], timeout, f"a window {criteria}")[0]
+def _describe(criteria: dict[str, Any]) -> str:
+    return "a window " + ", ".join(f"{key}={value!r}" for key, value in criteria.items()
+                                   if key != "exclude")
 
 
-def focus_and_type(window: str, *keys: str, text: str | None = None) -> None:
-    """Focuses `window`, then types `text` (if any) and presses `keys` in order."""
-    # Real (XTEST) input to the focused window: synthetic events sent to a window are ignored.
-    xdotool("windowfocus", "--sync", window)
+def wait_for_window(timeout: float = PATIENCE, **criteria: Any) -> str:
+    """The first viewable window matching `criteria` (see window_ids), once there is one."""
+    return wait_for(lambda: window_ids(**criteria)[:1], timeout, _describe(criteria),
+                    _WINDOW_POLL)[0]
+
+
+def wait_until_gone(window: str, timeout: float = PATIENCE) -> None:
+    """Waits until `window` is no longer viewable (closed, or at least hidden)."""
+    wait_for(lambda: not _viewable(window), timeout, f"the window {window} to close",
+             _WINDOW_POLL)
+
+
+def _viewable(window: str) -> bool:
+    output = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    return "Map State: IsViewable" in output
+
+
+def _focus(window: str) -> bool:
+    """Gives `window` the keyboard focus; False when it cannot have it: gone (BadWindow) or
+    not viewable (BadMatch)."""
+    result = subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True,
+                            text=True, timeout=PATIENCE)
+    # --sync gives up silently after a while: check where the focus is.
+    return result.returncode == 0 and xdotool("getwindowfocus", check=False) == window
+
+
+def _focus_any(criteria: dict[str, Any]) -> str | None:
+    for window in window_ids(**criteria):
+        if _focus(window):
+            return window
+    return None
+
+
+def focus_window(timeout: float = PATIENCE, **criteria: Any) -> str:
+    """Gives the keyboard focus to a viewable window matching `criteria` and returns its id.
+    Finding and focusing are tried again together until they succeed, so a window that goes
+    away (or is not viewable yet) between the two is looked for anew."""
+    if not {"pid", "name", "role"} & criteria.keys():
+        raise TypeError("focus_window needs criteria: pid=, name= or role=")
+    return wait_for(lambda: _focus_any(criteria), timeout, f"{_describe(criteria)} to focus",
+                    _WINDOW_POLL)
+
+
+def focus_and_type(*keys: str, text: str | None = None, timeout: float = PATIENCE,
+                   **criteria: Any) -> str:
+    """Focuses a window matching `criteria`, then types `text` (if any) and presses `keys` in
+    order; returns the window's id."""
+    window = focus_window(timeout, **criteria)
     if text is not None:
         xdotool("type", "--delay", "20", text)
-    for key in keys:
-        xdotool("key", "--clearmodifiers", key)
+    if keys:
+        xdotool("key", "--clearmodifiers", *keys)
+    return window
+
+
+def fill_field(text: str, *, first_keys: Sequence[str] = (), timeout: float = PATIENCE,
+               **criteria: Any) -> str:
+    """Types `text` over the content of the focused text field of a window matching `criteria`
+    (after `first_keys`, pressed once, e.g. to show the field) and returns the window's id once
+    the field is seen to hold exactly `text`.
+
+    Keys can be lost (typed while the field appears, or while xdotool changes the keyboard map
+    for a character outside it): the field's whole text is selected, read back through the
+    PRIMARY selection that a selecting field owns, and typed again until it is right. The
+    program answers the selection request only after the keys sent before it, so a match is
+    never an earlier state of the field.
+    """
+    deadline = time.monotonic() + timeout
+    keys = list(first_keys)
+    held = None
+    while True:
+        window = focus_window(max(deadline - time.monotonic(), 0), **criteria)
+        xdotool("key", "--clearmodifiers", *keys, "ctrl+a")
+        keys = []
+        xdotool("type", "--delay", "20", text)
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+        attempt_end = min(deadline, time.monotonic() + _READ_BACK_WAIT)
+        while True:
+            held = primary_selection()
+            if held == text:
+                return window
+            if time.monotonic() > attempt_end:
+                break
+            time.sleep(_WINDOW_POLL)
+        if time.monotonic() > deadline:
+            raise HarnessError(f"the field of window {window} holds {held!r}, not {text!r}, "
+                               f"after {timeout}s of typing")
+
+
+def answer_file_dialog(path: str, timeout: float = PATIENCE, **criteria: Any) -> None:
+    """Types `path` into the location field of a file dialog matching `criteria`, confirms it
+    and waits until the dialog is gone."""
+    deadline = time.monotonic() + timeout
+    # Ctrl+L shows the location field (a first typed character would too, but the keys typed
+    # while it appears can be lost); it takes a whole path, in the open and save dialogs alike.
+    window = fill_field(path, first_keys=["ctrl+l"], timeout=timeout, **criteria)
+    # The chooser completes typed paths asynchronously, and a Return may only close its
+    # completion list: confirm again while the dialog stays open. A Return that arrives after
+    # the dialog closed goes to whatever window is under the pointer, so each one waits a
+    # while for the previous one to be handled.
+    while True:
+        if _focus(window):
+            xdotool("key", "--clearmodifiers", "Return")
+        with contextlib.suppress(HarnessError):
+            wait_until_gone(window, min(_CONFIRM_WAIT, max(deadline - time.monotonic(), 0)))
+            return
+        if time.monotonic() > deadline:
+            raise HarnessError(f"the file dialog {window} is still open after {timeout}s")
+
+
+def primary_selection(timeout: float = 2.0) -> str | None:
+    """The text of the PRIMARY selection, as its owner gives it (UTF-8); None when there is no
+    owner, it refuses, or it does not answer within `timeout` seconds."""
+    return _Selections().read(b"PRIMARY", timeout)
+
+
+class _XSelectionEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong),
+                ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong),
+                ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("selection", _XSelectionEvent),
+                ("pad", ctypes.c_long * 24)]
+
+
+class _Selections:
+    """Reads a selection through Xlib (ctypes): a window of its own asks the owner to convert
+    the selection to UTF8_STRING into one of its properties."""
+
+    SELECTION_NOTIFY = 31
+
+    _xlib = None
+    # Xlib's default handler ends the process on any X error.
+    _ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+        lambda display, error: 0)
+
+    def __init__(self) -> None:
+        if _Selections._xlib is None:
+            _Selections._xlib = self._load()
+        self.x = _Selections._xlib
+
+    @staticmethod
+    def _load() -> ctypes.CDLL:
+        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        ulong, void_p = ctypes.c_ulong, ctypes.c_void_p
+        signatures = {
+            "XOpenDisplay": (void_p, [ctypes.c_char_p]),
+            "XCloseDisplay": (ctypes.c_int, [void_p]),
+            "XDefaultRootWindow": (ulong, [void_p]),
+            "XCreateSimpleWindow": (ulong, [void_p, ulong, ctypes.c_int, ctypes.c_int,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ulong,
+                                            ulong]),
+            "XInternAtom": (ulong, [void_p, ctypes.c_char_p, ctypes.c_int]),
+            "XConvertSelection": (ctypes.c_int, [void_p, ulong, ulong, ulong, ulong, ulong]),
+            "XFlush": (ctypes.c_int, [void_p]),
+            "XConnectionNumber": (ctypes.c_int, [void_p]),
+            "XCheckTypedWindowEvent": (ctypes.c_int, [void_p, ulong, ctypes.c_int, void_p]),
+            "XGetWindowProperty": (ctypes.c_int, [
+                void_p, ulong, ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int, ulong,
+                ctypes.POINTER(ulong), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ulong),
+                ctypes.POINTER(ulong), ctypes.POINTER(ctypes.c_void_p)]),
+            "XFree": (ctypes.c_int, [void_p]),
+        }
+        for function, (result, arguments) in signatures.items():
+            getattr(x, function).restype = result
+            getattr(x, function).argtypes = arguments
+        x.XSetErrorHandler(_Selections._ignore_errors)
+        return x
+
+    def read(self, selection: bytes, timeout: float) -> str | None:
+        x = self.x
+        display = x.XOpenDisplay(None)
+        if not display:
+            raise HarnessError("cannot open the X display to read a selection")
+        try:
+            window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display),
+                                           0, 0, 1, 1, 0, 0, 0)
+            atom = lambda name: x.XInternAtom(display, name, 0)  # noqa: E731
+            target, into = atom(b"UTF8_STRING"), atom(b"TESSAVIN_SELECTION")
+            x.XConvertSelection(display, atom(selection), target, into, window, 0)
+            x.XFlush(display)
+            event = _XEvent()
+            deadline = time.monotonic() + timeout
+            connection = x.XConnectionNumber(display)
+            while not x.XCheckTypedWindowEvent(display, window, self.SELECTION_NOTIFY,
+                                               ctypes.byref(event)):
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    return None
+                select.select([connection], [], [], min(remaining, 0.1))
+            if event.selection.property == 0:  # no owner, or it refused
+                return None
+            kind, size_format = ctypes.c_ulong(), ctypes.c_int()
+            count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+            status = x.XGetWindowProperty(display, window, into, 0, 1 << 20, 1, 0,
+                                          ctypes.byref(kind), ctypes.byref(size_format),
+                                          ctypes.byref(count), ctypes.byref(left),
+                                          ctypes.byref(data))
+            if status != 0 or not data:
+                return None
+            try:
+                if size_format.value != 8:
+                    return None
+                return ctypes.string_at(data, count.value).decode("utf-8", "replace")
+            finally:
+                x.XFree(data)
+        finally:
+            x.XCloseDisplay(display)
 
 
 def window_geometry(window: str) -> dict[str, int]:

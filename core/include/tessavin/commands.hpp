@@ -44,3 +44,13 @@ Outcome pick_open_path(FileDialogs& dialogs);
 Outcome pick_save_path(FileDialogs& dialogs, const std::optional<std::string>& default_name);
 
 }  // namespace tessavin
+
+namespace tessavin {
+
+// What the file looks like on disk, to see whether it changed since it was read or written:
+// {"size", "modified", "changed", "inode", "device"} (the times in nanoseconds; all but the
+// size as decimal strings, which the page's numbers would round), or null when there is no
+// such file. "Lecture impossible de {} : {}" for a folder or a file that cannot be looked at.
+Outcome file_stamp(const std::string& path);
+
+}  // namespace tessavin

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,13 +26,6 @@ class FileDialogs {
     virtual ~FileDialogs() = default;
     virtual DialogOutcome pick_open(const FileFilter& filter) = 0;
     virtual DialogOutcome pick_save(const std::optional<std::string>& initial_name) = 0;
-};
-
-// Runs a task off the main thread (the dialog commands).
-class TaskRunner {
-  public:
-    virtual ~TaskRunner() = default;
-    virtual void spawn(std::function<void()> task) = 0;
 };
 
 }  // namespace tessavin

@@ -5,25 +5,33 @@
 #include <string_view>
 #include <variant>
 
-namespace tessavin {
+#include "tessavin/file_system.hpp"
 
-// Why a file operation failed: the failure reason that fills a command's message.
-struct IoFailure {
-    std::string reason;
-    int os_error = 0;  // errno, when the system refused
-};
+namespace tessavin {
 
 inline constexpr std::string_view kInvalidUtf8Reason = "stream did not contain valid UTF-8";
 inline constexpr std::string_view kShortWriteReason = "failed to write whole buffer";
 inline constexpr std::string_view kOutOfMemoryReason = "out of memory";
+inline constexpr std::string_view kNoReaderReason = "aucun programme ne lit ce tube (os error 6)";
+inline constexpr std::string_view kWriteOnlyReason =
+    "fichier en écriture seule : son ancien contenu ne peut pas être mis à l’abri pendant "
+    "l’enregistrement (os error 13)";
+inline constexpr std::string_view kLockedReason =
+    "fichier verrouillé par un autre programme (os error 11)";
 
 // The whole file as UTF-8 text: one allocation of the file's size, read to its
-// real end, validated, never converted.
-std::variant<std::string, IoFailure> read_utf8_file(const std::string& path);
+// real end, validated, never converted. A file whose last save was cut short
+// (its backup copy is still there) is first put back to the copy's text.
+std::variant<std::string, IoFailure> read_utf8_file(const std::string& path,
+                                                    FileSystem& system = real_file_system());
 
 // Replaces the file's content in place (same inode, links, owner, mode,
-// attributes; a symbolic link's target is written) and syncs it. On any failure
-// the previous content is left as it was, and a file created here is removed.
-std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content);
+// attributes; a symbolic link's target is written) and syncs it. A crash at any
+// moment leaves the whole old text, the whole new text, or a backup copy from
+// which the next read or save puts the old text back. On a failure the old
+// content is put back, and a new file never appears under its name. One save
+// at a time per file, across processes.
+std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
+                                             FileSystem& system = real_file_system());
 
 }  // namespace tessavin

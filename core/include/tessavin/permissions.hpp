@@ -37,6 +37,9 @@ struct GrantRow {
 struct ScopeValues {
     std::vector<std::string> allow;
     std::vector<std::string> deny;
+
+    // Whether `value` matches an allow pattern and no deny pattern ("*" wildcards).
+    bool allows(std::string_view value) const;
 };
 
 // Who made a call: the address of the calling frame (not of the top page) and the
@@ -66,6 +69,9 @@ class PagePermissions {
 
     // Whether the opener may open this address (its service scope).
     bool opener_allows(std::string_view url) const;
+
+    // The scope of `service` ("opener"), or null when it has none.
+    const ScopeValues* service_scope(std::string_view service) const;
 
     const std::map<std::string, std::vector<GrantRow>, std::less<>>& grants() const {
         return grants_;

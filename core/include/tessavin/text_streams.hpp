@@ -47,6 +47,9 @@ class TextStreams {
     // Drops every stream of a document that is gone.
     void forget(std::string_view document);
 
+    // Drops every stream: the documents that opened them are all gone.
+    void forget_all();
+
   private:
     struct Stream {
         std::string document;

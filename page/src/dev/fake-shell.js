@@ -72,6 +72,10 @@ export function installFakeShell() {
       files.set(path, content);
       return null;
     },
+    // Files here never change behind the page's back: one stamp for all, and watches never answer.
+    file_stamp: ({ path }) => (files.has(path) ? { size: 0, modified: '0', changed: '0', inode: '1', device: '1' } : null),
+    watch_file: () => new Promise(() => {}),
+    unwatch_file: () => null,
     associate_files: () =>
       'Associations créées : /home/moi/.local/share/applications/tessavin-notepad.desktop (réinstallez ou relancez le gestionnaire de fichiers)',
   };

@@ -9,10 +9,6 @@
 
 namespace tessavin {
 
-class AppState;
-class FileDialogs;
-class TaskRunner;
-
 // Answers one page call, exactly once. Move-only; a responder dropped without an
 // answer rejects the call, so no page promise is ever left hanging.
 class Responder {
@@ -45,44 +41,10 @@ class Responder {
     Sink sink_;
 };
 
-// One page call as the bridge hands it over, after the permission check.
-struct Call {
-    std::string name;
-    Json args;  // always a JSON object
-    Responder responder;
-    std::string document{};  // the token of the document that made the call
-};
-
-// Everything the commands reach besides their page arguments.
-struct CommandContext {
-    AppState& state;
-    FileDialogs& dialogs;  // used from task threads only
-    TaskRunner& tasks;
-};
-
-// The own commands. dispatch() returns false for any other name and leaves
-// the call untouched, so that the caller can reject it as unknown.
-class Dispatcher {
-  public:
-    explicit Dispatcher(CommandContext context) : context_(context) {}
-
-    bool dispatch(Call& call);
-
-    // Drops what the commands keep for a document that is gone (its open streams).
-    void forget_document(std::string_view document);
-
-    static bool is_command(std::string_view name);
-
-  private:
-    CommandContext context_;
-};
-
-}  // namespace tessavin
-
-namespace tessavin {
 // "Command {} not found"
 std::string unknown_command_message(std::string_view name);
 
 // "command {} ended without an answer": a call dropped before it was answered.
 std::string unanswered_call_message(std::string_view name);
+
 }  // namespace tessavin

@@ -1,6 +1,6 @@
-// The command table: name matching, argument errors, the dialog commands'
-// tasks, and the guarantee that every handled call is answered once.
-#include "tessavin/dispatcher.hpp"
+// The own commands through the call table: name matching, argument errors, the dialog
+// commands' tasks, and the guarantee that every call is answered once.
+#include "tessavin/own_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "tessavin/app_state.hpp"
 #include "tessavin/dialogs.hpp"
+#include "tessavin/task_runner.hpp"
 #include "test_support.hpp"
 
 namespace tessavin {
@@ -52,25 +53,27 @@ class QueuedTasks : public TaskRunner {
     std::vector<std::function<void()>> queue;
 };
 
-class DispatcherTest : public ::testing::Test {
+// A call table holding the own commands, as the shell builds it.
+CallTable own_commands(TaskRunner& tasks, CommandContext context) {
+    CallTable table(tasks);
+    add_own_commands(table, context);
+    return table;
+}
+
+class OwnCommands : public ::testing::Test {
   protected:
     struct Result {
         bool handled = false;
         std::vector<Outcome> answers;
     };
 
-    // Dispatches one call as the shell does, and runs the tasks it spawned.
+    // Routes one call as the shell does, and runs the tasks it spawned.
     Result call(const std::string& name, Json args = Json::object()) {
         Result result;
-        Call page_call{name, std::move(args), Responder([&result](Outcome outcome) {
-                           result.answers.push_back(std::move(outcome));
-                       })};
-        result.handled = dispatcher.dispatch(page_call);
-        if (!result.handled) {
-            // What the shell does with a call handed back.
-            EXPECT_TRUE(result.answers.empty()) << "an unknown call is left to the shell";
-            page_call.responder.respond(Outcome::failure(unknown_command_message(name)));
-        }
+        result.handled = table.has(name);
+        table.route({name, std::move(args), Responder([&result](Outcome outcome) {
+                         result.answers.push_back(std::move(outcome));
+                     })});
         tasks.run_all();
         return result;
     }
@@ -90,10 +93,10 @@ class DispatcherTest : public ::testing::Test {
     AppState state{std::nullopt};
     FakeDialogs dialogs;
     QueuedTasks tasks;
-    Dispatcher dispatcher{CommandContext{state, dialogs, tasks}};
+    CallTable table = own_commands(tasks, {state, dialogs});
 };
 
-TEST_F(DispatcherTest, HandsBackEveryNameThatIsNotExactlyACommand) {
+TEST_F(OwnCommands, HandsBackEveryNameThatIsNotExactlyACommand) {
     for (const char* name :
          {"Read_text_file", "read_text_file ", " read_text_file", "readTextFile", "READ_TEXT_FILE",
           "read-text-file", "", "dialog.open", "pick_open_path\n"}) {
@@ -106,7 +109,7 @@ TEST_F(DispatcherTest, HandsBackEveryNameThatIsNotExactlyACommand) {
     }
 }
 
-TEST_F(DispatcherTest, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) {
+TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) {
     const auto missing = [](const char* key, const char* command) {
         return std::string("invalid args `") + key + "` for command `" + command + "`: command " +
                command + " missing required key " + key;
@@ -172,7 +175,7 @@ TEST_F(DispatcherTest, RejectsMissingAndMistypedArgumentsWithoutRunningTheComman
     EXPECT_EQ(dialogs.save_count, 0) << "no dialog shown";
 }
 
-TEST_F(DispatcherTest, RunsTheFileCommandsWithTheirArguments) {
+TEST_F(OwnCommands, RunsTheFileCommandsWithTheirArguments) {
     const auto path = folder.path("notes.txt");
     EXPECT_TRUE(Succeeds(
         answer("write_text_file", Json{{"path", path}, {"content", "saved"}, {"extra", 1}}),
@@ -183,7 +186,7 @@ TEST_F(DispatcherTest, RunsTheFileCommandsWithTheirArguments) {
                               " : No such file or directory (os error 2)"));
 }
 
-TEST_F(DispatcherTest, IgnoresArgumentsOfCommandsThatTakeNone) {
+TEST_F(OwnCommands, IgnoresArgumentsOfCommandsThatTakeNone) {
     for (const Json& args : {Json::object(), Json{{"state", "x"}, {"app", 1}}}) {
         SCOPED_TRACE(args.dump());
         EXPECT_TRUE(Succeeds(answer("open_from_arg", args), nullptr));
@@ -192,7 +195,7 @@ TEST_F(DispatcherTest, IgnoresArgumentsOfCommandsThatTakeNone) {
     }
 }
 
-TEST_F(DispatcherTest, OffersTheOpenDialogOnlyTheTextFileFilter) {
+TEST_F(OwnCommands, OffersTheOpenDialogOnlyTheTextFileFilter) {
     answer("pick_open_path");
     EXPECT_EQ(dialogs.open_count, 1);
     EXPECT_EQ(dialogs.filter_name, "Fichiers texte");
@@ -201,7 +204,7 @@ TEST_F(DispatcherTest, OffersTheOpenDialogOnlyTheTextFileFilter) {
                                         "css", "js"}));
 }
 
-TEST_F(DispatcherTest, ProposesTheSaveNameExactlyAsGiven) {
+TEST_F(OwnCommands, ProposesTheSaveNameExactlyAsGiven) {
     struct Case {
         const char* label;
         Json args;
@@ -222,7 +225,7 @@ TEST_F(DispatcherTest, ProposesTheSaveNameExactlyAsGiven) {
     }
 }
 
-TEST_F(DispatcherTest, TurnsWhatTheDialogGaveIntoTheAnswer) {
+TEST_F(OwnCommands, TurnsWhatTheDialogGaveIntoTheAnswer) {
     const std::string replacement = "\xEF\xBF\xBD";
     struct Case {
         const char* label;
@@ -258,11 +261,10 @@ TEST_F(DispatcherTest, TurnsWhatTheDialogGaveIntoTheAnswer) {
     }
 }
 
-TEST_F(DispatcherTest, DialogCommandsReturnAtOnceAndAnswerFromTheirTask) {
+TEST_F(OwnCommands, DialogCommandsReturnAtOnceAndAnswerFromTheirTask) {
     std::vector<Outcome> answers;
-    Call page_call{"pick_open_path", Json::object(),
-                   Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })};
-    EXPECT_TRUE(dispatcher.dispatch(page_call));
+    table.route({"pick_open_path", Json::object(),
+                 Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })});
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(dialogs.open_count, 0) << "the dialog belongs to the task";
     ASSERT_EQ(tasks.queue.size(), 1u);
@@ -273,11 +275,10 @@ TEST_F(DispatcherTest, DialogCommandsReturnAtOnceAndAnswerFromTheirTask) {
     EXPECT_TRUE(Succeeds(answers.front(), "/tmp/chosen.txt"));
 }
 
-TEST_F(DispatcherTest, ATaskDroppedBeforeItRanStillAnswersItsCall) {
+TEST_F(OwnCommands, ATaskDroppedBeforeItRanStillAnswersItsCall) {
     std::vector<Outcome> answers;
-    Call page_call{"pick_save_path", Json::object(),
-                   Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })};
-    ASSERT_TRUE(dispatcher.dispatch(page_call));
+    table.route({"pick_save_path", Json::object(),
+                 Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })});
     tasks.queue.clear();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(FailsWith(answers.front(), "command pick_save_path ended without an answer"));
@@ -289,9 +290,9 @@ class ThrowingDialogs : public FileDialogs {
     DialogOutcome pick_save(const std::optional<std::string>&) override { throw std::bad_alloc(); }
 };
 
-TEST_F(DispatcherTest, ADialogThatThrowsStillAnswersItsCall) {
+TEST_F(OwnCommands, ADialogThatThrowsStillAnswersItsCall) {
     ThrowingDialogs throwing;
-    Dispatcher with_throwing{CommandContext{state, throwing, tasks}};
+    const CallTable with_throwing = own_commands(tasks, {state, throwing});
     struct Case {
         const char* command;
         const char* message;
@@ -300,9 +301,9 @@ TEST_F(DispatcherTest, ADialogThatThrowsStillAnswersItsCall) {
                           Case{"pick_save_path", "out of memory"}}) {
         SCOPED_TRACE(c.command);
         std::vector<Outcome> answers;
-        Call page_call{c.command, Json::object(),
-                       Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })};
-        ASSERT_TRUE(with_throwing.dispatch(page_call));
+        with_throwing.route({c.command, Json::object(), Responder([&](Outcome outcome) {
+                                 answers.push_back(std::move(outcome));
+                             })});
         tasks.run_all();
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_TRUE(FailsWith(answers.front(), c.message));

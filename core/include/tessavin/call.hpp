@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tessavin/outcome.hpp"
+#include "tessavin/responder.hpp"
+
+namespace tessavin {
+
+struct ScopeValues;
+
+// Thrown by an argument reader once it has answered the call with the argument error.
+struct ArgumentError {};
+
+// One admitted page call, an own command or a service operation, with its argument readers.
+// A reader whose member does not fit answers the call with the argument error ("invalid args
+// `{key}` for command `{name}`: {why}") and throws ArgumentError, which the call table catches.
+struct Call {
+    std::string name;
+    Json args;  // always a JSON object
+    Responder responder;
+    std::string document{};              // the token of the document that made the call
+    const ScopeValues* scope = nullptr;  // the admitted service scope, if the service has one
+
+    // A required string member, moved out of the arguments; `expected` names it in the error.
+    std::string take_string(std::string_view key, std::string_view expected = "a string");
+    // A string member that may be absent or null.
+    std::optional<std::string> take_optional_string(std::string_view key,
+                                                    std::string_view expected = "a string");
+    // A boolean member that may be absent or null.
+    std::optional<bool> optional_bool(std::string_view key);
+
+    void respond(Outcome outcome) { responder.respond(std::move(outcome)); }
+
+    // Answers with the argument error for `key` and throws ArgumentError.
+    [[noreturn]] void reject_argument(std::string_view key, std::string_view description);
+    // "invalid type: {what the member is}, expected {expected}", then as reject_argument.
+    [[noreturn]] void reject_type(std::string_view key, const Json& member,
+                                  std::string_view expected);
+};
+
+}  // namespace tessavin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessavin {
+
+// Why a file operation failed: the failure reason that fills a command's message.
+struct IoFailure {
+    std::string reason;
+    int os_error = 0;  // errno, when the system refused
+};
+
+// The system calls that reading and saving files make, in one place so that a
+// test can make any of them fail or stop the process there. Each answers as the
+// call of the same name does (-1 and errno on failure); an interrupted call is
+// retried, and every descriptor opened is close-on-exec.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    virtual int openat(int folder, const char* path, int flags, mode_t mode = 0);
+    virtual ssize_t read(int fd, void* bytes, std::size_t size);
+    virtual ssize_t write(int fd, const void* bytes, std::size_t size);
+    virtual ssize_t pwrite(int fd, const void* bytes, std::size_t size, off_t offset);
+    virtual int fsync(int fd);
+    virtual int ftruncate(int fd, off_t size);
+    // fallocate(FALLOC_FL_KEEP_SIZE): room for `size` bytes, the size unchanged.
+    virtual int reserve(int fd, off_t size);
+    virtual int flock(int fd, int operation);
+    virtual int fstat(int fd, struct stat& info);
+    virtual int fstatat(int folder, const char* path, struct stat& info, int flags);
+    virtual int renameat2(int folder, const char* from, const char* to, unsigned flags);
+    virtual int linkat(int folder, const char* from, const char* to);
+    virtual int unlinkat(int folder, const char* name);
+};
+
+// The real system, used unless a test hands in another.
+FileSystem& real_file_system();
+
+// Writes every byte, at `offset` when given, else at the current position.
+std::optional<IoFailure> write_all(FileSystem& system, int fd, std::string_view bytes,
+                                   std::optional<off_t> offset = std::nullopt);
+
+}  // namespace tessavin

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "tessavin/call_table.hpp"
+
+namespace tessavin {
+
+class AppState;
+class FileDialogs;
+
+// Everything the own commands reach besides their page arguments.
+struct CommandContext {
+    AppState& state;
+    FileDialogs& dialogs;  // used from task threads only
+};
+
+// Adds the own commands (open_from_arg, read_text_file, ...) to the call table.
+void add_own_commands(CallTable& table, CommandContext context);
+
+}  // namespace tessavin

@@ -1,0 +1,68 @@
+#include "tessavin/call.hpp"
+
+namespace tessavin {
+namespace {
+
+// How the JSON reader names a value of the wrong type.
+std::string unexpected_value(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "boolean `" + value.dump() + "`";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return "integer `" + value.dump() + "`";
+        case Json::value_t::number_float:
+            return "floating point `" + value.dump() + "`";
+        case Json::value_t::string:
+            return "string " + value.dump();
+        case Json::value_t::array:
+            return "array";
+        case Json::value_t::object:
+            return "object";
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            break;
+    }
+    return "value";
+}
+
+}  // namespace
+
+void Call::reject_argument(std::string_view key, std::string_view description) {
+    respond(Outcome::failure("invalid args `" + std::string(key) + "` for command `" + name +
+                             "`: " + std::string(description)));
+    throw ArgumentError{};
+}
+
+void Call::reject_type(std::string_view key, const Json& member, std::string_view expected) {
+    reject_argument(
+        key, "invalid type: " + unexpected_value(member) + ", expected " + std::string(expected));
+}
+
+std::string Call::take_string(std::string_view key, std::string_view expected) {
+    const auto member = args.find(key);
+    if (member == args.end()) {
+        reject_argument(key, "command " + name + " missing required key " + std::string(key));
+    }
+    if (!member->is_string()) reject_type(key, *member, expected);
+    return std::move(member->get_ref<std::string&>());
+}
+
+std::optional<std::string> Call::take_optional_string(std::string_view key,
+                                                      std::string_view expected) {
+    const auto member = args.find(key);
+    if (member == args.end() || member->is_null()) return std::nullopt;
+    if (!member->is_string()) reject_type(key, *member, expected);
+    return std::move(member->get_ref<std::string&>());
+}
+
+std::optional<bool> Call::optional_bool(std::string_view key) {
+    const auto member = args.find(key);
+    if (member == args.end() || member->is_null()) return std::nullopt;
+    if (!member->is_boolean()) reject_type(key, *member, "a boolean");
+    return member->get<bool>();
+}
+
+}  // namespace tessavin

@@ -1,0 +1,175 @@
+"""A file changed on disk by another program while it is open: the page follows it when it
+can, asks or tells when it cannot, and never writes over the other program's text silently."""
+
+import os
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from notepad_harness import wait_for
+from page_actions import (choose_in_dialog, click_editor, editor_lines, go_to_end_of_line, notices, shortcut, status,
+                          title, type_text, wait_for_lines, wait_for_notice)
+
+SAVED_TITLE = "note.txt – Tessavin Notepad"
+
+
+def replace_file(path, data: bytes) -> None:
+    """Saves as many programs do: a new file renamed over the old one, in one step."""
+    fresh = path.with_name(path.name + ".nouveau")
+    fresh.write_bytes(data)
+    os.replace(fresh, path)
+
+
+def notice_action(driver, label: str):
+    return wait_for(lambda: next((button for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")
+                                  if button.text == label), None), 10, f"the notice action {label!r}")
+
+
+def open_and_edit(start_notepad, path):
+    """Starts on `path` ("un", "deux"), adds " !" to the first line and waits until it counts as modified."""
+    driver = start_notepad(str(path)).driver
+    wait_for_lines(driver, ["un", "deux", ""])
+    click_editor(driver)
+    go_to_end_of_line(driver, 1)
+    type_text(driver, " !")
+    wait_for(lambda: title(driver).startswith("*note.txt"), 10, "the modified marker")
+    return driver
+
+
+def test_saving_over_a_file_changed_on_disk_asks_first(start_notepad, files):
+    path = files / "note.txt"
+    path.write_bytes(b"un\ndeux\n")
+    driver = open_and_edit(start_notepad, path)
+    with path.open("ab") as other_program:  # one write, in place
+        other_program.write(b"trois\n")
+    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+
+    shortcut(driver, Keys.CONTROL, "s")
+    question = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), 10, "the question")[0]
+    assert question.find_element(By.CSS_SELECTOR, ".dialog-title").text == "Fichier modifié sur le disque"
+    assert question.find_element(By.CSS_SELECTOR, ".dialog-message").text.startswith(
+        "« note.txt » a été modifié par un autre programme depuis son ouverture.")
+    assert [button.text for button in question.find_elements(By.CSS_SELECTOR, "button")] == [
+        "Écraser", "Recharger", "Annuler"]
+    # Annuler is where the focus lands: Enter alone never overwrites.
+    assert driver.switch_to.active_element.text == "Annuler"
+    choose_in_dialog(driver, "cancel")
+    wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), 10, "the question to close")
+    assert path.read_bytes() == b"un\ndeux\ntrois\n"
+    assert title(driver).startswith("*note.txt")
+
+    shortcut(driver, Keys.CONTROL, "s")
+    choose_in_dialog(driver, "overwrite")
+    wait_for(lambda: title(driver) == SAVED_TITLE, 10, "the saved title")
+    assert path.read_bytes() == b"un !\ndeux\n"
+    assert editor_lines(driver) == ["un !", "deux", ""]
+
+
+def test_reload_in_the_question_shows_the_disk_text(start_notepad, files):
+    path = files / "note.txt"
+    path.write_bytes(b"un\ndeux\n")
+    driver = open_and_edit(start_notepad, path)
+    replace_file(path, b"autre version\n")
+    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    shortcut(driver, Keys.CONTROL, "s")
+    choose_in_dialog(driver, "reload")
+    wait_for_lines(driver, ["autre version", ""])
+    wait_for(lambda: title(driver) == SAVED_TITLE, 10, "the unmodified title")
+    assert path.read_bytes() == b"autre version\n"
+
+
+def test_an_unedited_file_follows_the_disk_keeping_the_cursor(start_notepad, files):
+    path = files / "note.txt"
+    path.write_bytes(b"un\ndeux\ntrois\n")
+    driver = start_notepad(str(path)).driver
+    wait_for_lines(driver, ["un", "deux", "trois", ""])
+    click_editor(driver)
+    go_to_end_of_line(driver, 2)
+    wait_for(lambda: status(driver, "position") == "Ligne 2, colonne 5", 10, "the cursor on line 2")
+
+    with path.open("r+b") as other_program:  # one write, in place, over the old bytes
+        other_program.write(b"UN\nDEUX\nTROIS\nQUATRE\n")
+    wait_for_lines(driver, ["UN", "DEUX", "TROIS", "QUATRE", ""])
+    assert title(driver) == SAVED_TITLE
+    assert status(driver, "position") == "Ligne 2, colonne 5"
+
+    # Still followed after the first change, through a replacement this time.
+    replace_file(path, b"encore\n")
+    wait_for_lines(driver, ["encore", ""])
+    assert not notices(driver)
+
+
+def test_local_edits_are_kept_until_the_user_reloads(start_notepad, files):
+    path = files / "note.txt"
+    path.write_bytes(b"un\ndeux\n")
+    driver = open_and_edit(start_notepad, path)
+    replace_file(path, b"version du disque\n")
+    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    assert editor_lines(driver) == ["un !", "deux", ""]
+
+    notice_action(driver, "Recharger").click()
+    wait_for_lines(driver, ["version du disque", ""])
+    wait_for(lambda: title(driver) == SAVED_TITLE, 10, "the unmodified title")
+    assert not notices(driver)
+
+
+def test_keeping_my_version_saves_it_without_asking_again(start_notepad, files):
+    path = files / "note.txt"
+    path.write_bytes(b"un\ndeux\n")
+    driver = open_and_edit(start_notepad, path)
+    replace_file(path, b"version du disque\n")
+    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    notice_action(driver, "Garder ma version").click()
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: title(driver) == SAVED_TITLE, 10, "the saved title")
+    assert path.read_bytes() == b"un !\ndeux\n"
+
+
+def test_a_deleted_file_is_announced_and_saving_recreates_it(start_notepad, files):
+    path = files / "note.txt"
+    path.write_bytes(b"un\ndeux\n")
+    driver = start_notepad(str(path)).driver
+    wait_for_lines(driver, ["un", "deux", ""])
+    path.unlink()
+    wait_for_notice(driver, "« note.txt » n'existe plus sur le disque.")
+    # Its text is now nowhere else: it counts as unsaved.
+    wait_for(lambda: title(driver).startswith("*note.txt"), 10, "the modified marker")
+
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: title(driver) == SAVED_TITLE, 10, "the saved title")
+    assert path.read_bytes() == b"un\ndeux\n"
+    assert not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]")
+
+
+WATCHES = """
+const [path, done] = [arguments[0], arguments[arguments.length - 1]];
+const invoke = (name, args) => window.__TESSAVIN__.core.invoke(name, args).then(
+  (value) => ({ value }), (error) => ({ error: String(error) }));
+(async () => {
+  const stamp = (await invoke('file_stamp', { path })).value;
+  const changedAlready = await invoke('watch_file', { path: path + '.absent', stamp });
+  const badStamp = await invoke('watch_file', { path, stamp: 42 });
+  const waiting = Array.from({ length: 16 }, () => invoke('watch_file', { path, stamp }));
+  const refused = await invoke('watch_file', { path, stamp });
+  const letGo = await invoke('unwatch_file', { path });
+  done({ stamp, refused, badStamp, changedAlready, letGo, waiting: await Promise.all(waiting) });
+})();
+"""
+
+
+def test_watches_are_limited_checked_and_let_go(start_notepad, files):
+    path = files / "note.txt"
+    path.write_bytes(b"un\n")
+    driver = start_notepad().driver
+    answers = driver.execute_async_script(WATCHES, str(path))
+    assert set(answers["stamp"]) == {"size", "modified", "changed", "inode", "device"}
+    assert answers["refused"] == {
+        "error": f"Surveillance impossible de {path} : trop de fichiers surveillés (16 au plus)"}
+    assert answers["badStamp"] == {
+        "error": "invalid args `stamp` for command `watch_file`: invalid type: integer `42`, "
+                 "expected a file stamp or null"}
+    assert answers["changedAlready"] == {"value": {"stamp": None}}
+    assert answers["letGo"] == {"value": None}
+    assert answers["waiting"] == [{"value": None}] * 16
