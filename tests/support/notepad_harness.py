@@ -356,10 +356,10 @@ def _port_open(port: int) -> bool:
 # X11 ------------------------------------------------------------------------------------------
 #
 # A window is looked for by criteria (pid, and regular expressions on WM_NAME and
-# WM_WINDOW_ROLE), never kept by id across a wait: an id found a moment ago may name a window
-# that is gone, or one that is not viewable yet. No window manager runs under Xvfb, so the
-# tests give the focus themselves and type real (XTEST) keys: synthetic events sent to a window
-# are ignored by the program.
+# WM_WINDOW_ROLE), and an action on it that fails is tried again after a fresh look: an id
+# found a moment ago may name a window that is gone, or one that is not viewable yet. No window
+# manager runs under Xvfb, so the tests give the focus themselves and type real (XTEST) keys:
+# synthetic events sent to a window are ignored by the program.
 
 def xdotool(*args: str, check: bool = True) -> str:
     result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=PATIENCE)
@@ -370,8 +370,9 @@ def xdotool(*args: str, check: bool = True) -> str:
 
 def window_ids(*, pid: int | None = None, name: str | None = None, role: str | None = None,
                exclude: Collection[str] = ()) -> list[str]:
-    """Viewable windows matching every given criterion; name and role are regular expressions
-    matched against WM_NAME and WM_WINDOW_ROLE (a window without a role has "")."""
+    """Viewable windows matching every given criterion, except the ids in `exclude`; name and
+    role are regular expressions matched against WM_NAME and WM_WINDOW_ROLE (a window without
+    a role has "")."""
     selector = ["--pid", str(pid)] if pid is not None else ["--name", "."]
     output = xdotool("search", "--onlyvisible", *selector, check=False)
     found = []

@@ -35,6 +35,7 @@ class FileSystem {
     virtual int flock(int fd, int operation);
     virtual int fstat(int fd, struct stat& info);
     virtual int fstatat(int folder, const char* path, struct stat& info, int flags);
+    // Both names in the same folder.
     virtual int renameat2(int folder, const char* from, const char* to, unsigned flags);
     virtual int linkat(int folder, const char* from, const char* to);
     virtual int unlinkat(int folder, const char* name);

@@ -30,7 +30,8 @@ std::variant<std::string, IoFailure> read_utf8_file(const std::string& path,
 // moment leaves the whole old text, the whole new text, or a backup copy from
 // which the next read or save puts the old text back. On a failure the old
 // content is put back, and a new file never appears under its name. One save
-// at a time per file, across processes.
+// at a time per file, across processes. A pipe is written only while something
+// reads it; a write-only file is refused, as its old text cannot be kept.
 std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
                                              FileSystem& system = real_file_system());
 
