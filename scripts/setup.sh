@@ -9,6 +9,8 @@ debian_packages=(
     build-essential cmake ninja-build pkg-config clang-format
     # core
     nlohmann-json3-dev libsimdjson-dev libbrotli-dev liburiparser-dev
+    # core: guessing a file's encoding, and what a file that is not text seems to be
+    libuchardet-dev libmagic-dev
     # shell
     libgtk-3-dev libwebkit2gtk-4.1-dev desktop-file-utils
     # local HTTPS server for running and testing the page
@@ -17,6 +19,8 @@ debian_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils dbus-x11 webkit2gtk-driver
     python3-pytest python3-selenium
+    # reading back what the notepad printed to PDF
+    poppler-utils
     # the fuzzer (make fuzz): clang, and libclang-rt-14-dev for libFuzzer and the sanitizers
     clang libclang-rt-14-dev
     # icons and the Windows resource script

@@ -13,7 +13,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from context import Context, wait_for_record
-from processes import stop_tree
+from process_tree import stop_tree
 from sample_text import write_sample
 
 PAGE = Path(__file__).resolve().parents[1] / "pages" / "bridge.html"

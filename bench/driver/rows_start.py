@@ -11,7 +11,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from context import EDITOR_PORT, Context, wait_for_record, now_ms
-from processes import descendants, proportional_memory, stop_tree
+from process_tree import descendants, proportional_memory, stop_tree
 
 PROBE = Path(__file__).resolve().parents[1] / "pages" / "start-probe.html"
 SETTLE_SECONDS = 2.0

@@ -13,6 +13,7 @@
 #include "file_watch.hpp"
 #include "gtk_file_dialogs.hpp"
 #include "main_window.hpp"
+#include "printing.hpp"
 #include "services.hpp"
 #include "start_error.hpp"
 #include "tessavin/app_state.hpp"
@@ -76,6 +77,7 @@ int run_shell(const ProgramArguments& program) {
     add_own_commands(calls, {state, dialogs});
     add_services(calls, {main_window});  // dialog, opener, app, window
     add_file_watch(calls);
+    add_printing(calls, main_window);
     Bridge bridge(permissions, calls, state);
 
     const auto context = create_web_context({extension_directory(), program.automation});

@@ -2,12 +2,9 @@
 services, with their exact answers and rejections."""
 
 import hashlib
-import os
 import re
 
 import pytest
-
-from notepad_harness import wait_for
 
 
 def test_the_start_page_leaves_no_entry_in_history(session, editor_url):

@@ -14,12 +14,14 @@ import json
 import os
 import re
 import select
-import signal
 import socket
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 from typing import Any, Callable, Collection, Sequence
+
+import process_tree
 
 EDITOR_PORT = 47443
 BROWSER_NAME = "tessavin-notepad"
@@ -33,7 +35,7 @@ PATIENCE = 60.0
 
 _WINDOW_POLL = 0.1      # between two looks at the windows: each look starts X clients
 _READ_BACK_WAIT = 10.0  # for a typed field to read back right, before typing it again
-_CONFIRM_WAIT = 5.0     # for a file dialog to close after a Return, before pressing another
+_CONFIRM_WAIT = 1.0     # for a file dialog to close after a Return, before pressing another
 
 
 class HarnessError(RuntimeError):
@@ -64,43 +66,6 @@ def free_port() -> int:
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
-
-
-def _stop_process(process: subprocess.Popen, grace: float = 5.0) -> None:
-    if process.poll() is not None:
-        return
-    process.send_signal(signal.SIGTERM)
-    try:
-        process.wait(timeout=grace)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-
-
-def _kill_pid(pid: int, grace: float = 5.0) -> None:
-    with contextlib.suppress(ProcessLookupError):
-        os.kill(pid, signal.SIGTERM)
-        deadline = time.monotonic() + grace
-        while time.monotonic() < deadline:
-            if not Path(f"/proc/{pid}").exists() or _is_zombie(pid):
-                return
-            time.sleep(0.05)
-        os.kill(pid, signal.SIGKILL)
-
-
-def _is_zombie(pid: int) -> bool:
-    try:
-        return Path(f"/proc/{pid}/stat").read_text().split(")")[-1].split()[0] == "Z"
-    except OSError:
-        return True
-
-
-def _children(pid: int) -> list[int]:
-    found = []
-    for task in Path(f"/proc/{pid}/task").glob("*"):
-        with contextlib.suppress(OSError):
-            found += [int(child) for child in (task / "children").read_text().split()]
-    return found
 
 
 class DevServer:
@@ -145,7 +110,7 @@ class DevServer:
 
     def __exit__(self, *exc: object) -> None:
         if self.process is not None:
-            _stop_process(self.process)
+            process_tree.stop(self.process)
             self.process.stdout.close()
             self.process.stderr.close()
 
@@ -170,7 +135,7 @@ class SessionBus:
         return self
 
     def __exit__(self, *exc: object) -> None:
-        _kill_pid(self.pid)
+        process_tree.stop_pid(self.pid)
 
 
 def program_environment(home: Path, bus: SessionBus | None = None,
@@ -194,15 +159,17 @@ class Notepad:
         self.env = env
         self.cwd = cwd
         self.process: subprocess.Popen | None = None
+        self._errors = tempfile.TemporaryFile()  # its standard error, to say why it ended
 
     def __enter__(self) -> "Notepad":
         self.process = subprocess.Popen(self.command, env=self.env, cwd=self.cwd,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=self._errors)
         return self
 
     def __exit__(self, *exc: object) -> None:
         if self.process is not None:
-            _stop_process(self.process)
+            process_tree.stop(self.process)
+        self._errors.close()
 
     @property
     def pid(self) -> int:
@@ -212,8 +179,10 @@ class Notepad:
         """The X11 id of the main window, once it is viewable."""
         def shown() -> list[str]:
             if self.process.poll() is not None:
+                self._errors.seek(0)
+                said = self._errors.read()[-2000:].decode(errors="replace").strip()
                 raise HarnessError(f"the program ended with status {self.process.returncode} "
-                                   "before showing its window")
+                                   f"before showing its window: {said!r}")
             return window_ids(**main_window_criteria(self.pid))[:1]
 
         return wait_for(shown, timeout, "the main window", _WINDOW_POLL)[0]
@@ -276,7 +245,7 @@ class DriverSession:
         return _port_open(port)
 
     def _find_program(self) -> int | None:
-        for pid in _children(self.driver_process.pid):
+        for pid in process_tree.children(self.driver_process.pid):
             with contextlib.suppress(OSError):
                 if Path(f"/proc/{pid}/exe").resolve() == self.binary:
                     return pid
@@ -288,9 +257,9 @@ class DriverSession:
             with contextlib.suppress(Exception):
                 self.driver.quit()
         if program:
-            _kill_pid(program)
+            process_tree.stop_pid(program)
         if self.driver_process is not None:
-            _stop_process(self.driver_process)
+            process_tree.stop(self.driver_process)
 
     # Page helpers -------------------------------------------------------------------------
 
@@ -301,7 +270,7 @@ class DriverSession:
         seen: list[Any] = [None]
 
         def loaded() -> bool:
-            if self.program_pid and _is_zombie(self.program_pid):
+            if self.program_pid and not process_tree.alive(self.program_pid):
                 raise HarnessError(f"the program ended while waiting for the page {url}")
             try:
                 seen[0] = self.driver.execute_script(
@@ -493,13 +462,14 @@ def answer_file_dialog(path: str, timeout: float = PATIENCE, **criteria: Any) ->
     """Types `path` into the location field of a file dialog matching `criteria`, confirms it
     and waits until the dialog is gone."""
     deadline = time.monotonic() + timeout
+    park_pointer()
     # Ctrl+L shows the location field (a first typed character would too, but the keys typed
     # while it appears can be lost); it takes a whole path, in the open and save dialogs alike.
     window = fill_field(path, first_keys=["ctrl+l"], timeout=timeout, **criteria)
-    # The chooser completes typed paths asynchronously, and a Return may only close its
-    # completion list: confirm again while the dialog stays open. A Return that arrives after
-    # the dialog closed goes to whatever window is under the pointer, so each one waits a
-    # while for the previous one to be handled.
+    # The open dialog ignores a Return that comes too soon after the typing (it is still
+    # looking at the typed path), and nothing outside it tells when it is done: confirm again
+    # while the dialog stays open. A Return that arrives just as it closes is harmless with
+    # the pointer parked; one it gets while closing is dropped with the dialog.
     while True:
         if _focus(window):
             xdotool("key", "--clearmodifiers", "Return")
@@ -508,6 +478,17 @@ def answer_file_dialog(path: str, timeout: float = PATIENCE, **criteria: Any) ->
             return
         if time.monotonic() > deadline:
             raise HarnessError(f"the file dialog {window} is still open after {timeout}s")
+
+
+def park_pointer() -> None:
+    """Moves the pointer to the last pixel of the screen, off every window. When the focused
+    window closes, the focus goes back to the root window, and keys typed then would reach the
+    window under the pointer (the main window, where the pointer starts): parked, they reach
+    none."""
+    width, height = (int(size) for size in xdotool("getdisplaygeometry").split())
+    # The server moves it before serving any later request, like the keys xdotool types;
+    # --sync would wait for a motion that never comes when the pointer is there already.
+    xdotool("mousemove", str(width - 1), str(height - 1))
 
 
 def primary_selection(timeout: float = 2.0) -> str | None:
