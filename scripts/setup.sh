@@ -13,6 +13,8 @@ debian_packages=(
     libuchardet-dev libmagic-dev
     # shell
     libgtk-3-dev libwebkit2gtk-4.1-dev desktop-file-utils
+    # spell checking: the French dictionary (the English one comes with the engine's checker)
+    hunspell-fr hunspell-en-us
     # local HTTPS server for running and testing the page
     libcpp-httplib-dev libssl-dev openssl
     # tests and benchmarks

@@ -15,6 +15,7 @@
 #include "main_window.hpp"
 #include "printing.hpp"
 #include "services.hpp"
+#include "spelling.hpp"
 #include "start_error.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/config.hpp"
@@ -84,9 +85,11 @@ int run_shell(const ProgramArguments& program) {
     WebKitWebView* web_view = create_web_view(context.get(), program.automation);
     if (web_view == nullptr) throw StartError("la vue web n'a pas pu être créée");
     bridge.connect(web_view);
+    trim_context_menu(web_view);
     main_window.attach(create_main_window(web_view));
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
+    start_spell_checking(context.get());
 
     gtk_main();
     dialogs.shut_down();
