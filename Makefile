@@ -1,16 +1,19 @@
 # Everyday commands. Each one installs what is missing first (scripts/setup.sh).
 #   make run [FILE=path]   build, serve the editor page locally over HTTPS, start the notepad
 #   make test              every test, then the core again under ASan + UBSan, then a short fuzz run
-#   make fuzz              fuzz the page call message decoding for FUZZ_SECONDS (default 60)
+#   make fuzz              each fuzzer (call messages, text encodings) for FUZZ_SECONDS (default 60)
 #   make bench             benchmarks, table in bench/results.md
+#   make package           the Debian package from a release build, checked by lintian
 
 CERTS := build/certs
 CERT := $(CERTS)/localhost-cert.pem
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_DIR := build/fuzz
+PACKAGE_DIR := build/package
+VERSION := $(shell sed -n 's/^project.tessavin-notepad VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: setup test test-ci test-asan fuzz check-format build run bench format clean
+.PHONY: setup test test-ci test-asan fuzz check-format build run bench package format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -23,7 +26,7 @@ build: setup $(CERT)
 	cmake --build --preset ci -j $(JOBS)
 
 test: check-format test-ci test-asan
-	$(MAKE) fuzz FUZZ_SECONDS=20
+	$(MAKE) fuzz FUZZ_SECONDS=15
 
 test-ci: build
 	ctest --preset ci -j $(JOBS)
@@ -33,15 +36,21 @@ test-asan: setup
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# The corpus grows in $(FUZZ_DIR)/corpus from the seeds in fuzz/corpus; a failing input is
-# written to $(FUZZ_DIR)/artifacts/ (run the fuzzer on that file alone to replay it).
+# Each fuzzer runs FUZZ_SECONDS: the page call message decoding (seeds in fuzz/corpus) and a
+# file's bytes read and written back in their encoding (seeds in fuzz/text-corpus). Corpora grow
+# in $(FUZZ_DIR)/corpus-<fuzzer>/; a failing input is written to $(FUZZ_DIR)/artifacts/ (run the fuzzer
+# on that file alone to replay it).
+FUZZERS := call_message_fuzzer:fuzz/corpus text_encoding_fuzzer:fuzz/text-corpus
 fuzz: setup
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/artifacts
-	cp fuzz/corpus/* $(FUZZ_DIR)/corpus/
-	$(FUZZ_DIR)/call_message_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-		-artifact_prefix=$(FUZZ_DIR)/artifacts/ -print_final_stats=1 $(FUZZ_DIR)/corpus
+	mkdir -p $(FUZZ_DIR)/artifacts
+	set -e; for entry in $(FUZZERS); do \
+		fuzzer=$${entry%%:*}; seeds=$${entry#*:}; \
+		mkdir -p $(FUZZ_DIR)/corpus-$$fuzzer; cp $$seeds/* $(FUZZ_DIR)/corpus-$$fuzzer/; \
+		$(FUZZ_DIR)/$$fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+			-artifact_prefix=$(FUZZ_DIR)/artifacts/ -print_final_stats=1 $(FUZZ_DIR)/corpus-$$fuzzer; \
+	done
 
 run: setup $(CERT)
 	cmake --preset dev
@@ -50,6 +59,15 @@ run: setup $(CERT)
 
 bench: setup $(CERT)
 	bash scripts/bench.sh
+
+# The release preset (the maker's editor address), without the benchmarks; `ctest --preset ci`
+# (make test) packs the ci build the same way and checks what it makes (tests/package/).
+package: setup
+	cmake --preset release -B $(PACKAGE_DIR) -DNOTEPAD_BUILD_BENCH=OFF
+	cmake --build $(PACKAGE_DIR) -j $(JOBS) --target package
+	lintian --display-info --fail-on error,warning,info \
+		$(PACKAGE_DIR)/tessavin-notepad_$(VERSION)_$$(dpkg --print-architecture).deb
+	@echo "package: $(PACKAGE_DIR)/tessavin-notepad_$(VERSION)_$$(dpkg --print-architecture).deb"
 
 format:
 	git ls-files '*.cpp' '*.hpp' '*.h' '*.c' | xargs clang-format -i

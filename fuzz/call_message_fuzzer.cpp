@@ -105,6 +105,13 @@ class StandInDialogs : public tessavin::FileDialogs {
         if (!initial_name) return {};
         return {tessavin::DialogOutcome::Kind::Path, *initial_name};
     }
+    std::vector<tessavin::DialogOutcome> pick_open_files(const tessavin::OpenRequest&) override {
+        return {};
+    }
+    tessavin::DialogOutcome pick_save_in(const std::string&,
+                                         const std::optional<std::string>& initial_name) override {
+        return pick_save(initial_name);
+    }
 };
 
 class InlineTasks : public tessavin::TaskRunner {
@@ -143,7 +150,8 @@ const std::vector<std::string_view>& fuzzed_commands() {
 void run_command(std::string_view command, const Json& args, std::string_view document) {
     Json copy = args;
     if (const auto path = copy.find("path"); path != copy.end() && path->is_string()) {
-        *path = command == "write_text_file" ? scratch().written() : scratch().readable();
+        const bool writes = command == "write_text_file" || command == "save_text_file";
+        *path = writes ? scratch().written() : scratch().readable();
     }
     tessavin::AppState state(scratch().readable());
     StandInDialogs dialogs;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds what the benchmarks need into build/bench, then measures the notepad against the
 # engine and the system under a virtual X server; the table goes to bench/results.md.
-#   bash scripts/bench.sh [--only start|bridge|editor]...   (make bench runs it whole;
+#   bash scripts/bench.sh [--only start|bridge|save|editor]...   (make bench runs it whole;
 #   a partial run prints its rows and leaves bench/results.md alone)
 set -euo pipefail
 
@@ -18,7 +18,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOTEPAD_BUILD_TESTS
     -DNOTEPAD_AUTOMATION=ON -DNOTEPAD_EDITOR_URL="https://localhost:$port/notepad.php" \
     -DNOTEPAD_TRUSTED_CERT="$certs/localhost-cert.pem" >/dev/null
 cmake --build "$build" -j2 --target tessavin-notepad tessavin-bridge tessavin-devserver \
-    bench-bare-window bench-file-io
+    bench-bare-window bench-file-io core_write_bench
 
 # The editor page, rebuilt only when one of its sources is newer than the build.
 if [[ ! -f $page_dist/notepad.php ]] ||

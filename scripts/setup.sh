@@ -27,6 +27,8 @@ debian_packages=(
     clang libclang-rt-14-dev
     # icons and the Windows resource script
     librsvg2-bin python3-pil binutils-mingw-w64-x86-64
+    # the Debian package (make package): dpkg-shlibdeps for its dependencies, and its checks
+    dpkg-dev lintian appstream
 )
 
 missing=()

@@ -1,6 +1,9 @@
 // read_text_file from page cache to the JSON answer handed to the bridge,
 // measured against a bare read() of the same file into a fresh buffer.
 // Prints the ratio per size after the table; the target is 3x at most.
+//
+// Then a 50 MB file opened in parts (open_text_stream), in UTF-8 and in other encodings:
+// the first part, which the page shows at once, and the whole file, every part read.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "sample_file.hpp"
+#include "tessavin/app_state.hpp"
 #include "tessavin/commands.hpp"
 
 namespace {
@@ -52,6 +56,31 @@ void read_to_json_answer(benchmark::State& state, const std::string& path) {
         }
         tessavin::Json answer = std::move(outcome).value();
         benchmark::DoNotOptimize(answer);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+void open_in_parts(benchmark::State& state, const std::string& path, bool whole) {
+    for (auto _ : state) {
+        tessavin::AppState app(std::nullopt);
+        auto first = tessavin::open_text_stream(app, "bench", path);
+        if (!first.ok()) {
+            state.SkipWithError(first.error().c_str());
+            break;
+        }
+        tessavin::Json part = std::move(first).value();
+        const auto stream = part["stream"].get<std::string>();
+        while (whole && !part["done"].get<bool>()) {
+            auto next = tessavin::read_text_stream(app, "bench", stream);
+            if (!next.ok()) {
+                state.SkipWithError(next.error().c_str());
+                break;
+            }
+            part = std::move(next).value();
+        }
+        benchmark::DoNotOptimize(part);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -103,6 +132,22 @@ int main(int argc, char** argv) {
                                      file->path())
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    }
+    using tessavin::Encoding;
+    const std::size_t fifty_megabytes = 50'000'000;
+    const SampleFile utf8(fifty_megabytes, "read");
+    const SampleFile windows_1252(fifty_megabytes, "read", Encoding::Windows1252);
+    const SampleFile utf16(fifty_megabytes, "read", Encoding::Utf16Le);
+    for (const auto& [file, name] :
+         {std::pair{&utf8, "UTF-8"}, std::pair{&windows_1252, "WINDOWS-1252"},
+          std::pair{&utf16, "UTF-16LE"}}) {
+        for (const bool whole : {false, true}) {
+            const auto label =
+                std::string("open_text_stream/50MB/") + name + (whole ? "/whole" : "/first_part");
+            benchmark::RegisterBenchmark(label.c_str(), open_in_parts, file->path(), whole)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "tessavin/text_encoding.hpp"
 
 namespace tessavin::bench {
 
@@ -57,11 +60,16 @@ inline std::string realistic_text(std::size_t size) {
 
 class SampleFile {
   public:
-    SampleFile(std::size_t size, std::string_view bench) {
+    // The realistic text of `size` UTF-8 bytes, saved in `encoding` (with its byte order mark
+    // for UTF-16 and UTF-32).
+    SampleFile(std::size_t size, std::string_view bench, Encoding encoding = Encoding::Utf8) {
         path_ = std::filesystem::temp_directory_path() /
                 ("tessavin-" + std::string(bench) + "-bench-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(size));
-        const auto text = realistic_text(size);
+                 std::to_string(size) + "-" + std::string(info(encoding).name));
+        // Wider encodings are only recognised by their byte order mark.
+        const std::string mark = info(encoding).unit > 1 ? "\xEF\xBB\xBF" : "";
+        auto encoded = encode_text(mark + realistic_text(size), encoding);
+        const auto& text = std::get<std::string>(encoded);
         std::ofstream(path_, std::ios::binary).write(text.data(), static_cast<long>(text.size()));
     }
     SampleFile(const SampleFile&) = delete;

@@ -21,11 +21,12 @@ from pathlib import Path
 
 import rows_bridge
 import rows_editor
+import rows_save
 import rows_start
 from context import Context, SessionBus
 from table import Row, Summary, goal_status, markdown, ratio_text
 
-SECTIONS = ("start", "bridge", "editor")
+SECTIONS = ("start", "bridge", "save", "editor")
 EDITOR_SIZES = (10, 50)
 
 
@@ -103,6 +104,21 @@ def bridge_rows(results: rows_bridge.BridgeResults) -> list[Row]:
     return rows
 
 
+def save_rows(times: dict[str, list[float]]) -> list[Row]:
+    save = Summary(times[rows_save.SAVE], "ms")
+    rewrite = Summary(times[rows_save.REWRITE], "ms")
+    new_file = Summary(times[rows_save.NEW_FILE], "ms")
+    label = "crash-safe save of 64 MiB over an existing file, in the core (backup copy, in-place rewrite, each synced)"
+    return [
+        Row("4", label, save.text(),
+            f"in-place rewrite + `fsync()`, no copy of the old text: {rewrite.text()}",
+            ratio_text(save.median, rewrite.median), "—", "—"),
+        Row("4", "crash-safe save of 64 MiB, against a new file", "(same)",
+            f"`write()` + `fdatasync()` of a new file: {new_file.text()}",
+            ratio_text(save.median, new_file.median), "—", "—"),
+    ]
+
+
 def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
     rows = []
     empty = runs[0]
@@ -168,6 +184,9 @@ def main() -> int:
             bridge = rows_bridge.measure(context, files, options.calls)
             rows += bridge_rows(bridge)
             notes.append(f"The page's clock (`performance.now()`) steps by {bridge.clock_step_ms:.3f} ms.")
+        if "save" in sections:
+            print("the crash-safe save…", file=sys.stderr, flush=True)
+            rows += save_rows(rows_save.measure(context))
         if "editor" in sections:
             print("the editor page on big files…", file=sys.stderr, flush=True)
             runs = rows_editor.measure_all(context, (0, *EDITOR_SIZES))

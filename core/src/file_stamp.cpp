@@ -40,13 +40,17 @@ Outcome file_stamp(const std::string& path) {
     if (S_ISDIR(status.st_mode)) {
         return Outcome::failure("Lecture impossible de " + path + " : " + os_error_text(EISDIR));
     }
+    return Outcome::success(stamp_of(status));
+}
+
+Json stamp_of(const struct stat& status) {
     Json stamp = Json::object();
     stamp["size"] = static_cast<std::uint64_t>(status.st_size);
     stamp["modified"] = nanoseconds(status.st_mtim);
     stamp["changed"] = nanoseconds(status.st_ctim);
     stamp["inode"] = std::to_string(status.st_ino);
     stamp["device"] = std::to_string(status.st_dev);
-    return Outcome::success(std::move(stamp));
+    return stamp;
 }
 
 }  // namespace tessavin

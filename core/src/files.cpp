@@ -317,6 +317,15 @@ std::optional<IoFailure> repair_if_interrupted(FileSystem& system, const Place& 
     return std::nullopt;
 }
 
+// What the file looks like once written, looked at while the save still holds it, when
+// the caller asks: a change by another program right after the save is not taken for it.
+std::optional<IoFailure> look_at_written(FileSystem& system, int fd, struct stat* written) {
+    if (written != nullptr && system.fstat(fd, *written) != 0) {
+        return last_os_failure();
+    }
+    return std::nullopt;
+}
+
 enum class Backup { Made, FolderRefused };
 
 // The folder lets this user write the file but not add a name beside it (or the
@@ -380,7 +389,8 @@ IoFailure not_put_back(IoFailure failure, const IoFailure& restore,
 // not covered. Refusing would leave such files unsavable. When the disk has no
 // room for the copy, the save is refused: the rewrite would likely fail too, and
 // the old text might not fit back either.
-std::optional<IoFailure> save_over(FileSystem& system, int fd, std::string_view content) {
+std::optional<IoFailure> save_over(FileSystem& system, int fd, std::string_view content,
+                                   struct stat* written) {
     if (auto failure = lock_file(system, fd, LOCK_EX)) {
         return failure;
     }
@@ -424,7 +434,12 @@ std::optional<IoFailure> save_over(FileSystem& system, int fd, std::string_view 
         return failure;
     }
     // The save is done only once the backup is gone: found later, it would undo it.
-    return backed_up ? remove_backup(system, *place) : std::nullopt;
+    if (backed_up) {
+        if (auto failure = remove_backup(system, *place)) {
+            return failure;
+        }
+    }
+    return look_at_written(system, fd, written);
 }
 
 // Gives the whole temporary file its name, unless that name was taken meanwhile:
@@ -463,7 +478,8 @@ constexpr int kMaxAttempts = 3;
 // A new file is written whole under a hidden temporary name beside it, synced,
 // then given its name. A file that appeared under that name meanwhile is kept:
 // the save starts over and rewrites it like any other.
-Attempt create_new_file(FileSystem& system, const std::string& path, std::string_view content) {
+Attempt create_new_file(FileSystem& system, const std::string& path, std::string_view content,
+                        struct stat* written) {
     auto target = final_target(system, path);
     if (auto* failure = std::get_if<IoFailure>(&target)) {
         return std::move(*failure);
@@ -488,6 +504,11 @@ Attempt create_new_file(FileSystem& system, const std::string& path, std::string
     if (!file) {
         return last_os_failure();
     }
+    if (written != nullptr) {
+        // Nobody knows its name yet: held at once, so that a save of it by another process
+        // waits until the file has been looked at.
+        system.flock(file.get(), LOCK_EX | LOCK_NB);
+    }
     auto failure = write_all(system, file.get(), content, 0);
     if (!failure) {
         failure = sync_file(system, file.get());
@@ -508,7 +529,7 @@ Attempt create_new_file(FileSystem& system, const std::string& path, std::string
         system.unlinkat(folder, place.name.c_str());
         return not_synced;
     }
-    return std::nullopt;
+    return look_at_written(system, file.get(), written);
 }
 
 IoFailure no_reader() {
@@ -519,7 +540,7 @@ IoFailure no_reader() {
 // own reader) so that the save fails when nothing reads it, and non-blocking so
 // that it fails at once when the pipe is full instead of holding the window.
 Attempt write_to_pipe(FileSystem& system, const std::string& path, const struct stat& seen,
-                      std::string_view content) {
+                      std::string_view content, struct stat* written) {
     const OwnedFd pipe(system.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK));
     if (!pipe) {
         return errno == ENXIO ? no_reader() : last_os_failure();
@@ -531,13 +552,17 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const struct 
     if (!same_file(info, seen)) {
         return StartOver{};
     }
-    return write_all(system, pipe.get(), content);
+    if (auto failure = write_all(system, pipe.get(), content)) {
+        return failure;
+    }
+    return look_at_written(system, pipe.get(), written);
 }
 
-Attempt save_once(FileSystem& system, const std::string& path, std::string_view content) {
+Attempt save_once(FileSystem& system, const std::string& path, std::string_view content,
+                  struct stat* written) {
     struct stat seen {};
     if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0 && S_ISFIFO(seen.st_mode)) {
-        return write_to_pipe(system, path, seen, content);
+        return write_to_pipe(system, path, seen, content, written);
     }
     bool readable = true;
     // Non-blocking: a device that cannot take the text at once fails instead of holding
@@ -549,7 +574,7 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
     }
     if (!file) {
         if (errno == ENOENT) {
-            return create_new_file(system, path, content);
+            return create_new_file(system, path, content, written);
         }
         return last_os_failure();
     }
@@ -562,13 +587,16 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
     }
     if (!S_ISREG(info.st_mode)) {
         // A device has no content to keep or cut.
-        return write_all(system, file.get(), content);
+        if (auto failure = write_all(system, file.get(), content)) {
+            return failure;
+        }
+        return look_at_written(system, file.get(), written);
     }
     if (!readable) {
         // Without the old text, a write that fails half way would leave a cut file.
         return IoFailure{std::string(kWriteOnlyReason), EACCES};
     }
-    return save_over(system, file.get(), content);
+    return save_over(system, file.get(), content, written);
 }
 
 // Before a regular file is read: waits for a save of it in progress, and repairs
@@ -605,9 +633,26 @@ std::variant<OwnedFd, IoFailure> settle_before_reading(FileSystem& system, int f
     return writable;
 }
 
+// Saves, and when `written` is given, looks at the file once written (see look_at_written).
+std::optional<IoFailure> write_file_looking(const std::string& path, std::string_view content,
+                                            struct stat* written, FileSystem& system) {
+    if (path.find('\0') != std::string::npos) {
+        return IoFailure{std::string(kNulInPathReason)};
+    }
+    for (int attempt = 1;; ++attempt) {
+        auto outcome = save_once(system, path, content, written);
+        if (auto* done = std::get_if<std::optional<IoFailure>>(&outcome)) {
+            return std::move(*done);
+        }
+        if (attempt == kMaxAttempts) {
+            return os_failure(EAGAIN);
+        }
+    }
+}
+
 }  // namespace
 
-std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, FileSystem& system) {
+std::variant<std::string, IoFailure> read_file_bytes(const std::string& path, FileSystem& system) {
     if (path.find('\0') != std::string::npos) {
         return IoFailure{std::string(kNulInPathReason)};
     }
@@ -636,26 +681,30 @@ std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, Fil
     if (auto failure = read_whole(system, file.get(), expected_size, text)) {
         return *std::move(failure);
     }
-    if (!is_utf8(text)) {
+    return text;
+}
+
+std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, FileSystem& system) {
+    auto read = read_file_bytes(path, system);
+    if (const auto* text = std::get_if<std::string>(&read); text != nullptr && !is_utf8(*text)) {
         return IoFailure{std::string(kInvalidUtf8Reason)};
     }
-    return text;
+    return read;
 }
 
 std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
                                              FileSystem& system) {
-    if (path.find('\0') != std::string::npos) {
-        return IoFailure{std::string(kNulInPathReason)};
+    return write_file_looking(path, content, nullptr, system);
+}
+
+std::variant<struct stat, IoFailure> write_file_in_place_and_look(const std::string& path,
+                                                                  std::string_view content,
+                                                                  FileSystem& system) {
+    struct stat written {};
+    if (auto failure = write_file_looking(path, content, &written, system)) {
+        return *std::move(failure);
     }
-    for (int attempt = 1;; ++attempt) {
-        auto outcome = save_once(system, path, content);
-        if (auto* done = std::get_if<std::optional<IoFailure>>(&outcome)) {
-            return std::move(*done);
-        }
-        if (attempt == kMaxAttempts) {
-            return os_failure(EAGAIN);
-        }
-    }
+    return written;
 }
 
 }  // namespace tessavin

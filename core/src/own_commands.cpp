@@ -6,6 +6,7 @@
 #include "tessavin/associations.hpp"
 #include "tessavin/commands.hpp"
 #include "tessavin/dialogs.hpp"
+#include "tessavin/encodings.hpp"
 
 namespace tessavin {
 namespace {
@@ -20,6 +21,19 @@ struct CommandRow {
 
 constexpr std::string_view kStreamId = "a stream id";
 
+// An encoding as text_encodings names it: required, or else absent or null.
+std::optional<Encoding> take_encoding(Call& call, bool required) {
+    const auto name = required ? std::optional(call.take_string("encoding", "an encoding name"))
+                               : call.take_optional_string("encoding", "an encoding name or null");
+    if (!name) return std::nullopt;
+    const auto encoding = encoding_named(*name);
+    if (!encoding) {
+        call.reject_argument(
+            "encoding", "unknown encoding `" + *name + "`, expected one of " + encoding_names());
+    }
+    return encoding;
+}
+
 constexpr CommandRow kOwnCommands[] = {
     {"open_from_arg", Runs::Now,
      [](Call& call, const CommandContext& context) { call.respond(open_from_arg(context.state)); }},
@@ -32,9 +46,19 @@ constexpr CommandRow kOwnCommands[] = {
          const auto path = call.take_string("path");
          call.respond(write_text_file(path, call.take_string("content")));
      }},
+    {"save_text_file", Runs::Now,
+     [](Call& call, const CommandContext&) {
+         const auto path = call.take_string("path");
+         const auto content = call.take_string("content");
+         call.respond(save_text_file(path, content, *take_encoding(call, true)));
+     }},
+    {"text_encodings", Runs::Now,
+     [](Call& call, const CommandContext&) { call.respond(text_encodings()); }},
     {"open_text_stream", Runs::Now,
      [](Call& call, const CommandContext& context) {
-         call.respond(open_text_stream(context.state, call.document, call.take_string("path")));
+         const auto path = call.take_string("path");
+         call.respond(
+             open_text_stream(context.state, call.document, path, take_encoding(call, false)));
      }},
     {"open_launch_stream", Runs::Now,
      [](Call& call, const CommandContext& context) {
@@ -64,6 +88,18 @@ constexpr CommandRow kOwnCommands[] = {
      [](Call& call, const CommandContext& context) {
          const auto name = call.take_optional_string("defaultName", "a string or null");
          call.respond(pick_save_path(context.dialogs, name));
+     }},
+    {"pick_open_paths", Runs::OnTask,
+     [](Call& call, const CommandContext& context) {
+         const auto folder = call.take_optional_string("folder", "a string or null");
+         const bool multiple = call.optional_bool("multiple").value_or(false);
+         call.respond(pick_open_paths(context.dialogs, folder, multiple));
+     }},
+    {"pick_save_path_in", Runs::OnTask,
+     [](Call& call, const CommandContext& context) {
+         const auto folder = call.take_optional_string("folder", "a string or null");
+         const auto name = call.take_optional_string("defaultName", "a string or null");
+         call.respond(pick_save_path_in(context.dialogs, folder, name));
      }},
 };
 

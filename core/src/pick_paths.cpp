@@ -1,3 +1,9 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+
 #include "tessavin/commands.hpp"
 #include "tessavin/config.hpp"
 #include "tessavin/dialogs.hpp"
@@ -7,6 +13,8 @@ namespace tessavin {
 namespace {
 
 constexpr std::string_view kTextFilterName = "Fichiers texte";
+constexpr std::string_view kAllFilesName = "Tous les fichiers";
+constexpr std::array<std::string_view, 1> kEveryExtension = {"*"};
 
 // A chosen file as the page receives it: null when nothing was chosen.
 Outcome chosen_path(const DialogOutcome& outcome) {
@@ -24,6 +32,17 @@ Outcome chosen_path(const DialogOutcome& outcome) {
     return Outcome::success(nullptr);
 }
 
+// Where a save dialog starts when the page knows no folder yet.
+std::string home_folder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_dir) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
 }  // namespace
 
 Outcome pick_open_path(FileDialogs& dialogs) {
@@ -33,6 +52,32 @@ Outcome pick_open_path(FileDialogs& dialogs) {
 
 Outcome pick_save_path(FileDialogs& dialogs, const std::optional<std::string>& default_name) {
     return chosen_path(dialogs.pick_save(default_name));
+}
+
+Outcome pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& folder,
+                        bool multiple) {
+    const std::array<FileFilter, 2> filters = {
+        FileFilter{kTextFilterName, config::TEXT_EXTENSIONS},
+        FileFilter{kAllFilesName, kEveryExtension},
+    };
+    const auto chosen = dialogs.pick_open_files({filters, folder, multiple});
+    if (chosen.empty()) {
+        return Outcome::success(nullptr);
+    }
+    Json paths = Json::array();
+    for (const auto& outcome : chosen) {
+        auto path = chosen_path(outcome);
+        if (!path.ok()) {
+            return path;
+        }
+        paths.push_back(std::move(path).value());
+    }
+    return Outcome::success(std::move(paths));
+}
+
+Outcome pick_save_path_in(FileDialogs& dialogs, const std::optional<std::string>& folder,
+                          const std::optional<std::string>& default_name) {
+    return chosen_path(dialogs.pick_save_in(folder ? *folder : home_folder(), default_name));
 }
 
 }  // namespace tessavin

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,47 @@ namespace tessavin {
 bool is_utf8(std::string_view bytes) {
     return simdjson::validate_utf8(bytes.data(), bytes.size());
 }
+
+namespace {
+
+// The length of the character that starts at `at` when it is whole and valid; otherwise,
+// negated, the length of the maximal invalid subpart there (the WHATWG rule).
+std::ptrdiff_t sequence_at(std::string_view bytes, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t needed = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        lower = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        upper = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        lower = lead == 0xF0 ? 0x90 : 0x80;
+        upper = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    }
+    std::size_t end = at + 1;
+    std::size_t seen = 0;
+    while (seen < needed && end < bytes.size()) {
+        const auto next = static_cast<unsigned char>(bytes[end]);
+        if (next < lower || next > upper) {
+            break;
+        }
+        lower = 0x80;
+        upper = 0xBF;
+        ++end;
+        ++seen;
+    }
+    const auto length = static_cast<std::ptrdiff_t>(end - at);
+    return needed > 0 && seen == needed ? length : -length;
+}
+
+}  // namespace
 
 // Hand-written because no packaged library offers a lossy UTF-8 decoder that
 // follows the WHATWG rule (one U+FFFD per maximal invalid subpart).
@@ -22,46 +64,28 @@ std::string lossy_text(std::string_view bytes) {
     text.reserve(bytes.size() + bytes.size() / 2);
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            text += static_cast<char>(lead);
-            ++at;
-            continue;
-        }
-        std::size_t needed = 0;
-        unsigned char lower = 0x80;
-        unsigned char upper = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            lower = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-            upper = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            lower = lead == 0xF0 ? 0x90 : 0x80;
-            upper = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-        }
-        std::size_t end = at + 1;
-        std::size_t seen = 0;
-        while (seen < needed && end < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[end]);
-            if (next < lower || next > upper) {
-                break;
-            }
-            lower = 0x80;
-            upper = 0xBF;
-            ++end;
-            ++seen;
-        }
-        if (needed > 0 && seen == needed) {
-            text.append(bytes.substr(at, end - at));
+        const auto length = sequence_at(bytes, at);
+        if (length > 0) {
+            text.append(bytes.substr(at, static_cast<std::size_t>(length)));
+            at += static_cast<std::size_t>(length);
         } else {
             text += kReplacement;
+            at += static_cast<std::size_t>(-length);
         }
-        at = end;
     }
     return text;
+}
+
+std::size_t valid_utf8_prefix(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto length = sequence_at(bytes, at);
+        if (length < 0) {
+            break;
+        }
+        at += static_cast<std::size_t>(length);
+    }
+    return at;
 }
 
 std::string os_error_text(int error_number) {

@@ -3,12 +3,29 @@
 #include "tessavin/app_state.hpp"
 #include "tessavin/commands.hpp"
 #include "tessavin/files.hpp"
+#include "tessavin/text.hpp"
+#include "tessavin/text_encoding.hpp"
 
 namespace tessavin {
 namespace {
 
 std::string read_failure_message(std::string_view path, std::string_view reason) {
     return "Lecture impossible de " + std::string(path) + " : " + std::string(reason);
+}
+
+std::string undecodable_reason(Encoding encoding) {
+    return "le texte n’a pas pu être converti depuis " + std::string(info(encoding).label);
+}
+
+Json unencodable_json(const Unencodable& unencodable) {
+    Json where = Json::object();
+    where["character"] = unencodable.character;
+    where["codePoint"] = unencodable.code_point;
+    where["line"] = unencodable.line;
+    where["column"] = unencodable.column;
+    Json answer = Json::object();
+    answer["unencodable"] = std::move(where);
+    return answer;
 }
 
 Json part_json(TextStreams::Part part) {
@@ -37,6 +54,37 @@ Outcome write_text_file(const std::string& path, std::string_view content) {
     return Outcome::success(nullptr);
 }
 
+Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding) {
+    if (!is_utf8(content)) {
+        return Outcome::failure("Écriture impossible : " + std::string(kInvalidUtf8Reason));
+    }
+    // UTF-8 is written as the page gave it, like write_text_file: no copy of a long text.
+    std::string encoded;
+    if (encoding != Encoding::Utf8) {
+        auto converted = encode_text(content, encoding);
+        if (const auto* unencodable = std::get_if<Unencodable>(&converted)) {
+            return Outcome::success(unencodable_json(*unencodable));
+        }
+        encoded = std::get<std::string>(std::move(converted));
+        content = encoded;
+    }
+    auto written = write_file_in_place_and_look(path, content);
+    if (const auto* failure = std::get_if<IoFailure>(&written)) {
+        return Outcome::failure("Écriture impossible : " + failure->reason);
+    }
+    Json answer = Json::object();
+    answer["stamp"] = stamp_of(std::get<struct stat>(written));
+    return Outcome::success(std::move(answer));
+}
+
+Outcome text_encodings() {
+    Json list = Json::array();
+    for (const auto& row : supported_encodings()) {
+        list.push_back(Json{{"name", std::string(row.name)}, {"label", std::string(row.label)}});
+    }
+    return Outcome::success(std::move(list));
+}
+
 Outcome open_from_arg(AppState& state) {
     auto path = state.take_launch_path();
     if (!path) {
@@ -52,19 +100,30 @@ Outcome open_from_arg(AppState& state) {
     return Outcome::success(std::move(answer));
 }
 
-Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path) {
-    auto read = read_utf8_file(path);
+Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path,
+                         std::optional<Encoding> forced) {
+    auto read = read_file_bytes(path);
     if (const auto* failure = std::get_if<IoFailure>(&read)) {
         return Outcome::failure(read_failure_message(path, failure->reason));
     }
-    auto opened = state.streams().open(document, std::get<std::string>(std::move(read)));
+    auto bytes = std::get<std::string>(std::move(read));
+    const auto settled = settle_encoding(bytes, forced);
+    if (const auto* problem = std::get_if<Undecodable>(&settled)) {
+        return Outcome::failure(read_failure_message(path, problem->reason));
+    }
+    const auto encoding = std::get<Encoding>(settled);
+    auto opened = state.streams().open(document, std::move(bytes), encoding);
     if (!opened) {
         return Outcome::failure(read_failure_message(
             path, "trop de fichiers en cours d’ouverture (" +
                       std::to_string(TextStreams::kMaxOpenPerDocument) + " au plus)"));
     }
+    if (opened->second.undecodable) {
+        return Outcome::failure(read_failure_message(path, undecodable_reason(encoding)));
+    }
     Json answer = part_json(std::move(opened->second));
     answer["stream"] = std::move(opened->first);
+    answer["encoding"] = std::string(info(encoding).name);
     return Outcome::success(std::move(answer));
 }
 
@@ -87,6 +146,10 @@ Outcome read_text_stream(AppState& state, std::string_view document, std::string
     if (!part) {
         return Outcome::failure("Lecture impossible : flux " + std::string(stream) +
                                 " inconnu ou déjà terminé");
+    }
+    if (part->undecodable) {
+        return Outcome::failure("Lecture impossible : la suite du flux " + std::string(stream) +
+                                " n’a pas pu être convertie en texte");
     }
     return Outcome::success(part_json(*std::move(part)));
 }

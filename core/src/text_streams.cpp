@@ -39,21 +39,73 @@ std::size_t part_end(std::string_view text, std::size_t start, std::size_t limit
     return end;
 }
 
+std::size_t part_end(std::string_view bytes, std::size_t start, std::size_t limit,
+                     Encoding encoding) {
+    if (encoding == Encoding::Utf8) return part_end(bytes, start, limit);
+    if (bytes.size() - start <= limit) return bytes.size();
+    const auto& row = info(encoding);
+    const std::size_t unit = row.unit;
+    const std::size_t window = std::max(limit - limit % unit, unit);
+    const auto value = [&](std::size_t at) { return code_unit_at(bytes, at, row); };
+    if (unit == 1) {
+        const std::size_t last_break = bytes.substr(start, window).rfind('\n');
+        if (last_break != std::string_view::npos && last_break >= window / 2) {
+            return start + last_break + 1;
+        }
+    } else {
+        for (std::size_t at = start + window; at > start + window / 2;) {
+            at -= unit;
+            if (value(at) == '\n') return at + unit;
+        }
+    }
+    // One long line: cut inside it, but never inside a surrogate pair or a CR LF pair.
+    std::size_t end = start + window;
+    const bool whole_unit_follows = end + unit <= bytes.size();
+    if (unit == 2 && end > start + unit && value(end - unit) >= 0xD800 &&
+        value(end - unit) <= 0xDBFF) {
+        end -= unit;
+    }
+    if (whole_unit_follows && end > start + unit && value(end - unit) == '\r' &&
+        value(end) == '\n') {
+        end -= unit;
+    }
+    return end;
+}
+
 TextStreams::Part TextStreams::take_part(Stream& stream, std::size_t size_limit) {
-    const std::size_t end = part_end(stream.content, stream.offset, size_limit);
+    const std::size_t end = part_end(stream.content, stream.offset, size_limit, stream.encoding);
     Part part;
-    part.text.assign(stream.content, stream.offset, end - stream.offset);
-    stream.offset = end;
-    part.loaded = end;
     part.size = stream.content.size();
-    part.done = end == stream.content.size();
+    if (!stream.decoder) {
+        part.text.assign(stream.content, stream.offset, end - stream.offset);
+        stream.offset = end;
+    } else {
+        const std::string_view bytes =
+            std::string_view(stream.content).substr(stream.offset, end - stream.offset);
+        const auto taken = stream.decoder->decode(bytes, part.text);
+        // A character cut at the part's end waits for the next part; none at the file's end.
+        if (!taken || (*taken == 0 && !bytes.empty()) ||
+            (end == stream.content.size() && *taken != bytes.size())) {
+            part.text.clear();
+            part.loaded = stream.offset;
+            part.done = true;
+            part.undecodable = true;
+            stream.offset = stream.content.size();
+            return part;
+        }
+        stream.offset += *taken;
+    }
+    part.loaded = stream.offset;
+    part.done = stream.offset == stream.content.size();
     return part;
 }
 
 std::optional<std::pair<std::string, TextStreams::Part>> TextStreams::open(
-    std::string_view document, std::string content) {
+    std::string_view document, std::string content, Encoding encoding) {
     std::lock_guard lock(mutex_);
-    Stream stream{std::string(document), random_id(), std::move(content), 0};
+    Stream stream{std::string(document), random_id(), std::move(content), 0, encoding,
+                  std::nullopt};
+    if (encoding != Encoding::Utf8) stream.decoder.emplace(encoding);
     Part first = take_part(stream, kFirstPartSize);
     if (!first.done) {
         const auto held = std::count_if(open_.begin(), open_.end(), [document](const Stream& kept) {

@@ -10,34 +10,67 @@ namespace tessavin::shell {
 struct GtkFileDialogs::Waiter {
     std::mutex mutex;
     bool answered = false;
-    std::promise<DialogOutcome> outcome;
+    std::promise<ChooserResult> outcome;
 
-    void answer(DialogOutcome value) {
+    void answer(ChooserResult value) {
         std::lock_guard lock(mutex);
         if (std::exchange(answered, true)) return;
         outcome.set_value(std::move(value));
     }
 };
 
+namespace {
+
+ChooserFilter chooser_filter(const FileFilter& filter) {
+    ChooserFilter chosen{std::string(filter.name), {}};
+    for (const auto extension : filter.extensions) {
+        chosen.extensions.emplace_back(extension);
+    }
+    return chosen;
+}
+
+}  // namespace
+
 DialogOutcome GtkFileDialogs::pick_open(const FileFilter& filter) {
     ChooserRequest request;
     request.mode = ChooserRequest::Mode::OpenFile;
-    ChooserFilter text_files{std::string(filter.name), {}};
-    for (const auto extension : filter.extensions) {
-        text_files.extensions.emplace_back(extension);
-    }
-    request.filters.push_back(std::move(text_files));
-    return show_and_wait(std::move(request));
+    request.filters.push_back(chooser_filter(filter));
+    return show_and_wait_for_one(std::move(request));
 }
 
 DialogOutcome GtkFileDialogs::pick_save(const std::optional<std::string>& initial_name) {
     ChooserRequest request;
     request.mode = ChooserRequest::Mode::Save;
     request.initial_name = initial_name;
+    return show_and_wait_for_one(std::move(request));
+}
+
+std::vector<DialogOutcome> GtkFileDialogs::pick_open_files(const OpenRequest& open) {
+    ChooserRequest request;
+    request.mode = ChooserRequest::Mode::OpenFile;
+    for (const auto& filter : open.filters) {
+        request.filters.push_back(chooser_filter(filter));
+    }
+    request.initial_folder = open.folder;
+    request.multiple = open.multiple;
     return show_and_wait(std::move(request));
 }
 
-DialogOutcome GtkFileDialogs::show_and_wait(ChooserRequest request) {
+DialogOutcome GtkFileDialogs::pick_save_in(const std::string& folder,
+                                           const std::optional<std::string>& initial_name) {
+    ChooserRequest request;
+    request.mode = ChooserRequest::Mode::Save;
+    request.initial_folder = folder;
+    request.initial_name = initial_name;
+    return show_and_wait_for_one(std::move(request));
+}
+
+DialogOutcome GtkFileDialogs::show_and_wait_for_one(ChooserRequest request) {
+    auto chosen = show_and_wait(std::move(request));
+    return chosen.empty() ? DialogOutcome{} : std::move(chosen.front());
+}
+
+ChooserResult GtkFileDialogs::show_and_wait(ChooserRequest request) {
     // Waiting here on the main thread would wait for ourselves.
     if (on_main_thread()) return {};
 
@@ -49,11 +82,10 @@ DialogOutcome GtkFileDialogs::show_and_wait(ChooserRequest request) {
         waiting_.insert(waiter);
     }
     run_on_main_thread([this, waiter, request = std::move(request)] {
-        show_file_chooser(parent_.get(), request, [waiter](ChooserResult chosen) {
-            waiter->answer(chosen.empty() ? DialogOutcome{} : std::move(chosen.front()));
-        });
+        show_file_chooser(parent_.get(), request,
+                          [waiter](ChooserResult chosen) { waiter->answer(std::move(chosen)); });
     });
-    DialogOutcome result = outcome.get();
+    ChooserResult result = outcome.get();
     std::lock_guard lock(mutex_);
     waiting_.erase(waiter);
     return result;

@@ -20,6 +20,9 @@ class GtkFileDialogs final : public FileDialogs {
 
     DialogOutcome pick_open(const FileFilter& filter) override;
     DialogOutcome pick_save(const std::optional<std::string>& initial_name) override;
+    std::vector<DialogOutcome> pick_open_files(const OpenRequest& request) override;
+    DialogOutcome pick_save_in(const std::string& folder,
+                               const std::optional<std::string>& initial_name) override;
 
     // Answers every waiting and every later request with nothing, so that no worker
     // waits on a main loop that has stopped.
@@ -28,7 +31,8 @@ class GtkFileDialogs final : public FileDialogs {
   private:
     struct Waiter;
 
-    DialogOutcome show_and_wait(ChooserRequest request);
+    ChooserResult show_and_wait(ChooserRequest request);
+    DialogOutcome show_and_wait_for_one(ChooserRequest request);
 
     const WindowHandle& parent_;
     std::mutex mutex_;

@@ -11,6 +11,7 @@
 #include "bridge.hpp"
 #include "extension_directory.hpp"
 #include "file_watch.hpp"
+#include "fonts.hpp"
 #include "gtk_file_dialogs.hpp"
 #include "main_window.hpp"
 #include "printing.hpp"
@@ -79,6 +80,7 @@ int run_shell(const ProgramArguments& program) {
     add_services(calls, {main_window});  // dialog, opener, app, window
     add_file_watch(calls);
     add_printing(calls, main_window);
+    add_fonts(calls);
     Bridge bridge(permissions, calls, state);
 
     const auto context = create_web_context({extension_directory(), program.automation});

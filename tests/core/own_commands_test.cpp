@@ -30,8 +30,32 @@ class FakeDialogs : public FileDialogs {
         save_initial_name = initial_name;
         return next;
     }
+    std::vector<DialogOutcome> pick_open_files(const OpenRequest& request) override {
+        ++open_count;
+        filters.clear();
+        for (const auto& filter : request.filters) {
+            filters.emplace_back(
+                std::string(filter.name),
+                std::vector<std::string>(filter.extensions.begin(), filter.extensions.end()));
+        }
+        open_folder = request.folder;
+        open_multiple = request.multiple;
+        return next_list;
+    }
+    DialogOutcome pick_save_in(const std::string& folder,
+                               const std::optional<std::string>& initial_name) override {
+        ++save_count;
+        save_folder = folder;
+        save_initial_name = initial_name;
+        return next;
+    }
 
     DialogOutcome next;
+    std::vector<DialogOutcome> next_list;
+    std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+    std::optional<std::string> open_folder;
+    bool open_multiple = false;
+    std::optional<std::string> save_folder;
     int open_count = 0;
     int save_count = 0;
     std::string filter_name;
@@ -166,6 +190,34 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
         {"save with a boolean name", "pick_save_path", Json{{"defaultName", false}},
          mistyped("defaultName", "pick_save_path",
                   "invalid type: boolean `false`, expected a string or null")},
+        {"encoded save without an encoding", "save_text_file",
+         Json{{"path", target}, {"content", "x"}}, missing("encoding", "save_text_file")},
+        {"encoded save in an unknown encoding", "save_text_file",
+         Json{{"path", target}, {"content", "x"}, {"encoding", "latin-9"}},
+         mistyped("encoding", "save_text_file",
+                  "unknown encoding `latin-9`, expected one of UTF-8, UTF-16LE, UTF-16BE, "
+                  "UTF-32LE, UTF-32BE, WINDOWS-1252, ISO-8859-1, ISO-8859-15")},
+        {"encoded save with a null encoding", "save_text_file",
+         Json{{"path", target}, {"content", "x"}, {"encoding", nullptr}},
+         mistyped("encoding", "save_text_file", "invalid type: null, expected an encoding name")},
+        {"open a stream in an unknown encoding", "open_text_stream",
+         Json{{"path", target}, {"encoding", "UTF-16"}},
+         mistyped("encoding", "open_text_stream",
+                  "unknown encoding `UTF-16`, expected one of UTF-8, UTF-16LE, UTF-16BE, "
+                  "UTF-32LE, UTF-32BE, WINDOWS-1252, ISO-8859-1, ISO-8859-15")},
+        {"open a stream with a numeric encoding", "open_text_stream",
+         Json{{"path", target}, {"encoding", 1252}},
+         mistyped("encoding", "open_text_stream",
+                  "invalid type: integer `1252`, expected an encoding name or null")},
+        {"open dialog from a numeric folder", "pick_open_paths", Json{{"folder", 1}},
+         mistyped("folder", "pick_open_paths",
+                  "invalid type: integer `1`, expected a string or null")},
+        {"open dialog with multiple as text", "pick_open_paths", Json{{"multiple", "yes"}},
+         mistyped("multiple", "pick_open_paths",
+                  "invalid type: string \"yes\", expected a boolean")},
+        {"save dialog in a folder given as a list", "pick_save_path_in",
+         Json{{"folder", Json::array()}},
+         mistyped("folder", "pick_save_path_in", "invalid type: array, expected a string or null")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -173,6 +225,7 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
     }
     EXPECT_FALSE(testing::exists_without_following(target)) << "no file created or truncated";
     EXPECT_EQ(dialogs.save_count, 0) << "no dialog shown";
+    EXPECT_EQ(dialogs.open_count, 0) << "no dialog shown";
 }
 
 TEST_F(OwnCommands, RunsTheFileCommandsWithTheirArguments) {
@@ -184,6 +237,108 @@ TEST_F(OwnCommands, RunsTheFileCommandsWithTheirArguments) {
     EXPECT_TRUE(FailsWith(answer("read_text_file", Json{{"path", folder.path("missing")}}),
                           "Lecture impossible de " + folder.path("missing") +
                               " : No such file or directory (os error 2)"));
+}
+
+TEST_F(OwnCommands, SavesInAnEncodingAndAnswersTheWrittenFilesStamp) {
+    const auto path = folder.path("notes.txt");
+    const auto saved =
+        answer("save_text_file",
+               Json{{"path", path}, {"content", "caf\xC3\xA9\r\n"}, {"encoding", "windows-1252"}});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(testing::read_bytes(path), "caf\xE9\r\n");
+    EXPECT_TRUE(Succeeds(answer("file_stamp", Json{{"path", path}}), saved.value()["stamp"]));
+
+    const auto opened = answer("open_text_stream", Json{{"path", path}, {"encoding", nullptr}});
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened.value()["encoding"], "WINDOWS-1252");
+    const auto forced =
+        answer("open_text_stream", Json{{"path", path}, {"encoding", "ISO-8859-15"}});
+    ASSERT_TRUE(forced.ok()) << forced.error();
+    EXPECT_EQ(forced.value()["encoding"], "ISO-8859-15");
+}
+
+TEST_F(OwnCommands, ListsTheSupportedEncodingsForThePage) {
+    EXPECT_TRUE(Succeeds(answer("text_encodings", Json{{"ignored", 1}}),
+                         Json::parse(R"([{"name": "UTF-8", "label": "UTF-8"},
+                                         {"name": "UTF-16LE", "label": "UTF-16 LE"},
+                                         {"name": "UTF-16BE", "label": "UTF-16 BE"},
+                                         {"name": "UTF-32LE", "label": "UTF-32 LE"},
+                                         {"name": "UTF-32BE", "label": "UTF-32 BE"},
+                                         {"name": "WINDOWS-1252", "label": "Windows-1252"},
+                                         {"name": "ISO-8859-1", "label": "ISO-8859-1"},
+                                         {"name": "ISO-8859-15", "label": "ISO-8859-15"}])")));
+}
+
+TEST_F(OwnCommands, OffersTheRicherOpenDialogTextFilesFirstThenEveryFile) {
+    const std::vector<std::string> text_extensions = {"txt", "csv",  "tsv",  "ini", "md",
+                                                      "log", "json", "html", "css", "js"};
+    struct Case {
+        const char* label;
+        Json args;
+        std::optional<std::string> folder;
+        bool multiple;
+        std::vector<DialogOutcome> chosen;
+        Json expected;
+    };
+    const Case cases[] = {
+        {"cancelled", Json::object(), std::nullopt, false, {}, nullptr},
+        {"a file without extension, as a list",
+         Json{{"folder", "/home/u/docs"}},
+         "/home/u/docs",
+         false,
+         {{DialogOutcome::Kind::Path, "/home/u/docs/LISEZMOI"}},
+         Json::array({"/home/u/docs/LISEZMOI"})},
+        {"several, in order",
+         Json{{"folder", nullptr}, {"multiple", true}},
+         std::nullopt,
+         true,
+         {{DialogOutcome::Kind::Path, "/tmp/b.conf"},
+          {DialogOutcome::Kind::Url, "file:///tmp/a.bak"}},
+         Json::array({"/tmp/b.conf", "/tmp/a.bak"})},
+        {"multiple false", Json{{"multiple", false}}, std::nullopt, false, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs.next_list = c.chosen;
+        EXPECT_TRUE(Succeeds(answer("pick_open_paths", c.args), c.expected));
+        ASSERT_EQ(dialogs.filters.size(), 2u);
+        EXPECT_EQ(dialogs.filters[0].first, "Fichiers texte");
+        EXPECT_EQ(dialogs.filters[0].second, text_extensions);
+        EXPECT_EQ(dialogs.filters[1].first, "Tous les fichiers");
+        EXPECT_EQ(dialogs.filters[1].second, std::vector<std::string>{"*"});
+        EXPECT_EQ(dialogs.open_folder, c.folder);
+        EXPECT_EQ(dialogs.open_multiple, c.multiple);
+    }
+    dialogs.next_list = {{DialogOutcome::Kind::Path, "/tmp/a"},
+                         {DialogOutcome::Kind::Url, "https://example.com/x.txt"}};
+    EXPECT_TRUE(FailsWith(answer("pick_open_paths"), "Chemin invalide : URL is not a valid path"));
+}
+
+TEST_F(OwnCommands, StartsTheSaveDialogInTheFolderGivenElseAtHome) {
+    const testing::ScopedEnv home("HOME", "/home/utilisatrice");
+    struct Case {
+        const char* label;
+        Json args;
+        std::string folder;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {
+        {"last folder used", Json{{"folder", "/srv/notes"}, {"defaultName", "a.txt"}}, "/srv/notes",
+         "a.txt"},
+        {"untitled, no folder yet", Json{{"defaultName", "Sans titre.txt"}}, "/home/utilisatrice",
+         "Sans titre.txt"},
+        {"null folder and name", Json{{"folder", nullptr}, {"defaultName", nullptr}},
+         "/home/utilisatrice", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs.next = {DialogOutcome::Kind::Path, c.folder + "/choisi.txt"};
+        EXPECT_TRUE(Succeeds(answer("pick_save_path_in", c.args), c.folder + "/choisi.txt"));
+        EXPECT_EQ(dialogs.save_folder, c.folder);
+        EXPECT_EQ(dialogs.save_initial_name, c.name);
+    }
+    dialogs.next = {};
+    EXPECT_TRUE(Succeeds(answer("pick_save_path_in"), nullptr)) << "cancelled";
 }
 
 TEST_F(OwnCommands, IgnoresArgumentsOfCommandsThatTakeNone) {
@@ -288,6 +443,12 @@ class ThrowingDialogs : public FileDialogs {
   public:
     DialogOutcome pick_open(const FileFilter&) override { throw std::runtime_error("gone"); }
     DialogOutcome pick_save(const std::optional<std::string>&) override { throw std::bad_alloc(); }
+    std::vector<DialogOutcome> pick_open_files(const OpenRequest&) override {
+        throw std::runtime_error("gone");
+    }
+    DialogOutcome pick_save_in(const std::string&, const std::optional<std::string>&) override {
+        throw std::bad_alloc();
+    }
 };
 
 TEST_F(OwnCommands, ADialogThatThrowsStillAnswersItsCall) {
@@ -297,8 +458,11 @@ TEST_F(OwnCommands, ADialogThatThrowsStillAnswersItsCall) {
         const char* command;
         const char* message;
     };
-    for (const auto& c : {Case{"pick_open_path", "command pick_open_path ended without an answer"},
-                          Case{"pick_save_path", "out of memory"}}) {
+    for (const auto& c :
+         {Case{"pick_open_path", "command pick_open_path ended without an answer"},
+          Case{"pick_save_path", "out of memory"},
+          Case{"pick_open_paths", "command pick_open_paths ended without an answer"},
+          Case{"pick_save_path_in", "out of memory"}}) {
         SCOPED_TRACE(c.command);
         std::vector<Outcome> answers;
         with_throwing.route({c.command, Json::object(), Responder([&](Outcome outcome) {

@@ -156,6 +156,11 @@ TEST(PermissionCheck, AdmitsAndRefusesByOriginOperationAndWindow) {
         {"open_text_stream", editor_page, "main", true},
         {"read_text_stream", other_site, "main", false},
         {"open_launch_stream", "about:blank", "main", false},
+        {"save_text_file", editor_page, "main", true},
+        {"save_text_file", other_site, "main", false},
+        {"text_encodings", "about:blank", "main", false},
+        {"pick_open_paths", other_site, "main", false},
+        {"pick_save_path_in", start_page, "main", true},
         // any name outside the services is the dispatcher's to answer, exact or not
         {"Read_text_file", editor_page, "main", true},
         {"read_text_file ", editor_page, "main", true},

@@ -200,6 +200,18 @@ inline void drop_root() {
     }
 }
 
+// Latin-1 bytes (ASCII and accents) spread over code units of `unit` bytes: UTF-16 or UTF-32
+// fixtures built without iconv, so that they do not come from what they test.
+inline std::string widen(std::string_view latin1, std::size_t unit, bool big_endian) {
+    std::string wide;
+    for (const char byte : latin1) {
+        std::string code(unit, '\0');
+        code[big_endian ? unit - 1 : 0] = byte;
+        wide += code;
+    }
+    return wide;
+}
+
 // Outcome assertions that print what the command really answered.
 inline ::testing::AssertionResult Succeeds(const Outcome& outcome, const Json& expected) {
     if (!outcome.ok()) {

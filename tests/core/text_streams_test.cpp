@@ -168,9 +168,13 @@ TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
                           "Lecture impossible : flux " + stream + " inconnu ou déjà terminé"));
     EXPECT_TRUE(Succeeds(open_launch_stream(state, "editor"), nullptr))
         << "the launch file is given once";
-    EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", folder.path("latin.txt")),
-                          "Lecture impossible de " + folder.path("latin.txt") +
-                              " : stream did not contain valid UTF-8"));
+    const auto latin = open_text_stream(state, "editor", folder.path("latin.txt"));
+    ASSERT_TRUE(latin.ok()) << latin.error();
+    EXPECT_EQ(latin.value()["text"], "caf\xC3\xA9") << "read in its own encoding";
+    EXPECT_EQ(latin.value()["encoding"], "WINDOWS-1252");
+    EXPECT_EQ(latin.value()["size"], 4) << "bytes of the file";
+    EXPECT_TRUE(latin.value()["done"].get<bool>());
+    EXPECT_EQ(first["encoding"], "UTF-8");
     EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", folder.path("missing")),
                           "Lecture impossible de " + folder.path("missing") +
                               " : No such file or directory (os error 2)"));

@@ -1,5 +1,6 @@
 """Native dialogs driven for real: the alert message box and the open and save dialogs."""
 
+import json
 import re
 
 import pytest
@@ -58,6 +59,18 @@ def test_pick_open_path_answers_the_typed_path(session, home):
     # A path from the program's HOME: completion in a crowded folder would race the typing.
     answer_file_dialog("~/chosen notes.md", **dialog(session, "open-dialog"))
     assert session.call_result() == {"ok": str(chosen)}
+
+
+def test_pick_open_paths_picks_a_file_without_extension_in_the_folder_given(session, home):
+    folder = home / "documents"
+    folder.mkdir()
+    readme = folder / "LISEZMOI"
+    readme.write_text("à lire d’abord\n")
+    session.start_call("window.__TESSAVIN__.core.invoke('pick_open_paths', "
+                       f"{{folder: {json.dumps(str(folder))}}})")
+    # A bare name is looked for in the folder the dialog starts in.
+    answer_file_dialog("LISEZMOI", **dialog(session, "open-dialog"))
+    assert session.call_result() == {"ok": [str(readme)]}
 
 
 def test_pick_save_path_proposes_the_default_name(session, tmp_path):

@@ -2,11 +2,12 @@
 the PDF, however little of it the editor shows."""
 
 import re
-import subprocess
 
 import pytest
 
-from notepad_harness import HarnessError, PATIENCE, focus_and_type, wait_for, window_ids
+from notepad_harness import (
+    PATIENCE, focus_and_type, pdf_text, print_dialog_criteria, print_to_the_file_printer, wait_for,
+    window_ids)
 
 # A document of 300 numbered lines, one of them far wider than a page and one with tabs.
 LONG_LINE = " ".join(f"mot{number}" for number in range(200))
@@ -16,7 +17,7 @@ LINES[200] = "ligne 201\tavec\tdes tabulations"
 
 
 def print_dialog(session):
-    return {"pid": session.program_pid, "name": "^(Print|Imprimer)$"}
+    return print_dialog_criteria(session.program_pid)
 
 
 def start_printing(session):
@@ -25,33 +26,9 @@ def start_printing(session):
                        "text: window.__text, family: 'Monospace', size: 9})")
 
 
-def print_to_the_file_printer(session):
-    """Picks the file printer, the only printer here, and prints. No printer is chosen at
-    first on a machine without any, and the dialog lists its printers only once their
-    backends answered: until then the keys do nothing, and are pressed again."""
-    criteria = print_dialog(session)
-
-    def printed():
-        try:
-            focus_and_type("Down", "Return", timeout=5, **criteria)
-        except HarnessError:  # the dialog closed meanwhile
-            return True
-        try:
-            return wait_for(lambda: not window_ids(**criteria), 2, "the dialog to close")
-        except HarnessError:
-            return False
-
-    wait_for(printed, PATIENCE, "the print dialog to print")
-
-
-def pdf_text(path):
-    return subprocess.run(["pdftotext", "-layout", str(path), "-"], check=True,
-                          capture_output=True, text=True).stdout
-
-
 def test_the_file_printer_gets_every_line_with_the_name_and_page_numbers(session, home):
     start_printing(session)
-    print_to_the_file_printer(session)
+    print_to_the_file_printer(session.program_pid)
     assert session.call_result() == {"ok": True}
 
     printed = wait_for(lambda: (home / "notes.pdf").exists() and pdf_text(home / "notes.pdf"),

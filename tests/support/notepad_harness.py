@@ -480,6 +480,37 @@ def answer_file_dialog(path: str, timeout: float = PATIENCE, **criteria: Any) ->
             raise HarnessError(f"the file dialog {window} is still open after {timeout}s")
 
 
+def print_dialog_criteria(pid: int) -> dict[str, Any]:
+    """Criteria of the print dialog of the program `pid` (see window_ids)."""
+    return {"pid": pid, "name": "^(Print|Imprimer)$"}
+
+
+def print_to_the_file_printer(pid: int, timeout: float = PATIENCE) -> None:
+    """Picks the file printer in the print dialog of the program `pid`, the only printer on a
+    machine without any, and prints. No printer is chosen at first there, and the dialog lists
+    its printers only once their backends answered: until then the keys do nothing, and are
+    pressed again."""
+    criteria = print_dialog_criteria(pid)
+
+    def printed() -> bool:
+        try:
+            focus_and_type("Down", "Return", timeout=5, **criteria)
+        except HarnessError:  # the dialog closed meanwhile
+            return True
+        try:
+            return wait_for(lambda: not window_ids(**criteria), 2, "the print dialog to close")
+        except HarnessError:
+            return False
+
+    wait_for(printed, timeout, "the print dialog to print")
+
+
+def pdf_text(path: Path) -> str:
+    """The text of a PDF file, page after page, each ended by a form feed."""
+    return subprocess.run(["pdftotext", "-layout", str(path), "-"], check=True,
+                          capture_output=True, text=True).stdout
+
+
 def park_pointer() -> None:
     """Moves the pointer to the last pixel of the screen, off every window. When the focused
     window closes, the focus goes back to the root window, and keys typed then would reach the

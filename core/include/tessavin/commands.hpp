@@ -1,10 +1,13 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tessavin/encodings.hpp"
 #include "tessavin/outcome.hpp"
 
 namespace tessavin {
@@ -22,9 +25,12 @@ Outcome open_from_arg(AppState& state);
 Outcome read_text_file(const std::string& path);
 
 // A file in parts, for big files, kept for the calling `document`: the first part now, as
-// {"stream", "text", "loaded", "size", "done"} ("stream" is the id to read the rest with;
-// "loaded" and "size" count bytes); "Lecture impossible de {} : {}".
-Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path);
+// {"stream", "text", "loaded", "size", "done", "encoding"} ("stream" is the id to read the
+// rest with; "loaded" and "size" count the file's bytes; "encoding" is the canonical name of
+// the one it was read in: `forced`, or the one found); "Lecture impossible de {} : {}", also
+// for a file that is not text in that encoding.
+Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path,
+                         std::optional<Encoding> forced = std::nullopt);
 
 // The launch file in parts, once: {"path"} and the members above, or null.
 Outcome open_launch_stream(AppState& state, std::string_view document);
@@ -39,9 +45,26 @@ Outcome close_text_stream(AppState& state, std::string_view document, std::strin
 // "Écriture impossible : {}"
 Outcome write_text_file(const std::string& path, std::string_view content);
 
+// `content` saved in `encoding` by the same safe save as write_text_file (a leading U+FEFF
+// asks for a byte order mark): {"stamp"}, the file as file_stamp sees it once written. A
+// character the encoding cannot hold writes nothing and answers {"unencodable": {"character",
+// "codePoint", "line", "column"}}. "Écriture impossible : {}"
+Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding);
+
+// [{"name", "label"}] of every supported encoding, in the order offered.
+Outcome text_encodings();
+
 // Blocking: call from a task thread. null when cancelled; "Chemin invalide : {}".
 Outcome pick_open_path(FileDialogs& dialogs);
 Outcome pick_save_path(FileDialogs& dialogs, const std::optional<std::string>& default_name);
+
+// The richer dialogs, blocking likewise. Open: text files, then every file, offered; starts
+// in `folder` when given; a list of paths, or null. Save: starts in `folder`, or the home
+// folder; a path, or null.
+Outcome pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& folder,
+                        bool multiple);
+Outcome pick_save_path_in(FileDialogs& dialogs, const std::optional<std::string>& folder,
+                          const std::optional<std::string>& default_name);
 
 }  // namespace tessavin
 
@@ -52,5 +75,8 @@ namespace tessavin {
 // size as decimal strings, which the page's numbers would round), or null when there is no
 // such file. "Lecture impossible de {} : {}" for a folder or a file that cannot be looked at.
 Outcome file_stamp(const std::string& path);
+
+// The stamp of a file already looked at, as file_stamp answers it.
+Json stamp_of(const struct stat& status);
 
 }  // namespace tessavin

@@ -19,6 +19,10 @@ inline constexpr std::string_view kWriteOnlyReason =
 inline constexpr std::string_view kLockedReason =
     "fichier verrouillé par un autre programme (os error 11)";
 
+// The whole file's bytes, as read_utf8_file reads them, unchecked.
+std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
+                                                     FileSystem& system = real_file_system());
+
 // The whole file as UTF-8 text: one allocation of the file's size, read to its
 // real end, validated, never converted. A file whose last save was cut short
 // (its backup copy is still there) is first put back to the copy's text.
@@ -34,5 +38,11 @@ std::variant<std::string, IoFailure> read_utf8_file(const std::string& path,
 // reads it; a write-only file is refused, as its old text cannot be kept.
 std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
                                              FileSystem& system = real_file_system());
+
+// The same, answering what the file looks like once written (fstat): looked at before the
+// save lets go of the file, so that another program's change right after it is not taken
+// for the saved text. A new file is held from its creation on.
+std::variant<struct stat, IoFailure> write_file_in_place_and_look(
+    const std::string& path, std::string_view content, FileSystem& system = real_file_system());
 
 }  // namespace tessavin

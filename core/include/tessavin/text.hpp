@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@ namespace tessavin {
 
 // Whether the bytes are valid UTF-8 (validated at memory speed).
 bool is_utf8(std::string_view bytes);
+
+// How many bytes at the start of `bytes` are valid UTF-8: where the first invalid byte is.
+std::size_t valid_utf8_prefix(std::string_view bytes);
 
 // Path bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
 std::string lossy_text(std::string_view bytes);

@@ -9,17 +9,23 @@
 #include <utility>
 #include <vector>
 
+#include "tessavin/encodings.hpp"
+#include "tessavin/text_encoding.hpp"
+
 namespace tessavin {
 
 // A big file reaches the page in parts, so that the page can show its first screen
 // while the rest is on its way. The file is read and checked whole when its stream
-// opens, so the parts always make up one consistent snapshot of it.
+// opens, so the parts always make up one consistent snapshot of it. A file in another
+// encoding than UTF-8 is kept as it is on disk and converted one part at a time, so that
+// its first part comes as soon as a UTF-8 file's.
 //
 // A stream belongs to the document that opened it: its id is a random token, and only that
 // document can read or close it. The streams of a document that is gone are dropped.
 class TextStreams {
   public:
-    // The first part is small: it only has to fill the first screen.
+    // Part sizes count the file's bytes. The first part is small: it only has to fill the
+    // first screen.
     static constexpr std::size_t kFirstPartSize = 256 * 1024;
     static constexpr std::size_t kPartSize = 4 * 1024 * 1024;
     // Each holds a whole file: a document opening more than this many at once is refused.
@@ -30,12 +36,16 @@ class TextStreams {
         std::size_t loaded = 0;  // bytes of the file handed out so far, this part included
         std::size_t size = 0;    // bytes of the whole file
         bool done = false;       // the last part: the stream is closed
+        // The bytes from `loaded` on could not be converted (the stream is closed): never
+        // once they were checked whole, but no garbled text may reach the page.
+        bool undecodable = false;
     };
 
-    // Keeps `content` for `document` and hands out the stream's id with its first part (a
-    // content that fits in it is not kept); nothing when the document has too many open.
-    std::optional<std::pair<std::string, Part>> open(std::string_view document,
-                                                     std::string content);
+    // Keeps `content`, the bytes of a file in `encoding` checked whole, for `document` and
+    // hands out the stream's id with its first part (a content that fits in it is not
+    // kept); nothing when the document has too many open.
+    std::optional<std::pair<std::string, Part>> open(std::string_view document, std::string content,
+                                                     Encoding encoding = Encoding::Utf8);
 
     // The next part of a stream `document` opened; nothing for a stream that is unknown,
     // closed or another document's.
@@ -56,6 +66,8 @@ class TextStreams {
         std::string id;
         std::string content;
         std::size_t offset;
+        Encoding encoding;
+        std::optional<TextDecoder> decoder;  // for every encoding but UTF-8
     };
 
     static Part take_part(Stream& stream, std::size_t size_limit);
@@ -69,5 +81,10 @@ class TextStreams {
 // after a line break when one is in the second half of the window, otherwise at a
 // character boundary that does not separate a CR from its LF.
 std::size_t part_end(std::string_view text, std::size_t start, std::size_t limit);
+
+// The same for the bytes of a file in `encoding`: never inside a code unit, a UTF-16
+// surrogate pair or a CR LF pair.
+std::size_t part_end(std::string_view bytes, std::size_t start, std::size_t limit,
+                     Encoding encoding);
 
 }  // namespace tessavin

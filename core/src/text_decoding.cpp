@@ -1,0 +1,355 @@
+// Which encoding a file is read in, the check of its bytes in that encoding, and their
+// conversion to the page's UTF-8 by glibc's iconv.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "file_guess.hpp"
+#include "iconv_handle.hpp"
+#include "tessavin/text.hpp"
+#include "tessavin/text_encoding.hpp"
+
+namespace tessavin {
+namespace {
+
+// Where a file's bytes stop being text in an encoding.
+struct BadSpot {
+    std::size_t offset;
+    std::size_t length;
+    bool cut;  // the file ends inside a character
+};
+
+using ByteTable = std::array<bool, 256>;
+
+// The bytes that an encoding of one byte per character decodes, as glibc's iconv says:
+// asked once per byte, so that the whole-file check and the conversion never disagree.
+ByteTable decodable_bytes_of(Encoding encoding) {
+    ByteTable table{};
+    const IconvHandle handle(Encoding::Utf8, encoding);
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        const char one = static_cast<char>(byte);
+        std::string text;
+        const auto stop = convert_appending(handle, std::string_view(&one, 1), text, 8);
+        // A byte that decodes to nothing would be dropped: not text either.
+        table[byte] = stop.error == 0 && !text.empty();
+    }
+    return table;
+}
+
+const ByteTable& decodable_bytes(Encoding encoding) {
+    static const auto tables = [] {
+        std::vector<std::pair<Encoding, ByteTable>> built;
+        for (const auto& row : supported_encodings()) {
+            if (row.unit == 1 && row.encoding != Encoding::Utf8) {
+                built.emplace_back(row.encoding, decodable_bytes_of(row.encoding));
+            }
+        }
+        return built;
+    }();
+    return std::ranges::find(tables, encoding, &std::pair<Encoding, ByteTable>::first)->second;
+}
+
+// Whether no byte of a block lies between `lowest` and `highest`. Written so that the
+// compiler checks many bytes at once.
+bool plain_bytes(const char* data, std::size_t size, unsigned char lowest, unsigned char highest) {
+    const auto span = static_cast<unsigned char>(highest - lowest);
+    unsigned char suspect = 0;
+    for (std::size_t index = 0; index < size; ++index) {
+        const auto offset =
+            static_cast<unsigned char>(static_cast<unsigned char>(data[index]) - lowest);
+        suspect |= static_cast<unsigned char>(offset <= span);
+    }
+    return suspect == 0;
+}
+
+// The bytes an encoding lacks are few and close together (Windows-1252's five lie between
+// 0x81 and 0x9D): blocks without any byte in that range are passed over whole.
+std::optional<BadSpot> single_byte_bad_spot(std::string_view bytes, Encoding encoding) {
+    const auto& decodable = decodable_bytes(encoding);
+    const auto first = std::ranges::find(decodable, false);
+    if (first == decodable.end()) return std::nullopt;
+    const auto lowest = static_cast<unsigned char>(first - decodable.begin());
+    const auto highest = static_cast<unsigned char>(
+        decodable.rend() - std::ranges::find(decodable.rbegin(), decodable.rend(), false) - 1);
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+        const std::size_t size = std::min(kBlock, bytes.size() - at);
+        if (size == kBlock && plain_bytes(bytes.data() + at, kBlock, lowest, highest)) continue;
+        for (std::size_t index = at; index < at + size; ++index) {
+            if (!decodable[static_cast<unsigned char>(bytes[index])]) {
+                return BadSpot{index, 1, false};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_high_surrogate(std::uint32_t value) {
+    return value >= 0xD800 && value <= 0xDBFF;
+}
+
+bool is_low_surrogate(std::uint32_t value) {
+    return value >= 0xDC00 && value <= 0xDFFF;
+}
+
+bool is_surrogate(std::uint32_t value) {
+    return (value & 0xFFFFF800U) == 0xD800U;
+}
+
+// The first spot of a block of UTF-16 or UTF-32 that is not text, if any.
+std::optional<BadSpot> wide_block_bad_spot(std::string_view bytes, std::size_t at, std::size_t end,
+                                           const EncodingInfo& encoding) {
+    const std::size_t unit = encoding.unit;
+    const std::size_t whole = bytes.size() - bytes.size() % unit;
+    for (; at < end; at += unit) {
+        const auto value = code_unit_at(bytes, at, encoding);
+        if (unit == 4) {
+            if (value > 0x10FFFF || is_surrogate(value)) return BadSpot{at, unit, false};
+            continue;
+        }
+        if (is_low_surrogate(value)) return BadSpot{at, unit, false};
+        if (!is_high_surrogate(value)) continue;
+        if (at + unit == whole) return BadSpot{at, unit, true};
+        if (!is_low_surrogate(code_unit_at(bytes, at + unit, encoding))) {
+            return BadSpot{at, unit, false};
+        }
+        at += unit;  // the pair's second half, which may lie in the next block
+    }
+    return std::nullopt;
+}
+
+std::uint16_t byte_swapped(std::uint16_t value) {
+    return __builtin_bswap16(value);
+}
+
+std::uint32_t byte_swapped(std::uint32_t value) {
+    return __builtin_bswap32(value);
+}
+
+// Whether a block of units holds none that needs a closer look: no surrogate, nothing above
+// U+10FFFF. Written so that the compiler checks many units at once.
+template <std::size_t Unit, bool BigEndian>
+bool plain_block(const char* data, std::size_t units) {
+    using Value = std::conditional_t<Unit == 2, std::uint16_t, std::uint32_t>;
+    Value suspect = 0;
+    for (std::size_t index = 0; index < units; ++index) {
+        Value value;
+        std::memcpy(&value, data + index * Unit, Unit);
+        if constexpr (BigEndian != (std::endian::native == std::endian::big)) {
+            value = byte_swapped(value);
+        }
+        if constexpr (Unit == 2) {
+            suspect |= static_cast<Value>((value & 0xF800U) == 0xD800U);
+        } else {
+            suspect |= static_cast<Value>(((value & 0xFFFFF800U) == 0xD800U) | (value > 0x10FFFFU));
+        }
+    }
+    return suspect == 0;
+}
+
+// UTF-16 and UTF-32 are checked by hand: the rules are Unicode's own (a surrogate only in a
+// high-low pair of UTF-16, nothing above U+10FFFF), and iconv checks a whole file several
+// times slower; the conversion of each part still goes through iconv.
+std::optional<BadSpot> wide_bad_spot(std::string_view bytes, const EncodingInfo& encoding) {
+    const std::size_t unit = encoding.unit;
+    const std::size_t whole = bytes.size() - bytes.size() % unit;
+    constexpr std::size_t kBlockUnits = 64;
+    const std::size_t block = kBlockUnits * unit;
+    const auto plain = [&](std::size_t at) {
+        const char* data = bytes.data() + at;
+        if (unit == 2) {
+            return encoding.big_endian ? plain_block<2, true>(data, kBlockUnits)
+                                       : plain_block<2, false>(data, kBlockUnits);
+        }
+        return encoding.big_endian ? plain_block<4, true>(data, kBlockUnits)
+                                   : plain_block<4, false>(data, kBlockUnits);
+    };
+    std::size_t at = 0;
+    while (at < whole) {
+        const std::size_t end = std::min(whole, at + block);
+        if (end - at == block && plain(at)) {
+            at = end;
+            continue;
+        }
+        if (auto spot = wide_block_bad_spot(bytes, at, end, encoding)) return spot;
+        // A pair that ends the block reaches into the next one.
+        at = end;
+        if (unit == 2 && at < whole && at >= unit &&
+            is_high_surrogate(code_unit_at(bytes, at - unit, encoding))) {
+            at += unit;
+        }
+    }
+    if (whole != bytes.size()) return BadSpot{whole, bytes.size() - whole, true};
+    return std::nullopt;
+}
+
+std::optional<BadSpot> first_bad_spot(std::string_view bytes, Encoding encoding) {
+    const auto& row = info(encoding);
+    if (encoding == Encoding::Utf8) {
+        if (is_utf8(bytes)) return std::nullopt;
+        return BadSpot{valid_utf8_prefix(bytes), 1, false};
+    }
+    if (row.unit == 1) return single_byte_bad_spot(bytes, encoding);
+    return wide_bad_spot(bytes, row);
+}
+
+// 1 + the line feeds before `offset`, in the encoding's code units.
+std::size_t line_of(std::string_view bytes, std::size_t offset, const EncodingInfo& encoding) {
+    if (encoding.unit == 1) {
+        return 1 +
+               static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
+    }
+    std::size_t line = 1;
+    for (std::size_t at = 0; at + encoding.unit <= offset; at += encoding.unit) {
+        line += code_unit_at(bytes, at, encoding) == '\n' ? 1 : 0;
+    }
+    return line;
+}
+
+std::string hex_bytes(std::string_view bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+        char hex[6];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(byte));
+        text += (text.empty() ? "" : " ") + std::string(hex);
+    }
+    return text;
+}
+
+std::string where(std::string_view bytes, std::size_t offset, const EncodingInfo& encoding) {
+    return "à la position " + std::to_string(offset) + " (ligne " +
+           std::to_string(line_of(bytes, offset, encoding)) + ")";
+}
+
+std::string bad_spot_reason(std::string_view bytes, const BadSpot& spot, Encoding encoding) {
+    const auto& row = info(encoding);
+    if (spot.cut) {
+        return "le fichier se termine au milieu d’un caractère " + std::string(row.label) + " " +
+               where(bytes, spot.offset, row);
+    }
+    const bool one = spot.length == 1;
+    return std::string(one ? "octet " : "octets ") +
+           hex_bytes(bytes.substr(spot.offset, spot.length)) +
+           (one ? " invalide en " : " invalides en ") + std::string(row.label) + " " +
+           where(bytes, spot.offset, row);
+}
+
+Undecodable not_text(std::string_view bytes, std::size_t nul) {
+    return {"le fichier ne semble pas être du texte (type " + guessed_mime_type(bytes) +
+            ") : octet nul à la position " + std::to_string(nul)};
+}
+
+// Why `bytes` are not text in `encoding`, if they are not: a NUL byte, which only the
+// encodings of wider units explain, or the first byte that is not a whole valid character.
+std::optional<Undecodable> problem_in(std::string_view bytes, Encoding encoding) {
+    if (info(encoding).unit == 1) {
+        if (const void* nul = std::memchr(bytes.data(), 0, bytes.size())) {
+            return not_text(bytes,
+                            static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+        }
+    }
+    if (const auto spot = first_bad_spot(bytes, encoding)) {
+        return Undecodable{bad_spot_reason(bytes, *spot, encoding)};
+    }
+    return std::nullopt;
+}
+
+// The encodings a byte order mark may stand for, longest mark first: FF FE 00 00 is also
+// UTF-16 LE for a text that starts with U+0000.
+std::vector<Encoding> marked_encodings(std::string_view bytes) {
+    std::vector<Encoding> marked;
+    for (const auto encoding : {Encoding::Utf32Le, Encoding::Utf32Be, Encoding::Utf8,
+                                Encoding::Utf16Le, Encoding::Utf16Be}) {
+        if (bytes.starts_with(info(encoding).bom)) marked.push_back(encoding);
+    }
+    return marked;
+}
+
+// Where the detector should look: from the line of the first byte beyond ASCII, since
+// a long ASCII start tells it nothing.
+std::string_view detector_sample(std::string_view bytes) {
+    const auto first_high = std::ranges::find_if(
+        bytes, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
+    auto start = static_cast<std::size_t>(first_high - bytes.begin());
+    const std::size_t earliest = start > 1024 ? start - 1024 : 0;
+    while (start > earliest && bytes[start - 1] != '\n') --start;
+    return bytes.substr(start);
+}
+
+// Text that is neither marked nor UTF-8, and has no NUL byte: one of the single-byte
+// encodings, as uchardet guesses it.
+std::variant<Encoding, Undecodable> guessed_encoding(std::string_view bytes) {
+    const std::string guess = guessed_charset(detector_sample(bytes));
+    const auto named = encoding_named(guess);
+    // Windows-1252 reads every byte that ISO-8859-1 makes a printable character the same,
+    // and holds more (œ, €, curly quotes): it is ISO-8859-1 only with a byte it lacks.
+    std::vector<Encoding> candidates{Encoding::Windows1252};
+    if (named == Encoding::Iso8859_1) {
+        candidates.push_back(Encoding::Iso8859_1);
+    } else if (named && *named != Encoding::Utf8 && info(*named).unit == 1) {
+        candidates = {*named};
+    }
+    std::optional<BadSpot> first_spot;
+    for (const auto candidate : candidates) {
+        const auto spot = first_bad_spot(bytes, candidate);
+        if (!spot) return candidate;
+        if (!first_spot) first_spot = spot;
+    }
+    std::string reason = bad_spot_reason(bytes, *first_spot, candidates.front());
+    if (!named && !guess.empty()) {
+        reason += " ; le texte semble être en " + guess + ", un encodage non pris en charge";
+    }
+    return Undecodable{std::move(reason)};
+}
+
+}  // namespace
+
+std::variant<Encoding, Undecodable> settle_encoding(std::string_view bytes,
+                                                    std::optional<Encoding> forced) {
+    if (forced) {
+        if (auto problem = problem_in(bytes, *forced)) return *std::move(problem);
+        return *forced;
+    }
+    const auto marked = marked_encodings(bytes);
+    if (!marked.empty()) {
+        std::optional<Undecodable> first_problem;
+        for (const auto encoding : marked) {
+            auto problem = problem_in(bytes, encoding);
+            if (!problem) return encoding;
+            if (!first_problem) first_problem = std::move(problem);
+        }
+        return *std::move(first_problem);
+    }
+    const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+    if (nul != nullptr) {
+        return not_text(bytes,
+                        static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+    }
+    if (is_utf8(bytes)) return Encoding::Utf8;
+    return guessed_encoding(bytes);
+}
+
+struct TextDecoder::Handle {
+    IconvHandle iconv;
+};
+
+TextDecoder::TextDecoder(Encoding from)
+    : handle_(std::make_unique<Handle>(Handle{IconvHandle(Encoding::Utf8, from)})) {}
+TextDecoder::TextDecoder(TextDecoder&&) noexcept = default;
+TextDecoder& TextDecoder::operator=(TextDecoder&&) noexcept = default;
+TextDecoder::~TextDecoder() = default;
+
+std::optional<std::size_t> TextDecoder::decode(std::string_view bytes, std::string& text) {
+    const auto stop = convert_appending(handle_->iconv, bytes, text, bytes.size() + 64);
+    if (stop.error != 0 && stop.error != EINVAL) return std::nullopt;
+    return stop.consumed;
+}
+
+}  // namespace tessavin
