@@ -1,11 +1,13 @@
-// Every user command once, with its label and shortcut, for the menus and the
-// keyboard alike.
+// Every user command once, with its label (and its shortcut's, from the
+// shortcut table), for the menus and the keyboard alike.
 import { redo, selectAll, undo } from '@codemirror/commands';
-import { closeSearchPanel, gotoLine, openSearchPanel, searchPanelOpen } from '@codemirror/search';
+import { closeSearchPanel, openSearchPanel, searchPanelOpen } from '@codemirror/search';
 import { fileFormatField } from './editor/file-format-field.js';
+import { goToLine } from './editor/go-to-line.js';
+import { shortcutLabel } from './shortcuts.js';
 import { CR, CRLF, LF } from './text-format.js';
 
-export function buildCommands({ notepad, editor, settings, notices, about }) {
+export function buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont }) {
   const view = () => editor.view;
   const format = () => editor.state.field(fileFormatField);
 
@@ -26,33 +28,37 @@ export function buildCommands({ notepad, editor, settings, notices, about }) {
     }
   };
 
-  const openReplace = () => {
-    openSearchPanel(view());
-    view().dom.querySelector('.cm-search input[name=replace]')?.focus();
+  // Find and replace share one panel, which shows the replace field whenever the text can be
+  // changed; both start in the search field, as the text to look for comes first.
+  const openSearch = () => {
+    const field = searchPanelOpen(view().state) && view().dom.querySelector('.cm-search input[name=search]');
+    if (field) {
+      field.focus();
+      field.select();
+    } else {
+      openSearchPanel(view());
+    }
   };
 
-  return {
-    new: { label: 'Nouveau', shortcut: 'Ctrl+N', run: () => notepad.newDocument() },
-    open: { label: 'Ouvrir…', shortcut: 'Ctrl+O', run: () => notepad.open() },
-    save: { label: 'Enregistrer', shortcut: 'Ctrl+S', run: () => notepad.save() },
-    saveAs: { label: 'Enregistrer sous…', shortcut: 'Ctrl+Maj+S', run: () => notepad.saveAs() },
-    associate: { label: 'Associer aux fichiers texte', run: () => notepad.associate() },
-    clearRecent: { label: 'Vider la liste', run: () => notepad.clearRecent() },
+  const commands = {
+    new: { label: 'Nouveau', run: () => files.newDocument() },
+    open: { label: 'Ouvrir…', run: () => files.open() },
+    save: { label: 'Enregistrer', run: () => files.save() },
+    saveAs: { label: 'Enregistrer sous…', run: () => files.saveAs() },
+    print: { label: 'Imprimer…', run: print },
+    associate: { label: 'Associer aux fichiers texte', run: () => files.associate() },
+    clearRecent: { label: 'Vider la liste', run: () => recent.clear() },
 
-    undo: { label: 'Annuler', shortcut: 'Ctrl+Z', run: () => undo(view()) },
-    redo: { label: 'Rétablir', shortcut: 'Ctrl+Y', run: () => redo(view()) },
-    cut: { label: 'Couper', shortcut: 'Ctrl+X', run: clipboard('cut') },
-    copy: { label: 'Copier', shortcut: 'Ctrl+C', run: clipboard('copy') },
-    paste: { label: 'Coller', shortcut: 'Ctrl+V', run: paste },
-    selectAll: { label: 'Tout sélectionner', shortcut: 'Ctrl+A', run: () => selectAll(view()) && view().focus() },
-    find: {
-      label: 'Rechercher…',
-      shortcut: 'Ctrl+F',
-      run: () => (searchPanelOpen(view().state) ? view().dom.querySelector('.cm-search input[name=search]')?.select() : openSearchPanel(view())),
-    },
-    replace: { label: 'Remplacer…', shortcut: 'Ctrl+H', run: openReplace },
+    undo: { label: 'Annuler', run: () => undo(view()) },
+    redo: { label: 'Rétablir', run: () => redo(view()) },
+    cut: { label: 'Couper', run: clipboard('cut') },
+    copy: { label: 'Copier', run: clipboard('copy') },
+    paste: { label: 'Coller', run: paste },
+    selectAll: { label: 'Tout sélectionner', run: () => selectAll(view()) && view().focus() },
+    find: { label: 'Rechercher…', run: openSearch },
+    replace: { label: 'Remplacer…', run: openSearch },
     closeFind: { label: 'Fermer la recherche', run: () => closeSearchPanel(view()) },
-    gotoLine: { label: 'Aller à la ligne…', shortcut: 'Ctrl+G', run: () => gotoLine(view()) },
+    gotoLine: { label: 'Aller à la ligne…', run: () => goToLine(view()) },
     lineEndingsLf: { label: 'LF (Linux, macOS)', checked: () => format().style === 'LF', run: () => setLineEndings('LF', LF) },
     lineEndingsCrlf: { label: 'CRLF (Windows)', checked: () => format().style === 'CRLF', run: () => setLineEndings('CRLF', CRLF) },
     lineEndingsCr: { label: 'CR (ancien Mac)', checked: () => format().style === 'CR', run: () => setLineEndings('CR', CR) },
@@ -61,12 +67,18 @@ export function buildCommands({ notepad, editor, settings, notices, about }) {
       checked: () => format().bom,
       run: () => editor.setFormat({ ...format(), bom: !format().bom }),
     },
+    reopenWithEncoding: { label: 'Rouvrir avec l’encodage…', run: () => files.reopenWithEncoding() },
+    saveWithEncoding: { label: 'Enregistrer avec l’encodage…', run: () => files.saveWithEncoding() },
 
-    wrap: { label: 'Retour à la ligne automatique', shortcut: 'Alt+Z', checked: () => settings.wrap, run: () => settings.toggleWrap() },
-    zoomIn: { label: 'Zoom avant', shortcut: 'Ctrl++', run: () => settings.zoomIn() },
-    zoomOut: { label: 'Zoom arrière', shortcut: 'Ctrl+-', run: () => settings.zoomOut() },
-    zoomReset: { label: 'Taille normale (100 %)', shortcut: 'Ctrl+0', run: () => settings.resetZoom() },
+    wrap: { label: 'Retour à la ligne automatique', checked: () => settings.wrap, run: () => settings.toggleWrap() },
+    spellCheck: { label: 'Vérification orthographique', checked: () => settings.spellCheck, run: () => settings.toggleSpellCheck() },
+    font: { label: 'Police…', run: chooseFont },
+    zoomIn: { label: 'Zoom avant', run: () => settings.zoomIn() },
+    zoomOut: { label: 'Zoom arrière', run: () => settings.zoomOut() },
+    zoomReset: { label: 'Taille normale (100 %)', run: () => settings.resetZoom() },
 
     about: { label: 'À propos de Tessavin Notepad', run: about },
   };
+  for (const [id, command] of Object.entries(commands)) command.shortcut = shortcutLabel(id);
+  return commands;
 }

@@ -1,14 +1,60 @@
-// Keyboard shortcuts of the notepad's own commands (the editor handles its own keys).
+// Every keyboard shortcut of the notepad's commands, in one table: the menus show
+// the label made from a row's first key, and the page runs the command on any of
+// its keys. Rows marked `editor` are the editor's own keys (CodeMirror runs them):
+// the menus only show them.
 
-/** The command of a key press, or undefined; layouts differ, so zoom keys also match by physical key. */
-export function commandForKey(event) {
-  const ctrl = event.ctrlKey || event.metaKey;
+// A key: `key` (a character, compared in lower case) or `code` (the physical key),
+// with its modifiers; `shift: ANY` matches with or without Shift. Ctrl is Ctrl or Cmd.
+const ANY = 'any';
+const ctrl = (key, more = {}) => ({ ctrl: true, key, ...more });
+const ctrlCode = (code) => ({ ctrl: true, code, shift: ANY });
+
+const SHORTCUTS = {
+  new: { keys: [ctrl('n')] },
+  open: { keys: [ctrl('o')] },
+  save: { keys: [ctrl('s')] },
+  saveAs: { keys: [ctrl('s', { shift: true })] },
+  print: { keys: [ctrl('p')] },
+  undo: { keys: [ctrl('z')], editor: true },
+  redo: { keys: [ctrl('y')], editor: true },
+  cut: { keys: [ctrl('x')], editor: true },
+  copy: { keys: [ctrl('c')], editor: true },
+  paste: { keys: [ctrl('v')], editor: true },
+  selectAll: { keys: [ctrl('a')], editor: true },
+  find: { keys: [ctrl('f')], editor: true },
+  replace: { keys: [ctrl('h')] },
+  gotoLine: { keys: [ctrl('g')] },
+  wrap: { keys: [{ alt: true, key: 'z', shift: ANY }] },
+  // Layouts differ: the zoom keys also match by physical key, with or without Shift.
+  zoomIn: { keys: [ctrl('+', { shift: ANY }), ctrl('=', { shift: ANY }), ctrlCode('NumpadAdd')] },
+  zoomOut: { keys: [ctrl('-', { shift: ANY }), ctrl('_', { shift: ANY }), ctrlCode('NumpadSubtract')] },
+  zoomReset: { keys: [ctrl('0', { shift: ANY }), ctrlCode('Digit0'), ctrlCode('Numpad0')] },
+};
+
+function labelOf({ ctrl: withCtrl, alt, shift, key }) {
+  const modifiers = [withCtrl && 'Ctrl', alt && 'Alt', shift === true && 'Maj'].filter(Boolean);
+  return [...modifiers, key.toUpperCase()].join('+');
+}
+
+/** The menu label of a command's shortcut, e.g. 'Ctrl+Maj+S', or undefined. */
+export function shortcutLabel(command) {
+  const shortcut = SHORTCUTS[command];
+  return shortcut && labelOf(shortcut.keys[0]);
+}
+
+function matches(keyOf, event) {
   const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
-  if (event.altKey && !ctrl && key === 'z') return 'wrap';
-  if (!ctrl || event.altKey) return undefined;
-  if (key === '+' || key === '=' || event.code === 'NumpadAdd') return 'zoomIn';
-  if (key === '-' || key === '_' || event.code === 'NumpadSubtract') return 'zoomOut';
-  if (key === '0' || event.code === 'Digit0' || event.code === 'Numpad0') return 'zoomReset';
-  if (event.shiftKey) return key === 's' ? 'saveAs' : undefined;
-  return { n: 'new', o: 'open', s: 'save', g: 'gotoLine', h: 'replace' }[key];
+  return (
+    Boolean(keyOf.ctrl) === (event.ctrlKey || event.metaKey) &&
+    Boolean(keyOf.alt) === event.altKey &&
+    (keyOf.shift === ANY || Boolean(keyOf.shift) === event.shiftKey) &&
+    (keyOf.code ? keyOf.code === event.code : keyOf.key === key)
+  );
+}
+
+/** The command the page runs for a key press, or undefined (the editor's own keys included). */
+export function commandForKey(event) {
+  return Object.keys(SHORTCUTS).find(
+    (command) => !SHORTCUTS[command].editor && SHORTCUTS[command].keys.some((keyOf) => matches(keyOf, event)),
+  );
 }

@@ -1,9 +1,12 @@
-// How a file's bytes differ from what the editor shows: a byte-order mark and
-// its line separators. The editor splits lines on CR LF, CR and LF alike and
-// joins them with LF, so the original separators are kept here and put back
-// on save; an unchanged file is written back byte for byte.
+// How a file's bytes differ from what the editor shows: its encoding, a
+// byte-order mark and its line separators. The editor splits lines on CR LF,
+// CR and LF alike and joins them with LF, so the original separators are kept
+// here and put back on save; an unchanged file is written back byte for byte.
 
 export const BOM = '\uFEFF';
+
+/** The encoding of new documents, and the one any text can be saved in. */
+export const UTF8 = 'UTF-8';
 
 // Codes stored per line break of a mixed file, in the order of SEPARATORS.
 export const LF = 0;
@@ -50,7 +53,7 @@ function breakCodes(text, total) {
  * gets one code per break, in order, and the most frequent separator, used for
  * breaks typed later. Parts with one kind of break are only counted.
  */
-export class LineEndingTally {
+class LineEndingTally {
   constructor() {
     this.counts = [0, 0, 0];
     // Per part: its break codes when it mixes them, else { code, count }.
@@ -90,22 +93,42 @@ export class LineEndingTally {
   }
 }
 
-/** The line-ending style of a whole text: see LineEndingTally. */
-export function detectLineEndings(text) {
-  const tally = new LineEndingTally();
-  tally.add(text);
-  return tally.result();
+/**
+ * Turns the text of a file, whole or in parts, into the text the editor gets and the
+ * format that restores the file: { encoding, bom, style, separators, fill }. The mark
+ * comes off the first part; every part is scanned for its line breaks once. The editor
+ * normalises the breaks itself, so the text keeps them.
+ */
+export class FileTextDecoder {
+  /** `encoding`: the name the program read the file in; the text arrives as UTF-8 whatever it is. */
+  constructor(encoding = UTF8) {
+    this.encoding = encoding;
+    this.bom = null;
+    this.lineEndings = new LineEndingTally();
+  }
+
+  /** The editor text of the next part. */
+  add(raw) {
+    let text = raw;
+    if (this.bom === null && raw !== '') {
+      this.bom = raw.startsWith(BOM);
+      if (this.bom) text = raw.slice(1);
+    }
+    this.lineEndings.add(text);
+    return text;
+  }
+
+  /** The format of the parts added so far. */
+  format() {
+    return { encoding: this.encoding, bom: this.bom ?? false, ...this.lineEndings.result() };
+  }
 }
 
-/**
- * Splits raw file text into the text the editor gets and the format that
- * restores the file: { text, format: { bom, style, separators, fill } }.
- * The editor normalises the breaks itself, so the text keeps them.
- */
-export function decodeFileText(raw) {
-  const bom = raw.startsWith(BOM);
-  const text = bom ? raw.slice(1) : raw;
-  return { text, format: { bom, ...detectLineEndings(text) } };
+/** A whole file's text: { text, format }, see FileTextDecoder. */
+export function decodeFileText(raw, encoding = UTF8) {
+  const decoder = new FileTextDecoder(encoding);
+  const text = decoder.add(raw);
+  return { text, format: decoder.format() };
 }
 
 /**
@@ -170,7 +193,16 @@ export function lineEndingLabel(style) {
   return style === 'mixed' ? 'Mixte' : style;
 }
 
-/** The status-bar text of the encoding. */
-export function encodingLabel(bom) {
-  return bom ? 'UTF-8 avec BOM' : 'UTF-8';
+/** Whether an encoding has a byte-order mark; the single-byte ones have none, and the program drops it. */
+export function encodingHasMark(encoding) {
+  return encoding.startsWith('UTF-');
+}
+
+/**
+ * The status-bar text of a format's encoding: its label as the program names it (`labels`, a Map
+ * from names; the name itself until they are known), and whether the file starts with a mark.
+ */
+export function encodingLabel({ encoding, bom }, labels = new Map()) {
+  const label = labels.get(encoding) ?? encoding;
+  return bom && encodingHasMark(encoding) ? `${label} avec BOM` : label;
 }

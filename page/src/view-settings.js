@@ -1,10 +1,16 @@
-// Zoom and word wrap, remembered in localStorage between runs.
+// Zoom, word wrap, spell checking and the text's font, remembered in localStorage between runs.
 
 export const ZOOM_STEPS = [50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300];
 export const DEFAULT_ZOOM = 100;
-const BASE_FONT_PX = 14;
 const ZOOM_KEY = 'tessavin.zoom';
 const WRAP_KEY = 'tessavin.wordWrap';
+const SPELL_CHECK_KEY = 'tessavin.spellCheck';
+const FONT_KEY = 'tessavin.font';
+
+// The text's font: `family` null means the built-in list of monospace fonts; `size` in points.
+export const DEFAULT_FONT = { family: null, size: 10.5 };
+export const FONT_SIZES = { smallest: 6, largest: 48 };
+const PX_PER_POINT = 4 / 3;
 
 /** The next zoom step up (direction 1) or down (-1); a level between steps moves to the nearest step that way. */
 export function steppedZoom(current, direction) {
@@ -14,6 +20,25 @@ export function steppedZoom(current, direction) {
 
 export function zoomLabel(zoom) {
   return `${zoom} %`;
+}
+
+function storedFont(storage) {
+  try {
+    const { family, size } = JSON.parse(storage.getItem(FONT_KEY));
+    if ((family === null || (typeof family === 'string' && family !== '')) && validFontSize(size)) return { family, size };
+  } catch {
+    // Nothing stored, or not by this page: the default font.
+  }
+  return DEFAULT_FONT;
+}
+
+export function validFontSize(size) {
+  return Number.isFinite(size) && size >= FONT_SIZES.smallest && size <= FONT_SIZES.largest;
+}
+
+/** A family name as a CSS font-family value, falling back on monospace. */
+export function cssFontFamily(family) {
+  return `"${family.replace(/["\\]/g, '\\$&')}", monospace`;
 }
 
 function storedZoom(storage) {
@@ -27,17 +52,22 @@ export class ViewSettings {
     this.onChange = onChange;
     this.zoom = storedZoom(storage);
     this.wrap = storage.getItem(WRAP_KEY) === 'true';
-    this.applyZoom();
+    this.spellCheck = storage.getItem(SPELL_CHECK_KEY) !== 'false';
+    this.font = storedFont(storage);
+    this.applyFont();
   }
 
-  applyZoom() {
-    document.documentElement.style.setProperty('--editor-font-size', `${(BASE_FONT_PX * this.zoom) / 100}px`);
+  applyFont() {
+    const style = document.documentElement.style;
+    style.setProperty('--editor-font-size', `${(this.font.size * PX_PER_POINT * this.zoom) / 100}px`);
+    if (this.font.family === null) style.removeProperty('--editor-font');
+    else style.setProperty('--editor-font', cssFontFamily(this.font.family));
   }
 
   setZoom(zoom) {
     this.zoom = zoom;
     this.storage.setItem(ZOOM_KEY, String(zoom));
-    this.applyZoom();
+    this.applyFont();
     this.onChange();
   }
 
@@ -56,6 +86,20 @@ export class ViewSettings {
   toggleWrap() {
     this.wrap = !this.wrap;
     this.storage.setItem(WRAP_KEY, String(this.wrap));
+    this.onChange();
+  }
+
+  toggleSpellCheck() {
+    this.spellCheck = !this.spellCheck;
+    this.storage.setItem(SPELL_CHECK_KEY, String(this.spellCheck));
+    this.onChange();
+  }
+
+  /** `font`: {family (a name, or null for the built-in list), size (points)}. */
+  setFont(font) {
+    this.font = { family: font.family, size: font.size };
+    this.storage.setItem(FONT_KEY, JSON.stringify(this.font));
+    this.applyFont();
     this.onChange();
   }
 }

@@ -1,36 +1,230 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { IDBFactory } from 'fake-indexeddb';
-import { DraftKeeper, IndexedDbDraftStore, MemoryDraftStore, draftDelay } from '../src/drafts.js';
+import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
+import { ChangeSet, EditorState, Text } from '@codemirror/state';
+import { DocumentModel } from '../src/document/document-model.js';
+import { fileFormatField, setFileFormat } from '../src/editor/file-format-field.js';
+import { ALIVE_FOR, DraftKeeper, HEARTBEAT, WRITE_PAUSE, WRITE_WAIT } from '../src/drafts/draft-keeper.js';
+import { CHUNK_LENGTH, EDITS_LIMIT, editsListing, editsOn, editsRecord, keepsEdits, rechunk, restoredFormat, textOf } from '../src/drafts/draft-records.js';
+import { IndexedDbDraftStore, MemoryDraftStore } from '../src/drafts/draft-store.js';
+import { decodeFileText } from '../src/text-format.js';
+
+const STAMP = { size: 10, modified: '1700000000000000000', changed: '1700000000000000000', inode: '42', device: '2049' };
+
+// A document as the page holds it: `raw` read from `path` (null: text no file holds), its stamp known.
+function documentOf(raw, { path = '/d/note.txt', stamp = STAMP } = {}) {
+  const { text, format } = decodeFileText(raw);
+  const state = EditorState.create({ doc: text, extensions: [fileFormatField.init(() => format)] });
+  const model = new DocumentModel(state, { path, name: path === null ? 'Sans titre' : undefined, onDisk: path !== null });
+  if (path !== null) model.setStamp(stamp);
+  model.updateModified();
+  return model;
+}
+
+/** Edits the document as the editor would report it; returns the change set. */
+function edit(model, spec) {
+  const transaction = model.state.update(spec);
+  model.state = transaction.state;
+  if (transaction.docChanged) model.noteEdit(transaction.changes);
+  model.updateModified();
+  return transaction.changes;
+}
 
 const STORES = [
-  { name: 'IndexedDB', create: () => new IndexedDbDraftStore(new IDBFactory()) },
+  { name: 'IndexedDB', create: () => new IndexedDbDraftStore(new IDBFactory(), IDBKeyRange) },
   { name: 'memory', create: () => new MemoryDraftStore() },
 ];
 
 for (const { name, create } of STORES) {
   describe(`${name} draft store`, () => {
-    test('puts, replaces, lists and deletes records by id', async () => {
+    test('writes a record with its chunks in one go, drops chunks by number or all, and deletes everything of a session', async () => {
       const store = create();
       const separators = new Uint8Array([0, 1, 2]);
-      await store.put({ id: 'a', text: 'un', format: { style: 'mixed', separators } });
-      await store.put({ id: 'b', text: 'deux' });
-      await store.put({ id: 'a', text: 'un bis', format: { style: 'mixed', separators } });
-      await store.delete('b');
+      await store.write({ id: 'a', updatedAt: 1, format: { style: 'mixed', separators } }, { put: [{ number: 0, text: 'un ' }, { number: 1, text: 'deux' }] });
+      await store.write({ id: 'b', updatedAt: 2 }, { put: [{ number: 0, text: 'autre' }] });
+      assert.deepEqual(await store.chunks('a', [1, 0, 7]), ['deux', 'un ', undefined]);
+
+      await store.write({ id: 'a', updatedAt: 3, format: { style: 'mixed', separators } }, { put: [{ number: 2, text: 'trois' }], drop: [0] });
+      assert.deepEqual(await store.chunks('a', [0, 1, 2]), [undefined, 'deux', 'trois']);
+      await store.write({ id: 'a', updatedAt: 4 }, { put: [{ number: 3, text: 'neuf' }], drop: 'all' });
+      assert.deepEqual(await store.chunks('a', [1, 2, 3]), [undefined, undefined, 'neuf']);
+
+      const { drafts, alive } = await store.list();
+      assert.deepEqual(drafts.map((draft) => [draft.id, draft.updatedAt]).sort(), [['a', 4], ['b', 2]]);
+      assert.deepEqual([...alive].sort(), [['a', 4], ['b', 2]]);
+
+      await store.delete('a');
       await store.delete('missing');
-      const records = await store.list();
-      assert.equal(records.length, 1);
-      assert.equal(records[0].text, 'un bis');
-      assert.deepEqual([...records[0].format.separators], [0, 1, 2]);
+      assert.deepEqual((await store.list()).drafts.map((draft) => draft.id), ['b']);
+      assert.deepEqual(await store.chunks('a', [3]), [undefined]);
+      assert.deepEqual(await store.chunks('b', [0]), ['autre'], "another session's chunks stay");
+    });
+
+    test('a heartbeat marks the session alive and tells whether its record is still there', async () => {
+      const store = create();
+      assert.equal(await store.heartbeat('a', 5), false);
+      await store.write({ id: 'a', updatedAt: 6 });
+      assert.equal(await store.heartbeat('a', 9), true);
+      assert.equal((await store.list()).alive.get('a'), 9);
     });
   });
 }
 
-test('an IndexedDB draft outlives the page that wrote it', async () => {
-  const factory = new IDBFactory();
-  await new IndexedDbDraftStore(factory).put({ id: 'earlier', text: 'à garder', updatedAt: 1 });
-  const records = await new IndexedDbDraftStore(factory).list();
-  assert.deepEqual(records, [{ id: 'earlier', text: 'à garder', updatedAt: 1 }]);
+describe('IndexedDB drafts across page loads', () => {
+  test('a draft outlives the page that wrote it', async () => {
+    const factory = new IDBFactory();
+    await new IndexedDbDraftStore(factory, IDBKeyRange).write({ id: 'earlier', kind: 'text', chunks: [0], length: 8, updatedAt: 1 }, { put: [{ number: 0, text: 'à garder' }] });
+    const later = new IndexedDbDraftStore(factory, IDBKeyRange);
+    const [draft] = (await later.list()).drafts;
+    assert.equal(textOf(draft, await later.chunks(draft.id, draft.chunks)), 'à garder');
+  });
+
+  test('drafts written before the chunks and heartbeats existed are still offered and read', async () => {
+    const factory = new IDBFactory();
+    await new Promise((resolve, reject) => {
+      const request = factory.open('tessavin-notepad', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('drafts', { keyPath: 'id' }).put({ id: 'v1', name: 'vieux.txt', text: 'ancien texte', updatedAt: 3 });
+      request.onsuccess = () => {
+        request.result.close();
+        resolve();
+      };
+      request.onerror = () => reject(request.error);
+    });
+    const keeper = new DraftKeeper({ store: new IndexedDbDraftStore(factory, IDBKeyRange), sessionId: 'me' });
+    const [draft] = await keeper.others();
+    assert.equal(draft.id, 'v1');
+    assert.equal(await keeper.textOf(draft), 'ancien texte');
+  });
+});
+
+// A pseudo-random sequence, the same on every run.
+function randomFrom(seed) {
+  let state = seed;
+  return (limit) => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return state % limit;
+  };
+}
+
+describe('draft records', () => {
+  test('chunks of a text follow random edits, and only chunks near an edit are written again', () => {
+    const random = randomFrom(7);
+    let number = 0;
+    const newNumber = () => number++;
+    let doc = Text.of(['x'.repeat(3 * CHUNK_LENGTH + 123)]);
+    let { layout, put } = rechunk([], null, doc, newNumber);
+    const texts = new Map(put.map((chunk) => [chunk.number, chunk.text]));
+    for (let step = 0; step < 300; step++) {
+      const from = random(doc.length + 1);
+      const to = Math.min(doc.length, from + (random(4) === 0 ? random(2 * CHUNK_LENGTH) : random(3)));
+      const insert = random(5) === 0 ? 'y\n'.repeat(random(CHUNK_LENGTH)) : 'abc\n'.slice(random(4));
+      const changes = ChangeSet.of({ from, to, insert }, doc.length);
+      doc = changes.apply(doc);
+      const result = rechunk(layout, changes, doc, newNumber);
+      if (to - from <= 2 && insert.length <= 4) assert.ok(result.put.length <= 3, `step ${step}: a small edit rewrote ${result.put.length} chunks`);
+      for (const dropped of result.drop) texts.delete(dropped);
+      for (const chunk of result.put) texts.set(chunk.number, chunk.text);
+      layout = result.layout;
+      assert.equal(layout.map((chunk) => texts.get(chunk.number)).join(''), doc.toString(), `step ${step}`);
+      assert.ok(layout.every((chunk) => chunk.length > 0 && chunk.length <= CHUNK_LENGTH));
+    }
+  });
+
+  test('an edits record stores the edits, and brings the same text and format back on the same file', () => {
+    const raw = 'un\r\ndeux\ntrois\r\n'.repeat(3);
+    const cases = [
+      { name: 'typing in a mixed file', spec: (doc) => ({ changes: { from: doc.line(2).to, insert: ' !\nnouvelle' } }) },
+      { name: 'deleting across lines', spec: (doc) => ({ changes: { from: 1, to: doc.line(4).to } }) },
+      { name: 'mark added', spec: (doc, format) => ({ changes: { from: 0, insert: '>' }, effects: setFileFormat.of({ ...format, bom: true }) }) },
+      { name: 'made CRLF', spec: (doc, format) => ({ effects: setFileFormat.of({ ...format, style: 'CRLF', separators: null, fill: 1 }) }) },
+    ];
+    for (const { name, spec } of cases) {
+      const model = documentOf(raw);
+      edit(model, spec(model.state.doc, model.format));
+      const record = structuredClone(editsRecord(model));
+      assert.ok(JSON.stringify(record).length < 500, `${name}: the record holds the edits, not the text`);
+
+      const again = documentOf(raw);
+      const changes = editsOn(record, again.state.doc, again.base.stamp);
+      edit(again, { changes });
+      edit(again, { effects: setFileFormat.of(restoredFormat(record, again.format)) });
+      assert.equal(again.fileText(), model.fileText(), name);
+    }
+  });
+
+  test('a document is kept as its file plus edits only while the file holds its base and the edits are small', () => {
+    const file = (change = () => {}) => () => {
+      const model = documentOf('abc\n');
+      change(model);
+      return model;
+    };
+    const cases = [
+      { name: 'a file, a few keys typed', make: file(), insert: 'xyz', edits: true },
+      { name: 'no file', make: () => documentOf('abc\n', { path: null }), insert: 'xyz', edits: false },
+      { name: 'stamp not known yet', make: file((model) => (model.base.stamp = undefined)), insert: 'xyz', edits: false },
+      { name: 'file changed on disk', make: file((model) => model.diskChanged()), insert: 'xyz', edits: false },
+      { name: 'file gone', make: file((model) => model.dropBase()), insert: 'xyz', edits: false },
+      { name: 'a huge paste', make: file(), insert: 'p'.repeat(EDITS_LIMIT + 1), edits: false },
+    ];
+    for (const { name, make, insert, edits } of cases) {
+      const model = make();
+      edit(model, { changes: { from: 0, insert } });
+      assert.equal(keepsEdits(model), edits, name);
+    }
+  });
+
+  test('edits are not applied to a file other than the one they were made to', () => {
+    const model = documentOf('abc\n');
+    edit(model, { changes: { from: 3, insert: 'd' } });
+    const record = structuredClone(editsRecord(model));
+    const { doc } = model.base;
+    const cases = [
+      { name: 'the same file', doc, stamp: STAMP, fits: true },
+      { name: 'changed since', doc, stamp: { ...STAMP, modified: '1800000000000000000' }, fits: false },
+      { name: 'replaced by another file', doc, stamp: { ...STAMP, inode: '43' }, fits: false },
+      { name: 'gone', doc, stamp: null, fits: false },
+      { name: 'stamp unknown', doc, stamp: undefined, fits: false },
+      { name: 'same stamp, other length', doc: Text.of(['abcd', '']), stamp: STAMP, fits: false },
+    ];
+    for (const { name, doc: file, stamp, fits } of cases) assert.equal(editsOn(record, file, stamp) !== null, fits, name);
+    assert.equal(editsOn({ ...record, changes: [3, 'not a change set'] }, doc, STAMP), null, 'damaged record');
+  });
+
+  test('edits that no longer fit their file are listed with where they began in it', () => {
+    const model = documentOf('première ligne\ndeuxième ligne\ntroisième\n');
+    const doc = model.state.doc;
+    edit(model, {
+      changes: [
+        { from: doc.line(2).from + 9, insert: 'nouvelle ' },
+        { from: doc.line(3).from, to: doc.line(3).from + 5 },
+        { from: doc.line(3).to, insert: ' fin\net suite' },
+      ],
+    });
+    const listing = editsListing(structuredClone(editsRecord(model)), 'En-tête.');
+    assert.equal(
+      listing,
+      [
+        'En-tête.', '', "Modifications de /d/note.txt, aux lignes du fichier tel qu'il était :", '',
+        'Ligne 2, colonne 10, ajouté :', 'nouvelle ', '',
+        'Ligne 3, colonne 1 : 5 caractères supprimés.', '',
+        'Ligne 3, colonne 10, ajouté :', ' fin\net suite', '',
+      ].join('\n'),
+    );
+  });
+
+  test('a text draft comes back whole or not at all', () => {
+    const record = { kind: 'text', chunks: [4, 2], length: 9 };
+    const cases = [
+      { name: 'whole', record, texts: ['un ', 'deux !'], text: 'un deux !' },
+      { name: 'from before the chunks', record: { text: 'ancien' }, texts: [], text: 'ancien' },
+      { name: 'a chunk missing', record, texts: ['un ', undefined], error: /morceaux du brouillon manquent/ },
+      { name: 'shorter than written', record, texts: ['un ', 'deux'], error: /incomplet/ },
+    ];
+    for (const { name, record: each, texts, text, error } of cases) {
+      if (error) assert.throws(() => textOf(each, texts), error, name);
+      else assert.equal(textOf(each, texts), text, name);
+    }
+  });
 });
 
 // A clock and timers that move only when the test advances them.
@@ -41,16 +235,17 @@ function virtualTime() {
   return {
     now: () => now,
     setTimeout(run, delay) {
-      pending.set(next, { run, at: now + delay, delay });
+      pending.set(next, { run, at: now + Math.max(0, delay) });
       return next++;
     },
     clearTimeout(id) {
       pending.delete(id);
     },
-    delays: () => [...pending.values()].map((timer) => timer.delay),
-    advance(milliseconds) {
+    async advance(milliseconds) {
       const end = now + milliseconds;
       for (;;) {
+        // Let writes under way settle before the clock moves on.
+        for (let turn = 0; turn < 20; turn++) await Promise.resolve();
         const [id, timer] = [...pending.entries()].sort((a, b) => a[1].at - b[1].at)[0] ?? [];
         if (!timer || timer.at > end) break;
         pending.delete(id);
@@ -62,120 +257,218 @@ function virtualTime() {
   };
 }
 
-function keeper(options = {}) {
-  const store = new MemoryDraftStore();
-  const time = virtualTime();
-  const drafts = new DraftKeeper({ store, sessionId: 'me', timers: time, now: time.now, ...options });
-  return { store, time, drafts };
+/** The timers of a program that can be killed: they stop with it. */
+function killable(time) {
+  const ids = new Set();
+  return {
+    now: time.now,
+    setTimeout(run, delay) {
+      const id = time.setTimeout(() => ids.delete(id) && run(), delay);
+      ids.add(id);
+      return id;
+    },
+    clearTimeout(id) {
+      ids.delete(id);
+      time.clearTimeout(id);
+    },
+    kill() {
+      for (const id of ids) time.clearTimeout(id);
+      ids.clear();
+    },
+  };
+}
+
+function keeper({ store = new MemoryDraftStore(), sessionId = 'me', time = virtualTime(), onError } = {}) {
+  const writes = [];
+  const write = store.write.bind(store);
+  store.write = async (draft, chunks) => {
+    writes.push({ at: time.now(), draft, chunks });
+    return write(draft, chunks);
+  };
+  const drafts = new DraftKeeper({ store, sessionId, timers: time, now: time.now, onError });
+  return { store, time, drafts, writes };
+}
+
+async function storedText(drafts, id = 'me') {
+  const draft = (await drafts.store.list()).drafts.find((each) => each.id === id);
+  return draft && drafts.textOf(draft);
 }
 
 describe('draft keeper', () => {
-  test('writes the latest text once after a burst of edits, built only then', async () => {
-    const { store, time, drafts } = keeper();
-    let built = 0;
-    for (const text of ['a', 'ab', 'abc']) {
-      drafts.changed(() => {
-        built++;
-        return { name: 'Sans titre', path: null, text };
-      });
-    }
-    assert.equal(time.delays().length, 1);
-    time.advance(1000);
-    assert.equal(built, 0, 'the burst ended too recently');
-    time.advance(500);
-    assert.equal(built, 1);
-    await drafts.flush();
-    assert.deepEqual(await store.list(), [{ id: 'me', name: 'Sans titre', path: null, text: 'abc', updatedAt: 1500 }]);
-  });
-
-  test('while typing goes on, a write waits for a pause, but never past three delays', async () => {
-    const writes = [];
-    const { store, time, drafts } = keeper();
-    store.put = async (draft) => writes.push(`${draft.text}@${draft.updatedAt}`);
-    const type = (text) => drafts.changed(() => ({ text }), 5_000_000);
+  test('a pause in typing is written at once, and steady typing at least every few hundred milliseconds', async () => {
+    const { time, drafts, writes } = keeper();
+    const model = documentOf('', { path: null });
+    const type = (text) => drafts.documentChanged(model, edit(model, { changes: { from: model.state.doc.length, insert: text } }));
     type('a');
-    time.advance(2500);
-    type('ab');
-    time.advance(600);
-    await drafts.queue;
-    assert.deepEqual(writes, [], 'typing 0.6 s ago postpones the write');
-    time.advance(1000);
-    await drafts.queue;
-    assert.deepEqual(writes, ['ab@4000'], 'written once the pause lasts');
-    for (let at = 0; at < 12_000; at += 200) {
-      type(`long${at}`);
-      time.advance(200);
+    await time.advance(WRITE_PAUSE - 1);
+    type('b');
+    await time.advance(WRITE_PAUSE);
+    assert.deepEqual(writes.map((each) => each.at), [2 * WRITE_PAUSE - 1], 'written a pause after the last key');
+
+    writes.length = 0;
+    for (let at = 0; at < 2000; at += 50) {
+      type('x');
+      await time.advance(50);
     }
+    // Typed from 300 ms to 2300 ms: each key is stored at most WRITE_WAIT after it was typed.
+    const times = [300, ...writes.map((each) => each.at), 2300];
+    const gaps = times.slice(1).map((at, index) => at - times[index]);
+    assert.ok(gaps.every((gap) => gap <= WRITE_WAIT), `gaps between writes: ${gaps}`);
     await drafts.flush();
-    // Typed from 4.1 s to 16.1 s: written 9 s after the first change, then the rest at the end.
-    assert.deepEqual(writes.slice(1), ['long8800@13100', 'long11800@16100']);
+    assert.equal(await storedText(drafts), `ab${'x'.repeat(40)}`);
   });
 
-  test('a document back to its saved text removes the draft', async () => {
-    const { store, drafts } = keeper();
-    drafts.changed(() => ({ text: 'modifié' }));
+  test('an edit of a big file stores the edit, not the file', async () => {
+    const { time, drafts, writes } = keeper();
+    const model = documentOf('une ligne de texte ordinaire\n'.repeat(200_000));
+    for (const insert of 'bonjour') drafts.documentChanged(model, edit(model, { changes: { from: 1000, insert } }));
+    await time.advance(WRITE_WAIT);
+    const [{ draft, chunks }] = writes;
+    assert.equal(draft.kind, 'edits');
+    assert.ok(JSON.stringify(draft).length < 1000, `${JSON.stringify(draft).length} characters stored`);
+    assert.deepEqual(chunks.put ?? [], []);
+    const again = documentOf('une ligne de texte ordinaire\n'.repeat(200_000));
+    assert.equal(editsOn(draft, again.state.doc, STAMP).apply(again.state.doc).toString(), model.state.doc.toString());
+  });
+
+  test('text no file holds is stored in chunks, and an edit rewrites only the chunks it touches', async () => {
+    const { time, drafts, writes } = keeper();
+    const model = documentOf('', { path: null });
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'z'.repeat(5 * CHUNK_LENGTH) } }));
+    await time.advance(WRITE_WAIT);
+    assert.equal(writes[0].chunks.put.length, 5);
+    drafts.documentChanged(model, edit(model, { changes: { from: 2 * CHUNK_LENGTH + 10, insert: 'milieu' } }));
+    await time.advance(WRITE_WAIT);
+    assert.deepEqual(writes[1].chunks.put.map((chunk) => chunk.text.length), [CHUNK_LENGTH, 6]);
+    assert.equal(await storedText(drafts), model.state.doc.toString());
+  });
+
+  test('a draft follows the document from file edits to text and back to nothing', async () => {
+    const { store, time, drafts } = keeper();
+    const model = documentOf('sur le disque\n');
+    const kind = async () => (await store.list()).drafts.find((draft) => draft.id === 'me')?.kind;
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: '> ' } }));
+    await time.advance(WRITE_WAIT);
+    assert.equal(await kind(), 'edits');
+
+    // Changed on disk behind the page's back: the file no longer holds the base.
+    model.diskChanged();
+    drafts.documentChanged(model, null);
     await drafts.flush();
-    drafts.changed(() => null);
+    assert.equal(await kind(), 'text');
+    assert.equal(await storedText(drafts), '> sur le disque\n');
+
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, to: 2 } }));
+    model.setBase(model.state.doc, model.format, STAMP);
+    model.updateModified();
+    drafts.documentChanged(model, null);
     await drafts.flush();
-    assert.deepEqual(await store.list(), []);
+    assert.equal(await kind(), undefined);
+    assert.deepEqual(store.pieces.get('me') ?? new Map(), new Map(), 'no chunk left behind');
   });
 
   test('discard cancels a pending write', async () => {
     const { store, time, drafts } = keeper();
-    drafts.changed(() => ({ text: 'jeté' }));
+    const model = documentOf('', { path: null });
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'jeté' } }));
     await drafts.discard();
-    time.advance(60_000);
+    await time.advance(60_000);
     await drafts.flush();
-    assert.deepEqual(await store.list(), []);
+    assert.deepEqual((await store.list()).drafts, []);
   });
 
-  test('drafts of earlier sessions are listed newest first and left alone', async () => {
-    const { store, drafts } = keeper();
-    await store.put({ id: 'old', text: 'vieux', updatedAt: 10 });
-    await store.put({ id: 'new', text: 'récent', updatedAt: 20 });
-    drafts.changed(() => ({ text: 'le mien' }));
+  test("drafts of sessions that are gone are offered newest first; another window's draft is left alone", async () => {
+    const store = new MemoryDraftStore();
+    const time = virtualTime();
+    const { drafts: other } = keeper({ store, sessionId: 'other window', time });
+    const { drafts: mine } = keeper({ store, sessionId: 'me', time });
+    await time.advance(60_000);
+    await store.write({ id: 'old', updatedAt: 10 });
+    await store.write({ id: 'new', updatedAt: 20 });
+    const model = documentOf('', { path: null });
+    other.documentChanged(model, edit(model, { changes: { from: 0, insert: 'ouvert ailleurs' } }));
+    mine.documentChanged(documentOf('', { path: null }), null);
+    await time.advance(WRITE_WAIT);
+
+    const offered = mine.others();
+    await time.advance(ALIVE_FOR + HEARTBEAT);
+    assert.deepEqual((await offered).map((draft) => draft.id), ['new', 'old']);
+  });
+
+  test('a draft whose session ended just before is offered once it stays silent', async () => {
+    const store = new MemoryDraftStore();
+    const time = virtualTime();
+    const program = killable(time);
+    const { drafts: ended } = keeper({ store, sessionId: 'ended', time: program });
+    const model = documentOf('', { path: null });
+    ended.documentChanged(model, edit(model, { changes: { from: 0, insert: 'tapé avant la fin' } }));
+    await time.advance(WRITE_WAIT);
+    program.kill();
+    const { drafts: mine } = keeper({ store, time });
+    let offered = null;
+    mine.others().then((drafts) => (offered = drafts));
+    await time.advance(ALIVE_FOR - WRITE_WAIT - 1);
+    assert.equal(offered, null, 'it might still be alive');
+    await time.advance(WRITE_WAIT + 2);
+    assert.deepEqual(offered.map((draft) => draft.id), ['ended']);
+  });
+
+  test('a draft removed by another window is written again whole', async () => {
+    const { store, time, drafts } = keeper();
+    const model = documentOf('', { path: null });
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'y'.repeat(2 * CHUNK_LENGTH) } }));
+    await time.advance(WRITE_WAIT);
+    await store.delete('me');
+    await time.advance(HEARTBEAT + WRITE_WAIT);
+    assert.equal(await storedText(drafts), model.state.doc.toString());
+  });
+
+  test('a failing store is reported and the next write starts afresh', async () => {
+    const errors = [];
+    const { store, time, drafts } = keeper({ onError: (error) => errors.push(error.message) });
+    const model = documentOf('', { path: null });
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'w'.repeat(3 * CHUNK_LENGTH) } }));
+    await time.advance(WRITE_WAIT);
+    const write = store.write;
+    store.write = async () => {
+      throw new Error('QuotaExceededError');
+    };
+    drafts.documentChanged(model, edit(model, { changes: { from: 5, insert: 'perdu ?' } }));
+    await time.advance(WRITE_WAIT);
+    store.write = write;
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'et ' } }));
+    await time.advance(WRITE_WAIT);
+    assert.deepEqual(errors, ['QuotaExceededError']);
+    assert.equal(await storedText(drafts), model.state.doc.toString());
+  });
+
+  test('tells whether the store holds the document as it is now', async () => {
+    const { store, time, drafts } = keeper({ onError: () => {} });
+    const model = documentOf('', { path: null });
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'a' } }));
+    assert.equal(drafts.upToDate(), false);
+    await time.advance(WRITE_WAIT);
+    assert.equal(drafts.upToDate(), true);
+    store.write = async () => {
+      throw new Error('disque plein');
+    };
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'b' } }));
     await drafts.flush();
-    await drafts.discard();
-    assert.deepEqual((await drafts.others()).map((draft) => draft.id), ['new', 'old']);
-    await drafts.forget('old');
-    assert.deepEqual((await store.list()).map((draft) => draft.id), ['new']);
+    assert.equal(drafts.upToDate(), false);
   });
 
   test('restoring writes under this session before the old record goes', async () => {
     const { store, drafts } = keeper();
-    await store.put({ id: 'old', text: 'à restaurer', updatedAt: 10 });
+    await store.write({ id: 'old', kind: 'text', chunks: [], length: 0, updatedAt: 10 });
     const seen = [];
-    const put = store.put.bind(store);
+    const put = store.write.bind(store);
     const remove = store.delete.bind(store);
-    store.put = async (draft) => (seen.push(`put ${draft.id}`), put(draft));
+    store.write = async (draft, chunks) => (seen.push(`write ${draft.id}`), put(draft, chunks));
     store.delete = async (id) => (seen.push(`delete ${id}`), remove(id));
-    drafts.changed(() => ({ text: 'à restaurer' }));
+    const model = documentOf('', { path: null });
+    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'à restaurer' } }));
     drafts.flush();
     await drafts.forget('old');
-    assert.deepEqual(seen, ['put me', 'delete old']);
-  });
-
-  test('a failing store is reported and later writes still run', async () => {
-    const errors = [];
-    const { store, drafts } = keeper({ onError: (error) => errors.push(error.message) });
-    const put = store.put.bind(store);
-    store.put = async () => {
-      throw new Error('QuotaExceededError');
-    };
-    drafts.changed(() => ({ text: 'trop gros' }));
-    await drafts.flush();
-    store.put = put;
-    drafts.changed(() => ({ text: 'plus petit' }));
-    await drafts.flush();
-    assert.deepEqual(errors, ['QuotaExceededError']);
-    assert.equal((await store.list())[0].text, 'plus petit');
-  });
-
-  test('big documents wait longer before their copy is written', () => {
-    const delays = [0, 1_000_000, 1_000_001, 50_000_000].map(draftDelay);
-    assert.deepEqual(delays, [500, 500, 3000, 10_000]);
-    const { time, drafts } = keeper();
-    drafts.changed(() => ({ text: '' }), 50_000_000);
-    assert.deepEqual(time.delays(), [10_000]);
+    assert.deepEqual(seen, ['write me', 'delete old']);
   });
 });

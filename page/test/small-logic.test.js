@@ -4,8 +4,9 @@ import { StringStream } from '@codemirror/language';
 import { baseName, extensionOf, proposedSaveName } from '../src/file-names.js';
 import { languageKindFor } from '../src/language-kinds.js';
 import { delimitedMode } from '../src/modes/delimited.js';
-import { RECENT_LIMIT, loadRecent, withRecent, withoutRecent } from '../src/recent.js';
+import { RECENT_LIMIT, loadRecent, withRecent, withoutRecent } from '../src/files/recent-files.js';
 import { messageOf, invoke, NO_SHELL_MESSAGE } from '../src/shell.js';
+import { buildCommands } from '../src/commands.js';
 import { commandForKey } from '../src/shortcuts.js';
 import { steppedZoom } from '../src/view-settings.js';
 
@@ -65,6 +66,24 @@ test('shortcuts are recognised on QWERTY and AZERTY keyboards', () => {
     [key('o', 'KeyO', { altKey: true }), undefined],
   ];
   for (const [event, command] of cases) assert.equal(commandForKey(event), command, JSON.stringify(event));
+});
+
+test('every shortcut shown in the menus runs its command, except the keys the editor handles itself', () => {
+  const commands = buildCommands({});
+  const handledByEditor = [];
+  for (const [id, { shortcut }] of Object.entries(commands)) {
+    if (!shortcut) continue;
+    const [, modifiers, key] = shortcut.match(/^((?:Ctrl\+|Alt\+|Maj\+)*)(.+)$/);
+    const shiftKey = modifiers.includes('Maj');
+    const event = {
+      key: shiftKey ? key : key.toLowerCase(), code: '', ctrlKey: modifiers.includes('Ctrl'), altKey: modifiers.includes('Alt'), shiftKey, metaKey: false,
+    };
+    const command = commandForKey(event);
+    if (command === undefined) handledByEditor.push(id);
+    else assert.equal(command, id, shortcut);
+  }
+  assert.deepEqual(handledByEditor, ['undo', 'redo', 'cut', 'copy', 'paste', 'selectAll', 'find']);
+  assert.deepEqual(['new', 'saveAs', 'wrap', 'zoomIn'].map((id) => commands[id].shortcut), ['Ctrl+N', 'Ctrl+Maj+S', 'Alt+Z', 'Ctrl++']);
 });
 
 test('CSV colouring counts columns, quoted separators and quoted line breaks included', () => {

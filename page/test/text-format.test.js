@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { EditorState } from '@codemirror/state';
 import { history, undo } from '@codemirror/commands';
 import { fileFormatField, fileTextOf } from '../src/editor/file-format-field.js';
-import { LineEndingTally, decodeFileText, detectLineEndings, encodingLabel, lineEndingLabel } from '../src/text-format.js';
+import { FileTextDecoder, decodeFileText, encodingLabel, lineEndingLabel } from '../src/text-format.js';
 
 // An editor state holding a file as the page loads it, and the base it keeps for saving.
 function load(raw) {
@@ -45,21 +45,16 @@ test('a file opened and saved unchanged is identical, whatever its breaks and ma
   }
 });
 
-test('a text tallied in parts gets the format of the whole text', () => {
-  const texts = [
-    ...FILES.map((file) => file.raw.replace(/^\uFEFF/, '')),
-    'a\r\nb\r\n' + 'c\nd\n',
-    'x'.repeat(5) + '\r' + 'y\r\n',
-  ];
-  for (const text of texts) {
-    const whole = detectLineEndings(text);
+test('a file read in parts gets the text and format of the whole file', () => {
+  const raws = [...FILES.map((file) => file.raw), 'a\r\nb\r\n' + 'c\nd\n', '\uFEFF' + 'x'.repeat(5) + '\r' + 'y\r\n'];
+  for (const raw of raws) {
+    const whole = decodeFileText(raw);
     // Every cut the program may make: anywhere but between a CR and its LF.
-    for (let cut = 0; cut <= text.length; cut++) {
-      if (text[cut - 1] === '\r' && text[cut] === '\n') continue;
-      const tally = new LineEndingTally();
-      tally.add(text.slice(0, cut));
-      tally.add(text.slice(cut));
-      assert.deepEqual(tally.result(), whole, `${JSON.stringify(text)} cut at ${cut}`);
+    for (let cut = 0; cut <= raw.length; cut++) {
+      if (raw[cut - 1] === '\r' && raw[cut] === '\n') continue;
+      const decoder = new FileTextDecoder();
+      const text = decoder.add(raw.slice(0, cut)) + decoder.add(raw.slice(cut));
+      assert.deepEqual({ text, format: decoder.format() }, whole, `${JSON.stringify(raw)} cut at ${cut}`);
     }
   }
 });
@@ -124,8 +119,8 @@ test('a mixed file edited and undone is saved identical', () => {
 
 test('status texts name the style and encoding', () => {
   assert.deepEqual(['LF', 'CRLF', 'CR', 'mixed'].map(lineEndingLabel), ['LF', 'CRLF', 'CR', 'Mixte']);
-  assert.equal(encodingLabel(false), 'UTF-8');
-  assert.equal(encodingLabel(true), 'UTF-8 avec BOM');
+  assert.equal(encodingLabel({ encoding: 'UTF-8', bom: false }), 'UTF-8');
+  assert.equal(encodingLabel({ encoding: 'UTF-8', bom: true }), 'UTF-8 avec BOM');
 });
 
 test('a large CRLF file is detected without a per-line format list', () => {

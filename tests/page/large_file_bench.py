@@ -1,5 +1,6 @@
 """Measures the editor page on a 50 MB file in the real program: opening, typing,
-scrolling and saving. A benchmark, not a test: it prints a table and checks nothing.
+scrolling and saving, and what the draft of the typed keys costs (bytes stored, memory of
+the program's processes). A benchmark, not a test: it prints a table and checks nothing.
 
     NOTEPAD_BINARY_DIR=build/ci NOTEPAD_PAGE_DIST=build/ci/page/dist \\
     NOTEPAD_EDITOR_URL=https://localhost:47443/notepad.php \\
@@ -11,6 +12,7 @@ import os
 import statistics
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 from urllib.parse import urlsplit
@@ -64,6 +66,92 @@ const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 """
 
 
+# Whether a draft is stored, without reading it into the page.
+DRAFT_STORED = """
+const done = arguments[arguments.length - 1];
+const request = indexedDB.open('tessavin-notepad');
+request.onerror = () => done(false);
+request.onsuccess = () => {
+  const database = request.result;
+  if (!database.objectStoreNames.contains('drafts')) return done(false);
+  const count = database.transaction('drafts').objectStore('drafts').count();
+  count.onsuccess = () => done(count.result > 0);
+  count.onerror = () => done(false);
+};
+"""
+
+# The size of the stored drafts in characters: their records, and the text of their chunks.
+DRAFT_SIZE = """
+const done = arguments[arguments.length - 1];
+const request = indexedDB.open('tessavin-notepad');
+request.onsuccess = () => {
+  const database = request.result;
+  const stores = [...database.objectStoreNames].filter((name) => name === 'drafts' || name === 'draft-chunks');
+  const transaction = database.transaction(stores);
+  let size = 0;
+  transaction.objectStore('drafts').getAll().onsuccess = (event) => {
+    for (const { text, ...rest } of event.target.result) size += JSON.stringify(rest).length + (text?.length ?? 0);
+  };
+  if (stores.includes('draft-chunks')) {
+    transaction.objectStore('draft-chunks').getAll().onsuccess = (event) => {
+      for (const chunk of event.target.result) size += chunk.text.length;
+    };
+  }
+  transaction.oncomplete = () => done(size);
+};
+"""
+
+
+def process_tree(pid: int) -> list[int]:
+    """The program and its web and network processes."""
+    found = [pid]
+    for task in Path(f"/proc/{pid}/task").glob("*"):
+        try:
+            children = (task / "children").read_text().split()
+        except OSError:
+            continue
+        for child in children:
+            found += process_tree(int(child))
+    return found
+
+
+def resident_mb(pids: list[int]) -> float:
+    total = 0
+    for pid in pids:
+        try:
+            for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+                if line.startswith("VmRSS:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024
+
+
+class MemoryPeak:
+    """Samples the resident memory of processes until stopped; `peak` in MB."""
+
+    def __init__(self, pids: list[int]) -> None:
+        self.pids = pids
+        self.peak = resident_mb(pids)
+        self.running = True
+        self.thread = threading.Thread(target=self._sample, daemon=True)
+        self.thread.start()
+
+    def _sample(self) -> None:
+        while self.running:
+            self.peak = max(self.peak, resident_mb(self.pids))
+            time.sleep(0.05)
+
+    def stop(self) -> float:
+        self.running = False
+        self.thread.join()
+        return self.peak
+
+
+def folder_mb(folder: Path) -> float:
+    return sum(path.stat().st_size for path in folder.rglob("*") if path.is_file()) / 1e6
+
+
 def make_file(path: Path, size_mb: int) -> int:
     line = "Une ligne de journal assez ordinaire, avec des accents : é à ç, numéro {}\r\n"
     with path.open("w", encoding="utf-8", newline="") as out:
@@ -101,6 +189,11 @@ def main() -> None:
                 click_editor(driver)
                 idle_frame = driver.execute_async_script(FRAME_PROBE)
                 results.append(("idle frame interval (reference)", idle_frame, "ms"))
+                processes = process_tree(session.program_pid)
+                storage = Path(scratch) / "home/.local/share/tessavin-notepad"
+                stored_before = folder_mb(storage)
+                memory_before = resident_mb(processes)
+                memory = MemoryPeak(processes)
                 driver.execute_script(KEY_LATENCY_PROBE)
                 for _ in range(40):
                     type_text(driver, "x")
@@ -110,6 +203,14 @@ def main() -> None:
                 results.append(("key press to frame, worst", max(latencies), "ms"))
                 handled = driver.execute_script("return window.__taskLatencies")
                 results.append(("key press handled, median", statistics.median(handled), "ms"))
+                wait_for(lambda: driver.execute_async_script(DRAFT_STORED), 120, "the draft of the keys")
+                time.sleep(3)  # what writing the draft costs in memory may show a moment later
+                memory_peak = memory.stop()
+                results.append(("draft of the 40 keys, stored", driver.execute_async_script(DRAFT_SIZE) / 1000, "kB"))
+                results.append(("storage folder growth with the draft", folder_mb(storage) - stored_before, "MB"))
+                results.append(("memory of the program's processes before typing", memory_before, "MB"))
+                results.append(("memory of the program's processes, peak while typing and drafting", memory_peak,
+                                "MB"))
 
                 scrolls = driver.execute_async_script(SCROLL_PROBE)
                 results.append(("jump-scroll to frame, median", statistics.median(scrolls), "ms"))
@@ -128,7 +229,8 @@ def main() -> None:
     print(f"\nEditor page with a {size_mb} MB file ({lines} lines, CRLF, accents)\n")
     print("| measure | value |\n|---|---|")
     for name, value, unit in results:
-        print(f"| {name} | {value:.2f} {unit} |" if unit == "s" else f"| {name} | {value:.0f} {unit} |")
+        digits = {"s": 2, "ms": 0}.get(unit, 1)
+        print(f"| {name} | {value:.{digits}f} {unit} |")
 
 
 if __name__ == "__main__":

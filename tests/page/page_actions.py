@@ -99,7 +99,8 @@ def answer_file_dialog(session, before: set[str], path) -> None:
 
 
 def stored_drafts(driver) -> list[dict]:
-    """The drafts in the page's storage, as the next start will find them."""
+    """The drafts in the page's storage, as the next start will find them: {name, text} for text
+    kept whole, {name, changes} for the edits of a file."""
     return driver.execute_async_script(
         """
         const done = arguments[arguments.length - 1];
@@ -107,10 +108,26 @@ def stored_drafts(driver) -> list[dict]:
         request.onerror = () => done([]);
         request.onsuccess = () => {
           const database = request.result;
-          if (!database.objectStoreNames.contains('drafts')) return done([]);
-          const all = database.transaction('drafts').objectStore('drafts').getAll();
-          all.onsuccess = () => done(all.result.map(({ name, text }) => ({ name, text })));
-          all.onerror = () => done([]);
+          if (!database.objectStoreNames.contains('draft-chunks')) return done([]);
+          const transaction = database.transaction(['drafts', 'draft-chunks']);
+          const chunks = transaction.objectStore('draft-chunks');
+          const found = [];
+          const all = transaction.objectStore('drafts').getAll();
+          all.onsuccess = () => {
+            for (const draft of all.result) {
+              if (draft.kind === 'edits') {
+                found.push({ name: draft.name, changes: draft.changes });
+                continue;
+              }
+              const entry = { name: draft.name, text: '' };
+              found.push(entry);
+              for (const number of draft.chunks) {
+                chunks.get([draft.id, number]).onsuccess = (event) => (entry.text += event.target.result.text);
+              }
+            }
+          };
+          transaction.oncomplete = () => done(found);
+          transaction.onerror = () => done([]);
         };
         """)
 

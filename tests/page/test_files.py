@@ -6,8 +6,8 @@ from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import wait_for
 from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, editor_lines, go_to_end_of_line,
-                          menu_command, open_windows, shortcut, status, stored_drafts, title, type_text,
-                          wait_for_lines, wait_for_notice)
+                          open_windows, shortcut, status, stored_drafts, title, type_text, wait_for_lines,
+                          wait_for_notice)
 
 BOM = b"\xef\xbb\xbf"
 
@@ -98,14 +98,6 @@ def test_open_asks_before_replacing_modified_text(start_notepad, files):
     assert title(driver) == "autre.txt – Tessavin Notepad"
 
 
-def test_latin1_launch_file_shows_the_french_error(start_notepad, files):
-    (files / "latin1.txt").write_bytes("café".encode("latin-1"))
-    driver = start_notepad("latin1.txt").driver
-    notice = wait_for_notice(driver, "Lecture impossible")
-    assert notice == "Lecture impossible de latin1.txt : stream did not contain valid UTF-8"
-    assert editor_lines(driver) == [""]
-
-
 def test_failed_save_is_shown_and_keeps_the_text(start_notepad, files):
     folder = files / "dossier"
     folder.mkdir()
@@ -118,8 +110,9 @@ def test_failed_save_is_shown_and_keeps_the_text(start_notepad, files):
     go_to_end_of_line(driver, 1)
     type_text(driver, " et après")
     shortcut(driver, Keys.CONTROL, "s")
-    notice = wait_for_notice(driver, "Écriture impossible : ")
-    assert "os error 2" in notice
+    notice = wait_for_notice(driver, "Impossible d’enregistrer note.txt")
+    assert notice == "Impossible d’enregistrer note.txt : son dossier n’existe pas (ou plus)."
+    assert "(os error 2)" in driver.find_element(By.CSS_SELECTOR, ".notice .notice-detail").text
     assert title(driver).startswith("*note.txt")
     assert editor_lines(driver) == ["avant et après", ""]
 
@@ -139,11 +132,3 @@ def test_unsaved_text_comes_back_after_the_program_is_closed(start_notepad):
     wait_for_lines(driver, ["Texte jamais enregistré"])
     assert title(driver).startswith("*Sans titre")
 
-
-def test_associate_files_shows_the_confirmation(start_notepad, home):
-    driver = start_notepad().driver
-    menu_command(driver, "Fichier", "associate")
-    desktop_entry = home / ".local/share/applications/tessavin-notepad.desktop"
-    notice = wait_for_notice(driver, "Associations créées")
-    assert notice == f"Associations créées : {desktop_entry} (réinstallez ou relancez le gestionnaire de fichiers)"
-    assert desktop_entry.is_file()

@@ -44,7 +44,7 @@ export function installFakeShell() {
   const openStream = (path) => {
     const id = crypto.randomUUID();
     streams.set(id, { text: readText(path), offset: 0 });
-    return { stream: id, ...nextPart(id) };
+    return { stream: id, ...nextPart(id), encoding: 'UTF-8' };
   };
 
   const commands = {
@@ -67,6 +67,23 @@ export function installFakeShell() {
     pick_open_path: () => answer('Fichier à ouvrir :', '/exemples/notes.txt') || null,
     read_text_file: ({ path }) => readText(path),
     pick_save_path: ({ defaultName }) => answer('Enregistrer sous :', `/exemples/${defaultName ?? ''}`) || null,
+    pick_open_paths: ({ folder }) => {
+      const path = answer('Fichier à ouvrir :', `${folder ?? '/exemples'}/notes.txt`);
+      return path ? [path] : null;
+    },
+    pick_save_path_in: ({ folder, defaultName }) => answer('Enregistrer sous :', `${folder ?? '/exemples'}/${defaultName ?? ''}`) || null,
+    // Files are kept as text here: the encoding is only checked to be one the program knows.
+    text_encodings: () => [{ name: 'UTF-8', label: 'UTF-8' }, { name: 'WINDOWS-1252', label: 'Windows-1252' }],
+    save_text_file({ path, content, encoding }) {
+      if (encoding !== 'UTF-8' && /[^\u0000-\u00FF\uFEFF]/u.test(content)) {
+        const at = content.search(/[^\u0000-\u00FF\uFEFF]/u);
+        const character = String.fromCodePoint(content.codePointAt(at));
+        const line = content.slice(0, at).split(/\r\n?|\n/).length;
+        return { unencodable: { character, codePoint: character.codePointAt(0), line, column: 1 } };
+      }
+      commands.write_text_file({ path, content });
+      return { stamp: commands.file_stamp({ path }) };
+    },
     write_text_file({ path, content }) {
       if (path.startsWith('/lecture-seule/')) throw 'Écriture impossible : Permission denied (os error 13)';
       files.set(path, content);

@@ -17,7 +17,7 @@ import { defaultKeymap, history, historyKeymap, indentLess, insertTab } from '@c
 import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
 import { bracketMatching } from '@codemirror/language';
 import { COLOURING_LIMIT } from '../language-kinds.js';
-import { fileFormatField, plainFormat, setFileFormat } from './file-format-field.js';
+import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
 import { editorHighlighting, editorTheme } from './theme.js';
@@ -25,6 +25,15 @@ import { editorHighlighting, editorTheme } from './theme.js';
 const colouring = new Compartment();
 const wrapping = new Compartment();
 const loading = new Compartment();
+const spelling = new Compartment();
+
+// The kinds of document written in words rather than code or data: the only ones checked.
+const PROSE_KINDS = new Set(['plain', 'markdown']);
+
+function spellingFor(spellCheck, kind) {
+  const checked = spellCheck && PROSE_KINDS.has(kind);
+  return EditorView.contentAttributes.of({ 'aria-label': 'Texte du document', spellcheck: String(checked) });
+}
 
 function colouringFor(kind, length) {
   // A huge document keeps plain text: parsing and match highlighting would slow typing down.
@@ -32,15 +41,19 @@ function colouringFor(kind, length) {
   return [languageSupport(kind), editorHighlighting, bracketMatching(), highlightSelectionMatches()];
 }
 
+// Going to a line is the page's own command (Ctrl+G), with its own panel: not CodeMirror's Ctrl+Alt+G.
+const notGoToLine = (binding) => binding.key !== 'Mod-Alt-g';
+
 function wrappingFor(wrap) {
   return wrap ? EditorView.lineWrapping : [];
 }
 
 export class Editor {
-  /** `onUpdate(viewUpdate)` runs after every change of document or selection, `onUpdate(null)` after a format change. */
-  constructor(parent, { onUpdate, wrap = false }) {
+  /** `onUpdate(viewUpdate)` runs after every change of document, selection or file format. */
+  constructor(parent, { onUpdate, wrap = false, spellCheck = false }) {
     this.onUpdate = onUpdate;
     this.wrap = wrap;
+    this.spellCheck = spellCheck;
     this.kind = 'plain';
     this.view = new EditorView({ parent, state: this.createState('', plainFormat, 'plain') });
   }
@@ -61,16 +74,16 @@ export class Editor {
         crosshairCursor(),
         highlightActiveLine(),
         search({ top: true }),
-        keymap.of([{ key: 'Tab', run: insertTab, shift: indentLess }, ...defaultKeymap, ...historyKeymap, ...searchKeymap]),
+        keymap.of([{ key: 'Tab', run: insertTab, shift: indentLess }, ...defaultKeymap, ...historyKeymap, ...searchKeymap.filter(notGoToLine)]),
         frenchPhrases,
         editorTheme,
         fileFormatField.init(() => format),
         colouring.of(colouringFor(kind, Math.max(text.length, expectedLength))),
         wrapping.of(wrappingFor(this.wrap)),
         loading.of([]),
-        EditorView.contentAttributes.of({ 'aria-label': 'Texte du document', spellcheck: 'false' }),
+        spelling.of(spellingFor(this.spellCheck, kind)),
         EditorView.updateListener.of((update) => {
-          if (update.docChanged || update.selectionSet) this.onUpdate(update);
+          if (update.docChanged || update.selectionSet || formatChanged(update)) this.onUpdate(update);
         }),
       ],
     });
@@ -102,12 +115,21 @@ export class Editor {
   setKind(kind) {
     if (kind === this.kind) return;
     this.kind = kind;
-    this.view.dispatch({ effects: colouring.reconfigure(colouringFor(kind, this.state.doc.length)) });
+    this.view.dispatch({
+      effects: [colouring.reconfigure(colouringFor(kind, this.state.doc.length)), spelling.reconfigure(spellingFor(this.spellCheck, kind))],
+    });
   }
 
+  /** Spell checking on or off; it applies to prose documents only (plain text, Markdown). */
+  setSpellCheck(spellCheck) {
+    if (spellCheck === this.spellCheck) return;
+    this.spellCheck = spellCheck;
+    this.view.dispatch({ effects: spelling.reconfigure(spellingFor(spellCheck, this.kind)) });
+  }
+
+  /** A new file format for the document; the update it makes reports it like an edit. */
   setFormat(format) {
     this.view.dispatch({ effects: setFileFormat.of(format) });
-    this.onUpdate(null);
   }
 
   setWrap(wrap) {

@@ -55,7 +55,13 @@ export const editorTheme = EditorView.theme({
     padding: '3px 10px',
   },
   '.cm-button:hover': { backgroundColor: 'var(--button-hover)' },
-  '.cm-panel.cm-search label': { fontSize: '13px' },
+  '.cm-panel.cm-search label, .cm-panel.cm-goto-line label': { fontSize: '13px' },
+  '.cm-goto-line-error': { marginLeft: '10px', color: 'var(--syntax-invalid)' },
+  // Keyboard focus is always visible, in the panels as everywhere.
+  '.cm-button:focus-visible, .cm-panel input[type=checkbox]:focus-visible, .cm-panel button[name=close]:focus-visible, .cm-dialog-close:focus-visible': {
+    outline: '2px solid var(--accent)',
+    outlineOffset: '1px',
+  },
   '.cm-panel button[name=close]': { color: 'var(--muted)', fontSize: '18px', right: '8px' },
   '.cm-tooltip': { backgroundColor: 'var(--menu)', color: 'var(--text)', border: '1px solid var(--border)' },
   '.cm-specialChar': { color: 'var(--syntax-invalid)' },

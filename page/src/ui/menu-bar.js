@@ -1,75 +1,142 @@
-// A desktop-style menu bar, by mouse or keyboard (F10, arrows, Enter, Escape),
-// one menu open at a time; items are built on every opening so check marks and
-// the recent-files list are always current.
+// A desktop-style menu bar, one menu open at a time; items are built on every
+// opening so check marks and the recent-files list are always current.
+//
+// Keyboard: F10 opens the first menu, Alt + a menu's underlined letter opens that
+// one (the letters are underlined while Alt is held and while the menus are used
+// from the keyboard); the arrows move between menus and items, a letter goes to
+// the next item starting with it, Enter or Space runs the item, Escape, Tab or F10
+// closes. While a menu is open every key goes to it. Whichever way a menu closes,
+// the focus goes back where it was, so the text keeps its cursor; the mouse never
+// takes the focus from the text in the first place.
+
+const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock']);
+
+/** Lower case without accents, so that 'É' is typed as 'e'. */
+export function plainLetters(text) {
+  return text.normalize('NFD').replace(/\p{Mn}/gu, '').toLowerCase();
+}
+
+/** Where the mnemonic letter is in a menu's label, accents and case aside; -1 if it is not there. */
+export function mnemonicIndex(label, letter) {
+  return [...label].findIndex((character) => plainLetters(character) === plainLetters(letter));
+}
+
+function consume(event) {
+  event.preventDefault();
+  event.stopPropagation();
+}
 
 /**
- * `menus`: [{ label, items: () => [item] }], an item being
+ * `menus`: [{ label, mnemonic, items: () => [item] }], an item being
  * { label, shortcut?, checked?, disabled?, run, id? } or { separator: true }
- * or { heading: label }.
+ * or { heading: label }. `focusText()` gives the focus back to the text with its
+ * cursor where it was; it is used unless another field had the focus.
  */
 export class MenuBar {
-  constructor(element, menus) {
+  constructor(element, menus, { focusText = () => {} } = {}) {
     this.element = element;
     this.menus = menus;
+    this.focusText = focusText;
     this.openIndex = -1;
+    this.fromKeyboard = false;
+    // What had the focus last outside the menu bar: it gets it back when a menu closes.
+    this.returnTo = null;
     this.popup = document.createElement('div');
     this.popup.className = 'menu-popup';
     this.popup.setAttribute('role', 'menu');
     this.popup.hidden = true;
+    this.popup.addEventListener('mousedown', (event) => event.preventDefault());
     this.buttons = menus.map((menu, index) => this.createButton(menu, index));
     element.append(...this.buttons, this.popup);
 
+    document.addEventListener('focusin', (event) => {
+      if (!this.element.contains(event.target)) this.returnTo = event.target;
+    });
     document.addEventListener('pointerdown', (event) => {
       if (this.openIndex >= 0 && !this.element.contains(event.target)) this.close();
     });
-    window.addEventListener('blur', () => this.close());
-    window.addEventListener('keydown', (event) => {
-      if (event.key !== 'F10' || event.ctrlKey || event.altKey || event.shiftKey) return;
-      event.preventDefault();
-      if (this.openIndex >= 0) this.close({ restoreFocus: true });
-      else this.open(0, true);
+    window.addEventListener('blur', () => {
+      this.close();
+      this.showMnemonics(false);
     });
-    this.popup.addEventListener('keydown', (event) => this.onPopupKey(event));
+    // Captured, so that an open menu has the keys before the text and the page's shortcuts.
+    window.addEventListener('keydown', (event) => this.onKey(event), { capture: true });
+    window.addEventListener('keyup', (event) => {
+      if (event.key === 'Alt') this.showMnemonics(this.fromKeyboard);
+    });
   }
 
   createButton(menu, index) {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'menu-button';
-    button.textContent = menu.label;
+    const at = mnemonicIndex(menu.label, menu.mnemonic);
+    const letters = [...menu.label];
+    const underlined = document.createElement('span');
+    underlined.className = 'mnemonic';
+    underlined.textContent = letters[at];
+    button.append(letters.slice(0, at).join(''), underlined, letters.slice(at + 1).join(''));
     button.setAttribute('role', 'menuitem');
     button.setAttribute('aria-haspopup', 'menu');
     button.setAttribute('aria-expanded', 'false');
-    button.addEventListener('click', () => (this.openIndex === index ? this.close() : this.open(index)));
+    button.setAttribute('aria-keyshortcuts', `Alt+${menu.mnemonic.toUpperCase()}`);
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', (event) => {
+      // A click from the keyboard (Enter or Space on a focused button) goes into the menu.
+      if (this.openIndex === index) this.close({ giveBack: true });
+      else this.open(index, event.detail === 0 ? 'first' : null);
+    });
     button.addEventListener('pointerenter', () => {
       if (this.openIndex >= 0 && this.openIndex !== index) this.open(index);
-    });
-    button.addEventListener('keydown', (event) => {
-      if (event.key === 'ArrowDown') {
-        event.preventDefault();
-        this.open(index, true);
-      }
     });
     return button;
   }
 
-  open(index, focusFirst = false) {
+  /** `focus`: 'first' or 'last' to put the focus on that item (the menu is then used from the keyboard). */
+  open(index, focus = null) {
+    const focusWasInside = this.popup.contains(document.activeElement);
     this.openIndex = index;
+    this.fromKeyboard = focus !== null || (this.fromKeyboard && focusWasInside);
     this.buttons.forEach((button, other) => button.setAttribute('aria-expanded', String(other === index)));
     this.popup.replaceChildren(...this.menus[index].items().map((item) => this.createItem(item)));
-    const anchor = this.buttons[index];
-    this.popup.style.left = `${anchor.offsetLeft}px`;
     this.popup.hidden = false;
-    if (focusFirst) this.focusItem(0);
+    this.place(this.buttons[index]);
+    this.showMnemonics(this.fromKeyboard);
+    if (focus === 'first') this.focusItem(0);
+    else if (focus === 'last') this.focusItem(-1);
+    else if (focusWasInside) this.buttons[index].focus(); // its item is gone: the focus must not fall to the page
   }
 
-  close({ restoreFocus = false } = {}) {
+  /** Under its button, moved left if the window is too narrow for it. */
+  place(anchor) {
+    const room = document.documentElement.clientWidth - this.element.getBoundingClientRect().left - 4;
+    this.popup.style.left = `${Math.max(0, Math.min(anchor.offsetLeft, room - this.popup.offsetWidth))}px`;
+  }
+
+  /** The focus goes back where it was when it was in the menu bar, or always with `giveBack`. */
+  close({ giveBack = false } = {}) {
     if (this.openIndex < 0) return;
-    const button = this.buttons[this.openIndex];
+    const focusWasInside = this.element.contains(document.activeElement);
     this.openIndex = -1;
+    this.fromKeyboard = false;
     this.popup.hidden = true;
     this.buttons.forEach((each) => each.setAttribute('aria-expanded', 'false'));
-    if (restoreFocus) button.focus();
+    this.showMnemonics(false);
+    if (giveBack || focusWasInside) this.giveFocusBack();
+  }
+
+  giveFocusBack() {
+    const previous = this.returnTo;
+    // The text needs its own way back: a plain focus() would lose its cursor.
+    if (previous?.isConnected && !previous.isContentEditable) {
+      previous.focus();
+      if (document.activeElement === previous) return;
+    }
+    this.focusText();
+  }
+
+  showMnemonics(shown) {
+    this.element.classList.toggle('mnemonics-shown', shown);
   }
 
   createItem(item) {
@@ -104,7 +171,8 @@ export class MenuBar {
     shortcut.textContent = item.shortcut ?? '';
     button.append(check, label, shortcut);
     button.addEventListener('click', () => {
-      this.close();
+      // The text has the focus again before the command runs: commands act on it, or move the focus on.
+      this.close({ giveBack: true });
       item.run();
     });
     return button;
@@ -119,21 +187,92 @@ export class MenuBar {
     if (items.length) items[(position + items.length) % items.length].focus();
   }
 
-  onPopupKey(event) {
+  /** The next item after the focused one whose label starts with `letter`, as desktop menus do. */
+  focusItemStarting(letter) {
+    const items = this.items();
+    const start = items.indexOf(document.activeElement);
+    for (let step = 1; step <= items.length; step++) {
+      const item = items[(start + step + items.length) % items.length];
+      if (plainLetters(item.querySelector('.menu-label').textContent).startsWith(plainLetters(letter))) {
+        item.focus();
+        return;
+      }
+    }
+  }
+
+  menuWithMnemonic(key) {
+    return key.length === 1 ? this.menus.findIndex((menu) => plainLetters(menu.mnemonic) === plainLetters(key)) : -1;
+  }
+
+  onKey(event) {
+    // A modal question has the keyboard to itself.
+    if (document.querySelector('dialog[open]')) return;
+    if (event.key === 'Alt') {
+      this.showMnemonics(true);
+      return;
+    }
+    if (!event.altKey && !this.fromKeyboard) this.showMnemonics(false);
+    const withoutModifiers = !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
+    if (event.key === 'F10' && withoutModifiers) {
+      consume(event);
+      if (this.openIndex >= 0) this.close({ giveBack: true });
+      else this.open(0, 'first');
+      return;
+    }
+    const mnemonic = event.altKey && !event.ctrlKey && !event.metaKey ? this.menuWithMnemonic(event.key) : -1;
+    if (mnemonic >= 0) {
+      consume(event);
+      this.open(mnemonic, 'first');
+    } else if (this.openIndex >= 0) {
+      this.onOpenMenuKey(event);
+    } else if (this.buttons.includes(document.activeElement)) {
+      this.onButtonKey(event);
+    }
+  }
+
+  onOpenMenuKey(event) {
+    if (MODIFIER_KEYS.has(event.key)) return;
+    if (event.ctrlKey || event.altKey || event.metaKey) {
+      // A shortcut: the menu closes and the shortcut goes on to the text.
+      this.close({ giveBack: true });
+      return;
+    }
     const items = this.items();
     const current = items.indexOf(document.activeElement);
+    const count = this.menus.length;
+    const run = () => (current >= 0 ? items[current].click() : this.focusItem(0));
     const moves = {
       ArrowDown: () => this.focusItem(current + 1),
-      ArrowUp: () => this.focusItem(current - 1),
+      ArrowUp: () => this.focusItem(current < 0 ? -1 : current - 1),
       Home: () => this.focusItem(0),
       End: () => this.focusItem(-1),
-      ArrowRight: () => this.open((this.openIndex + 1) % this.menus.length, true),
-      ArrowLeft: () => this.open((this.openIndex - 1 + this.menus.length) % this.menus.length, true),
-      Escape: () => this.close({ restoreFocus: true }),
+      ArrowRight: () => this.open((this.openIndex + 1) % count, 'first'),
+      ArrowLeft: () => this.open((this.openIndex - 1 + count) % count, 'first'),
+      Enter: run,
+      ' ': run,
+      Escape: () => this.close({ giveBack: true }),
+      Tab: () => this.close({ giveBack: true }),
     };
-    if (moves[event.key]) {
-      event.preventDefault();
-      moves[event.key]();
-    }
+    consume(event);
+    if (moves[event.key]) moves[event.key]();
+    else if (event.key.length === 1) this.focusItemStarting(event.key);
+  }
+
+  /** A menu button focused while its menu is closed (reached with Tab). */
+  onButtonKey(event) {
+    const index = this.buttons.indexOf(document.activeElement);
+    const count = this.buttons.length;
+    const moves = {
+      ArrowDown: () => this.open(index, 'first'),
+      Enter: () => this.open(index, 'first'),
+      ' ': () => this.open(index, 'first'),
+      ArrowUp: () => this.open(index, 'last'),
+      ArrowRight: () => this.buttons[(index + 1) % count].focus(),
+      ArrowLeft: () => this.buttons[(index - 1 + count) % count].focus(),
+      Escape: () => this.giveFocusBack(),
+    };
+    if (!moves[event.key] || event.ctrlKey || event.altKey || event.metaKey) return;
+    consume(event);
+    moves[event.key]();
   }
 }

@@ -1,19 +1,20 @@
-// What the menu bar holds, in the order a desktop notepad has it.
+// What the menu bar holds, in the order a desktop notepad has it. Each menu's
+// mnemonic (Alt + that letter opens it) is a letter of its label, unique in the bar.
 import { baseName } from '../file-names.js';
 
-export function menuDescription(commands, notepad) {
+export function menuDescription(commands, { recent, files }) {
   const item = (id) => ({ id, ...commands[id], checked: commands[id].checked?.() });
   const separator = { separator: true };
 
   const recentItems = () =>
-    notepad.recent.length === 0
+    recent.paths.length === 0
       ? [{ label: 'Aucun fichier récent', disabled: true, run: () => {} }]
       : [
-          ...notepad.recent.map((path, index) => ({
+          ...recent.paths.map((path, index) => ({
             label: `${index + 1}. ${baseName(path)}`,
             title: path,
             id: 'recent',
-            run: () => notepad.openRecent(path),
+            run: () => files.openRecent(path),
           })),
           item('clearRecent'),
         ];
@@ -21,11 +22,18 @@ export function menuDescription(commands, notepad) {
   return [
     {
       label: 'Fichier',
+      mnemonic: 'f',
       items: () => [
         item('new'),
         item('open'),
         item('save'),
         item('saveAs'),
+        separator,
+        { heading: 'Encodage' },
+        item('reopenWithEncoding'),
+        item('saveWithEncoding'),
+        separator,
+        item('print'),
         separator,
         { heading: 'Fichiers récents' },
         ...recentItems(),
@@ -35,6 +43,7 @@ export function menuDescription(commands, notepad) {
     },
     {
       label: 'Édition',
+      mnemonic: 'e',
       items: () => [
         item('undo'),
         item('redo'),
@@ -57,8 +66,17 @@ export function menuDescription(commands, notepad) {
     },
     {
       label: 'Affichage',
-      items: () => [item('wrap'), separator, item('zoomIn'), item('zoomOut'), item('zoomReset')],
+      mnemonic: 'a',
+      items: () => [
+        item('wrap'),
+        item('spellCheck'),
+        item('font'),
+        separator,
+        item('zoomIn'),
+        item('zoomOut'),
+        item('zoomReset'),
+      ],
     },
-    { label: 'Aide', items: () => [item('about')] },
+    { label: 'Aide', mnemonic: 'i', items: () => [item('about')] },
   ];
 }

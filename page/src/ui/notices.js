@@ -1,13 +1,16 @@
 // Messages shown above the text: errors stay until closed, information fades
-// after a while; each may carry action buttons.
+// after a while; each may carry action buttons and a detail in smaller print.
+// A new message replaces the one before it; the questions about drafts and the
+// file on disk ('draft' notices) stay until answered.
 
 export class Notices {
   constructor(element) {
     this.element = element;
+    this.closeMessage = null;
   }
 
   /** Shows a notice and returns a function that closes it. */
-  show({ kind = 'info', text, actions = [], timeout = 0 }) {
+  show({ kind = 'info', text, detail = '', actions = [], timeout = 0 }) {
     const notice = document.createElement('div');
     notice.className = `notice notice-${kind}`;
     notice.setAttribute('role', kind === 'error' ? 'alert' : 'status');
@@ -15,9 +18,26 @@ export class Notices {
     const message = document.createElement('p');
     message.className = 'notice-text';
     message.textContent = text;
-    notice.append(message);
+    if (detail) {
+      const small = document.createElement('p');
+      small.className = 'notice-detail';
+      small.textContent = detail;
+      const body = document.createElement('div');
+      body.className = 'notice-body';
+      body.append(message, small);
+      notice.append(body);
+    } else {
+      notice.append(message);
+    }
 
-    const close = () => notice.remove();
+    const close = () => {
+      notice.remove();
+      if (this.closeMessage === close) this.closeMessage = null;
+    };
+    if (kind !== 'draft') {
+      this.closeMessage?.();
+      this.closeMessage = close;
+    }
     for (const action of actions) {
       const button = document.createElement('button');
       button.type = 'button';
@@ -43,8 +63,8 @@ export class Notices {
     return close;
   }
 
-  error(text) {
-    return this.show({ kind: 'error', text });
+  error(text, detail = '') {
+    return this.show({ kind: 'error', text, detail });
   }
 
   info(text, timeout = 8000) {

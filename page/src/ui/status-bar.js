@@ -10,6 +10,28 @@ export class StatusBar {
     for (const name of ['activity', 'position', 'language', 'eol', 'encoding', 'zoom']) {
       this.fields[name] = element.querySelector(`#status-${name}`);
     }
+    // Names of encodings to their labels, once the program told them.
+    this.encodingLabels = new Map();
+  }
+
+  /** The labels of encodings by name, as the program gives them. */
+  setEncodingLabels(labels) {
+    this.encodingLabels = labels;
+  }
+
+  /** Clicking the encoding (or Enter or Space on it) runs `choose`. */
+  onEncodingChosen(choose) {
+    const field = this.fields.encoding;
+    field.setAttribute('role', 'button');
+    field.tabIndex = 0;
+    field.title = 'Encodage (cliquer pour rouvrir ou enregistrer avec un autre)';
+    field.classList.add('status-button');
+    field.addEventListener('click', choose);
+    field.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      choose();
+    });
   }
 
   showSelection(state) {
@@ -24,7 +46,7 @@ export class StatusBar {
   showFormat(format, kind, colouringOff) {
     this.fields.language.textContent = KIND_LABELS[kind] + (colouringOff && kind !== 'plain' ? ' (sans coloration)' : '');
     this.fields.eol.textContent = lineEndingLabel(format.style);
-    this.fields.encoding.textContent = encodingLabel(format.bom);
+    this.fields.encoding.textContent = encodingLabel(format, this.encodingLabels);
   }
 
   showZoom(zoom) {

@@ -24,3 +24,28 @@ export function loadRecent(storage) {
 export function saveRecent(storage, list) {
   storage.setItem(KEY, JSON.stringify(list));
 }
+
+/** The list as the menus show it, saved after every change. */
+export class RecentFiles {
+  constructor(storage) {
+    this.storage = storage;
+    this.paths = loadRecent(storage);
+  }
+
+  remember(path) {
+    this.set(withRecent(this.paths, path));
+  }
+
+  forget(path) {
+    this.set(withoutRecent(this.paths, path));
+  }
+
+  clear() {
+    this.set([]);
+  }
+
+  set(paths) {
+    this.paths = paths;
+    saveRecent(this.storage, paths);
+  }
+}

@@ -1,0 +1,30 @@
+// What the window shows of the document around the editor: the window title,
+// the name in the title line and the document's fields of the status bar.
+import { COLOURING_LIMIT } from '../language-kinds.js';
+
+const APP_NAME = 'Tessavin Notepad';
+
+export function windowTitle(name, modified) {
+  return `${modified ? '*' : ''}${name} – ${APP_NAME}`;
+}
+
+export class DocumentView {
+  constructor({ nameLabel, statusBar }) {
+    this.nameLabel = nameLabel;
+    this.statusBar = statusBar;
+  }
+
+  /** Shows the name, the modified mark and the format; `kind` is the colouring in use. */
+  showDocument(model, kind) {
+    document.title = windowTitle(model.name, model.modified);
+    // The program's window keeps its own title, so the page shows the name too.
+    this.nameLabel.textContent = model.name;
+    this.nameLabel.classList.toggle('modified', model.modified);
+    this.nameLabel.title = (model.path ?? model.name) + (model.modified ? ' (modifié)' : '');
+    this.statusBar.showFormat(model.format, kind, model.state.doc.length > COLOURING_LIMIT);
+  }
+
+  showSelection(state) {
+    this.statusBar.showSelection(state);
+  }
+}

@@ -1,0 +1,205 @@
+// Unsaved text survives a crash or a closed window as a draft. Each page
+// session writes only its own draft, a moment after each edit: a write costs
+// what was edited (see draft-records.js), so it need not wait for typing to
+// stop. Drafts left by sessions that are gone wait untouched until the user
+// restores or deletes them; a session with a draft says it is alive every few
+// seconds, so that a window started meanwhile leaves its draft alone.
+import { ChangeSet } from '@codemirror/state';
+import { editsRecord, keepsEdits, rechunk, textOf, textRecord } from './draft-records.js';
+
+/** A write waits for a pause in typing this long (ms)… */
+export const WRITE_PAUSE = 150;
+/** …but never longer than this after the first edit it holds: text typed 0.5 s before a crash is kept. */
+export const WRITE_WAIT = 300;
+/** A session with a draft tells it is alive this often (ms)… */
+export const HEARTBEAT = 2000;
+/** …and one not heard of for this long is gone. */
+export const ALIVE_FOR = 5000;
+
+export function newSessionId(now = Date.now(), random = Math.random()) {
+  return `${now.toString(36)}-${random.toString(36).slice(2, 10)}`;
+}
+
+/**
+ * Keeps the draft of this session in step with the document: `documentChanged()`
+ * after every change. Writes run one after another, each from the document as it
+ * is when the write starts, so the store always ends in the state of the last one.
+ */
+export class DraftKeeper {
+  constructor({ store, sessionId = newSessionId(), timers = globalThis, now = () => Date.now(), onError = () => {} }) {
+    this.store = store;
+    this.sessionId = sessionId;
+    this.timers = timers;
+    this.now = now;
+    this.onError = onError;
+    // The document the draft follows, and whether the store is behind it.
+    this.model = null;
+    this.dirty = false;
+    this.firstChange = 0;
+    this.lastChange = 0;
+    this.timer = null;
+    this.heartbeatTimer = null;
+    this.queue = Promise.resolve();
+    this.writeQueued = false;
+    // What the store holds for this session: null (nothing), { kind: 'edits' }, { kind: 'text',
+    // model, layout } (the chunks of that model's text), or { kind: 'unknown' } after a failed write.
+    this.stored = null;
+    // For a text draft: the changes from the stored text to the document.
+    this.sinceStored = null;
+    this.nextChunk = 0;
+  }
+
+  /** The document changed; `changes` lead from its previous text to this one (null: the text is the same). */
+  documentChanged(model, changes) {
+    if (model !== this.model) {
+      this.model = model;
+      this.sinceStored = null;
+    } else if (changes && this.sinceStored) {
+      // Changes that do not follow on (none should) leave the next text write to start afresh.
+      this.sinceStored = this.sinceStored.newLength === changes.length ? this.sinceStored.compose(changes) : null;
+    }
+    this.dirty = true;
+    this.lastChange = this.now();
+    if (this.timer === null && !this.writeQueued) {
+      this.firstChange = this.lastChange;
+      this.arm(WRITE_PAUSE);
+    }
+  }
+
+  arm(delay) {
+    this.timer = this.timers.setTimeout(() => {
+      this.timer = null;
+      const now = this.now();
+      const pause = WRITE_PAUSE - (now - this.lastChange);
+      const wait = WRITE_WAIT - (now - this.firstChange);
+      if (pause > 0 && wait > 0) this.arm(Math.min(pause, wait));
+      else this.flush();
+    }, delay);
+  }
+
+  cancelTimer() {
+    if (this.timer !== null) {
+      this.timers.clearTimeout(this.timer);
+      this.timer = null;
+    }
+  }
+
+  /** Writes (or deletes) the draft now, after the write under way; resolves once the store has it. */
+  flush() {
+    this.cancelTimer();
+    if (!this.writeQueued) {
+      this.writeQueued = true;
+      this.enqueue(() => {
+        this.writeQueued = false;
+        return this.write();
+      });
+    }
+    return this.queue;
+  }
+
+  async write() {
+    const { model } = this;
+    if (!this.dirty || model === null) return;
+    this.dirty = false;
+    const id = this.sessionId;
+    const updatedAt = this.now();
+    try {
+      if (!model.modified) {
+        if (this.stored !== null) await this.store.delete(id);
+        this.stored = null;
+        return;
+      }
+      // Everything below up to the store's call reads the document as it is now.
+      if (keepsEdits(model)) {
+        const drop = this.stored === null || this.stored.kind === 'edits' ? [] : 'all';
+        this.stored = { kind: 'edits' };
+        this.sinceStored = null;
+        await this.store.write({ ...editsRecord(model), id, updatedAt }, { drop });
+      } else {
+        const stored = this.stored?.kind === 'text' && this.stored.model === model ? this.stored : null;
+        const { doc } = model.state;
+        const { layout, put, drop } = rechunk(stored?.layout ?? [], stored ? this.sinceStored : null, doc, () => this.nextChunk++);
+        this.stored = { kind: 'text', model, layout };
+        this.sinceStored = ChangeSet.empty(doc.length);
+        await this.store.write({ ...textRecord(model, layout), id, updatedAt }, { put, drop });
+      }
+      this.keepAlive();
+    } catch (error) {
+      // The store holds what it held before this write: the next one starts afresh.
+      this.stored = { kind: 'unknown' };
+      this.dirty = true;
+      throw error;
+    }
+  }
+
+  /** Whether the store holds this session's draft as the document is now. */
+  upToDate() {
+    return !this.dirty && this.stored?.kind !== 'unknown';
+  }
+
+  /** Forgets this session's draft: the document was saved or deliberately dropped. */
+  discard() {
+    this.cancelTimer();
+    this.dirty = false;
+    return this.enqueue(async () => {
+      await this.store.delete(this.sessionId);
+      this.stored = null;
+    });
+  }
+
+  /** While this session has a draft, tells other windows so; puts the draft back whole if one of them removed it. */
+  keepAlive() {
+    if (this.heartbeatTimer !== null) return;
+    this.heartbeatTimer = this.timers.setTimeout(() => {
+      this.heartbeatTimer = null;
+      if (this.stored === null) return;
+      this.enqueue(async () => {
+        if (this.stored === null) return;
+        const kept = await this.store.heartbeat(this.sessionId, this.now());
+        if (!kept && this.stored !== null) {
+          this.stored = { kind: 'unknown' };
+          this.dirty = true;
+          this.flush();
+        }
+      });
+      this.keepAlive();
+    }, HEARTBEAT);
+  }
+
+  /**
+   * Drafts left by sessions that are gone, newest first. A session heard of lately may be
+   * another window or one that has just ended: the answer waits until it would have been
+   * heard of again.
+   */
+  async others() {
+    await this.queue;
+    let { drafts, alive } = await this.store.list();
+    const heardOf = (draft) => alive.get(draft.id) ?? -Infinity;
+    const recent = drafts.filter((draft) => draft.id !== this.sessionId && this.now() - heardOf(draft) < ALIVE_FOR);
+    if (recent.length > 0) {
+      const latest = Math.max(...recent.map(heardOf));
+      await new Promise((resolve) => this.timers.setTimeout(resolve, latest + ALIVE_FOR - this.now()));
+      ({ drafts, alive } = await this.store.list());
+    }
+    const now = this.now();
+    return drafts
+      .filter((draft) => draft.id !== this.sessionId && now - heardOf(draft) >= ALIVE_FOR)
+      .sort((a, b) => b.updatedAt - a.updatedAt);
+  }
+
+  /** The text of another session's draft kept as text. */
+  async textOf(draft) {
+    return textOf(draft, draft.kind === 'text' ? await this.store.chunks(draft.id, draft.chunks) : []);
+  }
+
+  /** Removes another session's draft, once restored into this one or refused by the user. */
+  forget(id) {
+    return this.enqueue(() => this.store.delete(id));
+  }
+
+  enqueue(operation) {
+    const run = this.queue.then(operation);
+    this.queue = run.catch((error) => this.onError(error));
+    return this.queue;
+  }
+}

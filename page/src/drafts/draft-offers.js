@@ -1,0 +1,118 @@
+// The drafts as the user meets them: this session's draft follows the document,
+// and drafts left by earlier runs are offered at start, to restore or delete.
+// A restored draft is kept under this session before the old record goes.
+import { plainFormat } from '../editor/file-format-field.js';
+import { closeStream } from '../files/file-loader.js';
+import { sameStamp } from '../files/file-stamp.js';
+import { invoke } from '../shell.js';
+import { editsListing, editsOn, formatOf, restoredFormat } from './draft-records.js';
+
+function formatDate(milliseconds) {
+  return new Date(milliseconds).toLocaleString('fr-FR', { dateStyle: 'short', timeStyle: 'short' });
+}
+
+export class DraftOffers {
+  constructor({ notepad, files, loader, lock, drafts, notices }) {
+    this.notepad = notepad;
+    this.files = files;
+    this.loader = loader;
+    this.lock = lock;
+    this.drafts = drafts;
+    this.notices = notices;
+    notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
+  }
+
+  /** Once `launch` (the launch file's opening) is over, offers the drafts of earlier runs. */
+  async offerAfter(launch) {
+    const [drafts] = await Promise.allSettled([this.drafts.others(), launch]);
+    if (drafts.status === 'rejected') this.notices.error(`Brouillons illisibles : ${drafts.reason.message}`);
+    else this.offer(drafts.value);
+  }
+
+  offer(drafts) {
+    if (drafts.length === 0) return;
+    const [latest] = drafts;
+    const others = drafts.length > 1 ? ` (et ${drafts.length - 1} autre${drafts.length > 2 ? 's' : ''})` : '';
+    this.notices.show({
+      kind: 'draft',
+      text: `Texte non enregistré retrouvé : « ${latest.name} », modifié le ${formatDate(latest.updatedAt)}${others}.`,
+      actions: [
+        { label: 'Restaurer', run: () => this.restore(latest, drafts.slice(1)) },
+        { label: 'Supprimer', run: () => this.delete(latest, drafts.slice(1)) },
+      ],
+    });
+  }
+
+  restore(draft, rest) {
+    return this.lock.run(async () => {
+      if (!(await this.files.mayReplace())) {
+        this.offer([draft, ...rest]);
+        return;
+      }
+      await this.drafts.discard();
+      try {
+        if (draft.kind === 'edits') await this.showEdits(draft);
+        else await this.showText(draft);
+      } catch (error) {
+        // The draft stays where it is, and is offered again.
+        this.offer([draft, ...rest]);
+        throw error;
+      }
+      // The old record goes only once this session's draft holds the text.
+      await this.drafts.flush();
+      if (this.drafts.upToDate()) await this.drafts.forget(draft.id);
+      this.offer(rest);
+    });
+  }
+
+  async showText(draft) {
+    const text = await this.drafts.textOf(draft).catch((error) => {
+      throw new Error(`Brouillon « ${draft.name} » illisible : ${error.message}`);
+    });
+    this.notepad.showText({ text, format: formatOf(draft), name: draft.name, path: draft.path, onDisk: false });
+  }
+
+  /**
+   * Shows the draft's file with its edits in, as an edited document. When the file is no longer
+   * the one they were made to, they are shown in a new document instead, and the user told so.
+   */
+  async showEdits(draft) {
+    // The stamp first: a file that changed is not read for nothing.
+    const stamp = await invoke('file_stamp', { path: draft.path }).catch(() => null);
+    if (stamp && sameStamp(stamp, draft.stamp) && (await this.showFileWithEdits(draft))) return;
+    const heading =
+      `« ${draft.name} » a changé sur le disque (ou ne peut plus être lu) depuis ce brouillon du ${formatDate(draft.updatedAt)} : ` +
+      'ses modifications n’ont pas pu y être réappliquées. Les voici, pour les reporter à la main.';
+    const name = `Modifications de ${draft.name}`;
+    this.notepad.showText({ text: editsListing(draft, heading), format: plainFormat, name, path: null, onDisk: false });
+    this.notices.show({
+      kind: 'error',
+      text: `« ${draft.name} » a changé depuis le brouillon : ses modifications sont dans le document « ${name} », sans être réappliquées.`,
+    });
+  }
+
+  /** Shows the draft's file with its edits in; false when they do not fit the file as read. */
+  async showFileWithEdits(draft) {
+    const first = await this.loader.read(draft.path, draft.baseEncoding ?? null).catch(() => null);
+    if (first === null) return false;
+    let shown = false;
+    try {
+      await this.loader.showFile(draft.path, first);
+      shown = true;
+    } finally {
+      if (!shown) closeStream(first);
+    }
+    const { model, editor } = this.notepad;
+    const changes = editsOn(draft, model.state.doc, model.base?.stamp);
+    if (changes === null) return false;
+    // One undo step takes the document back to the file.
+    editor.view.dispatch({ changes, userEvent: 'input.restore' });
+    editor.setFormat(restoredFormat(draft, model.format));
+    return true;
+  }
+
+  async delete(draft, rest) {
+    await this.drafts.forget(draft.id);
+    this.offer(rest);
+  }
+}

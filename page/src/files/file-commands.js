@@ -1,0 +1,275 @@
+// The file commands: new, open, open recent, save, save as, a dropped file, the
+// file the program was started with, and the association with text files.
+// Nothing here replaces a modified document without asking, and every failure
+// reaches the user as a notice.
+import { plainFormat } from '../editor/file-format-field.js';
+import { UNTITLED, baseName, proposedSaveName } from '../file-names.js';
+import { invoke } from '../shell.js';
+import { UTF8, decodeFileText, encodingHasMark } from '../text-format.js';
+import { choose } from '../ui/choice-dialog.js';
+import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
+import { chooseEncoding } from './encoding-dialog.js';
+import { reopenQuestion, unencodableQuestion } from './encodings.js';
+import { fileError, fileErrorMessage } from './file-errors.js';
+import { closeStream } from './file-loader.js';
+
+export class FileCommands {
+  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder }) {
+    this.notepad = notepad;
+    this.loader = loader;
+    this.watch = watch;
+    this.lock = lock;
+    this.recent = recent;
+    this.drafts = drafts;
+    this.notices = notices;
+    this.dialog = dialog;
+    this.statusBar = statusBar;
+    this.encodings = encodings;
+    this.lastFolder = lastFolder;
+  }
+
+  newDocument() {
+    return this.lock.run(() =>
+      this.replaceWith(() => this.notepad.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, onDisk: true })),
+    );
+  }
+
+  open() {
+    return this.lock.run(async () => {
+      const paths = await invoke('pick_open_paths', this.dialogFolder());
+      if (paths === null || paths.length === 0) return;
+      const [path] = paths;
+      this.lastFolder.used(path);
+      await this.replaceWithFile(path, await this.loader.read(path));
+    });
+  }
+
+  openRecent(path) {
+    return this.lock.run(async () => {
+      const first = await this.loader.read(path).catch((error) => {
+        this.notices.show({
+          kind: 'error',
+          text: error.message,
+          detail: error.detail,
+          actions: [{ label: 'Retirer de la liste', run: () => this.recent.forget(path) }],
+        });
+        return null;
+      });
+      if (first !== null) await this.replaceWithFile(path, first);
+    });
+  }
+
+  /** The file the program was started with, if any. */
+  openLaunchFile() {
+    return this.lock.run(async () => {
+      const first = await invoke('open_launch_stream').catch((error) => {
+        throw fileError('open', null, error);
+      });
+      if (first) await this.loader.showFile(first.path, first);
+    });
+  }
+
+  /** A file dropped on the window: a new unsaved document under its name. */
+  openDropped(file) {
+    return this.lock.run(async () => {
+      let raw;
+      try {
+        // Strict decoding: a file in another encoding must not be turned silently into replacement characters.
+        raw = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(await file.arrayBuffer());
+      } catch {
+        throw new Error(`Lecture impossible de ${file.name} : stream did not contain valid UTF-8`);
+      }
+      await this.replaceWith(() => {
+        const { text, format } = decodeFileText(raw);
+        this.notepad.showText({ text, format, name: file.name, path: null, onDisk: false });
+      });
+    });
+  }
+
+  save() {
+    return this.lock.run(() => this.saveDocument());
+  }
+
+  saveAs() {
+    return this.lock.run(() => this.saveDocumentAs());
+  }
+
+  /** Reads the file again in an encoding the user picks; the document's edits go, after asking. */
+  reopenWithEncoding() {
+    return this.lock.run(async () => {
+      const { model } = this.notepad;
+      if (model.path === null) {
+        this.notices.info('Ce document n’a pas encore de fichier : il n’y a rien à rouvrir.', 6000);
+        return;
+      }
+      const encoding = await this.pickEncoding('Rouvrir avec l’encodage', 'Rouvrir');
+      if (encoding === null) return;
+      const label = this.encodings.labelOf(encoding);
+      if (this.notepad.model.modified && (await choose(this.dialog, reopenQuestion(model.name, label))) !== 'reopen') return;
+      // A refusal (the bytes are not text in that encoding) throws before the document is touched.
+      await this.watch.reloadFromDisk(encoding);
+    });
+  }
+
+  /** The next saves write the text in an encoding the user picks. */
+  saveWithEncoding() {
+    return this.lock.run(async () => {
+      const encoding = await this.pickEncoding('Enregistrer avec l’encodage', 'Choisir');
+      if (encoding === null) return;
+      const { editor } = this.notepad;
+      const format = this.notepad.model.format;
+      editor.setFormat({ ...format, encoding, bom: format.bom && encodingHasMark(encoding) });
+    });
+  }
+
+  /** The encoding in the status bar was clicked: what to do with it. */
+  async encodingActions() {
+    const { format } = this.notepad.model;
+    const answer = await choose(this.dialog, {
+      title: 'Encodage',
+      message: `Ce document est en ${this.encodings.labelOf(format.encoding)}.`,
+      choices: [
+        { label: 'Rouvrir avec l’encodage…', value: 'reopen' },
+        { label: 'Enregistrer avec l’encodage…', value: 'save' },
+        { label: 'Annuler', value: 'cancel', primary: true },
+      ],
+      cancelValue: 'cancel',
+    });
+    this.notepad.editor.focus();
+    if (answer === 'reopen') await this.reopenWithEncoding();
+    else if (answer === 'save') await this.saveWithEncoding();
+  }
+
+  /** The encoding chosen in the list, or null; the document's own is selected first. */
+  async pickEncoding(title, action) {
+    const encodings = await this.encodings.load();
+    const chosen = await chooseEncoding({ title, action, encodings, current: this.notepad.model.format.encoding });
+    this.notepad.editor.focus();
+    return chosen;
+  }
+
+  associate() {
+    return this.lock.run(async () => {
+      if ((await choose(this.dialog, associationQuestion())) !== 'associate') return;
+      const message = await invoke('associate_files');
+      // Kept until closed: it says how to undo what was just done.
+      this.notices.show({ kind: 'success', text: `${message}. ${UNDO_ASSOCIATION}` });
+    });
+  }
+
+  // ---- under the lock
+
+  /** Asks what to do with unsaved changes; true when the document may be replaced. */
+  async mayReplace() {
+    const { model } = this.notepad;
+    if (!model.modified) return true;
+    const answer = await choose(this.dialog, {
+      title: 'Modifications non enregistrées',
+      message: `Voulez-vous enregistrer les modifications de « ${model.name} » ?`,
+      choices: [
+        { label: 'Enregistrer', value: 'save', primary: true },
+        { label: 'Ne pas enregistrer', value: 'discard' },
+        { label: 'Annuler', value: 'cancel' },
+      ],
+      cancelValue: 'cancel',
+    });
+    if (answer === 'save') return this.saveDocument();
+    return answer === 'discard';
+  }
+
+  /** Replaces the document unless the user keeps it; true once `show` ran. */
+  async replaceWith(show) {
+    if (!(await this.mayReplace())) return false;
+    await this.drafts.discard();
+    await show();
+    return true;
+  }
+
+  /** Shows a file whose first part was read, or lets its stream go if it is not shown whole. */
+  async replaceWithFile(path, first) {
+    let shown = false;
+    try {
+      shown = await this.replaceWith(() => this.loader.showFile(path, first));
+    } finally {
+      if (!shown) closeStream(first);
+    }
+  }
+
+  async saveDocument() {
+    const { path } = this.notepad.model;
+    return path === null ? this.saveDocumentAs() : this.writeTo(path);
+  }
+
+  async saveDocumentAs() {
+    const path = await invoke('pick_save_path_in', { ...this.dialogFolder(), defaultName: proposedSaveName(this.notepad.model.name) });
+    if (path === null) return false;
+    this.lastFolder.used(path);
+    return this.writeTo(path);
+  }
+
+  /** Where a file dialog starts: `{ folder }`, or nothing to let the program start at home. */
+  dialogFolder() {
+    const folder = this.lastFolder.startFor(this.notepad.model.path);
+    return folder === null ? {} : { folder };
+  }
+
+  /**
+   * Writes the document in its encoding; the user may go on typing meanwhile, so what was written
+   * becomes the base. Text the encoding cannot hold is written in UTF-8 if the user agrees.
+   */
+  async writeTo(path) {
+    try {
+      if (!(await this.watch.mayOverwrite(path))) return false;
+    } catch (error) {
+      this.notices.error(error.message);
+      return false;
+    }
+    const unencodable = await this.writeOnce(path);
+    if (unencodable === true || unencodable === false) return unencodable;
+    const { model, editor } = this.notepad;
+    await this.encodings.load().catch(() => {});
+    const label = this.encodings.labelOf(model.format.encoding);
+    const answer = await choose(this.dialog, unencodableQuestion(unencodable, label));
+    editor.focus();
+    if (answer !== 'utf8') return false;
+    editor.setFormat({ ...model.format, encoding: UTF8 });
+    return (await this.writeOnce(path)) === true;
+  }
+
+  /** One save: true once written, false when it failed (told), or where the encoding fell short, nothing written. */
+  async writeOnce(path) {
+    const { model, editor } = this.notepad;
+    const { state } = editor;
+    const content = model.fileText(state);
+    const { encoding } = model.format;
+    this.statusBar.showActivity(`Enregistrement de ${baseName(path)}…`);
+    let saved;
+    model.saving = new Promise((resolve) => (saved = resolve));
+    model.startSave(state);
+    try {
+      const answer = await invoke('save_text_file', { path, content, encoding });
+      if (answer.unencodable) {
+        model.saveFailed();
+        return answer.unencodable;
+      }
+      // Taken by the save itself, so that the file's change on disk is known as ours, and only ours.
+      model.stamp = answer.stamp;
+    } catch (error) {
+      model.saveFailed();
+      const { text, detail } = fileErrorMessage('save', path, error);
+      this.notices.error(text, detail);
+      return false;
+    } finally {
+      this.statusBar.showActivity('');
+      model.saving = null;
+      saved();
+    }
+    this.watch.savedTo(model, path);
+    model.savedAs(path, state);
+    editor.setKind(model.kind);
+    this.recent.remember(path);
+    this.notepad.refresh();
+    if (!model.modified) await this.drafts.discard();
+    return true;
+  }
+}

@@ -1,0 +1,64 @@
+// The program's failures to read or write a file, told in a French sentence
+// that names the file. The program's own text (system message and error
+// number, or where a file stops being text) follows as a detail. Matching is on
+// the error number the program puts in "(os error N)", which does not depend on
+// the language of the system's message.
+import { baseName } from '../file-names.js';
+import { messageOf } from '../shell.js';
+
+const osError = (...numbers) => new RegExp(`\\(os error (${numbers.join('|')})\\)`);
+
+// First match wins: the write-only refusal carries EACCES too, but says something else.
+const REASONS = [
+  { match: /écriture seule/, save: 'il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement' },
+  { match: osError(13, 1), open: 'vous n’avez pas le droit de le lire', save: 'vous n’avez pas le droit d’y écrire' },
+  { match: osError(30), save: 'le disque est en lecture seule' },
+  { match: osError(28, 122), save: 'le disque est plein' },
+  { match: osError(2, 20), open: 'il n’existe pas (ou plus)', save: 'son dossier n’existe pas (ou plus)' },
+  { match: osError(21), open: 'c’est un dossier, pas un fichier', save: 'c’est un dossier, pas un fichier' },
+  { match: /\(os error (27|12)\)|out of memory/, open: 'il est trop volumineux', save: 'il serait trop volumineux' },
+  { match: osError(11), open: 'un autre programme le verrouille', save: 'un autre programme le verrouille' },
+  { match: /ne semble pas être du texte/, open: 'ce n’est pas un fichier texte' },
+  {
+    match: /invalides? en (.+?) à la position|au milieu d’un caractère (.+?) à la position/,
+    open: (found) => `son contenu n’est pas du texte valide en ${found[1] ?? found[2]}`,
+  },
+  { match: /did not contain valid UTF-8/, open: 'son contenu n’est pas du texte valide en UTF-8' },
+];
+
+const VERBS = { open: 'ouvrir', save: 'enregistrer' };
+
+/** The path a "Lecture impossible de {path} : {reason}" message names, or null. */
+function pathInMessage(text) {
+  return /^Lecture impossible de (.+?) : /.exec(text)?.[1] ?? null;
+}
+
+/**
+ * What to show for a failure to `action` ('open' or 'save') the file at `path` (null: take it
+ * from the message): { text, detail }. A failure without a sentence of its own keeps the
+ * program's text, with no detail.
+ */
+export function fileErrorMessage(action, path, reason) {
+  const shellText = messageOf(reason);
+  const name = baseName(path ?? pathInMessage(shellText) ?? '');
+  for (const row of REASONS) {
+    const found = row.match.exec(shellText);
+    const sentence = found && row[action];
+    if (!sentence || !name) continue;
+    const why = typeof sentence === 'function' ? sentence(found) : sentence;
+    return { text: `Impossible d’${VERBS[action]} ${name} : ${why}.`, detail: shellText };
+  }
+  return { text: shellText, detail: '' };
+}
+
+/** An error whose message is the sentence for the user, and `detail` the program's text. */
+export class FileError extends Error {
+  constructor({ text, detail }) {
+    super(text);
+    this.detail = detail;
+  }
+}
+
+export function fileError(action, path, reason) {
+  return new FileError(fileErrorMessage(action, path, reason));
+}

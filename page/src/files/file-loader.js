@@ -1,0 +1,111 @@
+// A file streamed into the editor: its first part is shown at once, the rest is
+// added as it arrives, and the file's format is worked out over all the parts.
+import { plainFormat } from '../editor/file-format-field.js';
+import { UNTITLED, baseName } from '../file-names.js';
+import { invoke } from '../shell.js';
+import { FileTextDecoder, UTF8 } from '../text-format.js';
+import { fileError } from './file-errors.js';
+
+/**
+ * Resolves once the screen shows what is on it now: after the next paint. A window that is not
+ * shown paints nothing, so it does not wait for one there, nor long when it is hidden meanwhile.
+ */
+function nextPaint() {
+  if (document.visibilityState === 'hidden') return Promise.resolve();
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 250);
+  });
+}
+
+/** Marks, for timing tools, the moment the screen shows what is on it now. */
+function markWhenPainted(name) {
+  nextPaint().then(() => performance.mark(name));
+}
+
+/** Lets a stream go when its file will not be shown whole. */
+export function closeStream(first) {
+  if (!first.done) invoke('close_text_stream', { stream: first.stream }).catch(() => {});
+}
+
+export class FileLoader {
+  /** `shown(path)` runs once a file is the document, whole. */
+  constructor({ notepad, statusBar, shown }) {
+    this.notepad = notepad;
+    this.editor = notepad.editor;
+    this.statusBar = statusBar;
+    this.shown = shown;
+  }
+
+  /**
+   * Opens a file's stream and answers its first part; `encoding` (a name from `text_encodings`)
+   * is the one to read it in, null to let the program find it. A refusal is told in French.
+   */
+  async read(path, encoding = null) {
+    this.statusBar.showActivity(`Ouverture de ${baseName(path)}…`);
+    try {
+      return await invoke('open_text_stream', encoding === null ? { path } : { path, encoding });
+    } catch (error) {
+      throw fileError('open', path, error);
+    } finally {
+      this.statusBar.showActivity('');
+    }
+  }
+
+  /**
+   * Shows a file from the first part of its stream, then adds the rest as it arrives:
+   * a big file's first screen is there at once. Until the last part the text cannot
+   * be changed, and if a part fails to arrive the partial text is not left to pass
+   * for the file.
+   */
+  async showFile(path, first) {
+    const decoder = new FileTextDecoder(first.encoding ?? UTF8);
+    const text = decoder.add(first.text);
+    const name = baseName(path);
+    if (first.done) {
+      this.notepad.showText({ text, format: decoder.format(), name, path, onDisk: true });
+      markWhenPainted('notepad:file-shown');
+      markWhenPainted('notepad:file-complete');
+      await this.shown(path);
+      return;
+    }
+    const model = this.notepad.showText({
+      text, format: decoder.format(), name, path, onDisk: true, loading: true, expectedLength: first.size,
+    });
+    this.editor.setLoading(true);
+    markWhenPainted('notepad:file-shown');
+    let failure = null;
+    try {
+      await this.addParts(first, name, decoder);
+    } catch (error) {
+      failure = error;
+    }
+    this.editor.setLoading(false);
+    model.loading = false;
+    if (failure) {
+      this.notepad.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, onDisk: true });
+      throw failure;
+    }
+    const format = decoder.format();
+    model.setBase(this.editor.state.doc, format);
+    // The editor reports the format's update, which shows the document complete.
+    this.editor.setFormat(format);
+    markWhenPainted('notepad:file-complete');
+    await this.shown(path);
+  }
+
+  /** Adds the parts after the first to the editor as they arrive. */
+  async addParts(first, name, decoder) {
+    // The parts' arrival must not hold the first screen back. Then one part is always on its
+    // way while the page adds the last one.
+    await nextPaint();
+    const nextPart = () => invoke('read_text_stream', { stream: first.stream });
+    let coming = nextPart();
+    for (let part = first; !part.done; ) {
+      this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);
+      part = await coming;
+      if (!part.done) coming = nextPart();
+      this.editor.append(decoder.add(part.text));
+    }
+  }
+}

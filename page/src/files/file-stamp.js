@@ -1,0 +1,8 @@
+// A file stamp, as `file_stamp` answers it: { size, modified, changed, inode,
+// device }, or null for no file.
+
+/** Whether two stamps describe the same file state. */
+export function sameStamp(a, b) {
+  if (a === null || b === null) return a === b;
+  return ['size', 'modified', 'changed', 'inode', 'device'].every((key) => a[key] === b[key]);
+}

@@ -1,0 +1,28 @@
+// One file operation at a time: the file dialogs do not block the page, so a
+// second command started meanwhile is refused with a notice instead of racing
+// the first. A failed operation reaches the user as an error notice.
+
+export class OperationLock {
+  constructor({ notices, statusBar }) {
+    this.notices = notices;
+    this.statusBar = statusBar;
+    this.busy = false;
+  }
+
+  /** Runs `work` unless another operation is under way; resolves when it is over, never rejects. */
+  async run(work) {
+    if (this.busy) {
+      this.notices.info('Une autre opération est en cours : terminez-la d’abord.', 4000);
+      return;
+    }
+    this.busy = true;
+    try {
+      await work();
+    } catch (error) {
+      this.notices.error(error.message, error.detail);
+    } finally {
+      this.busy = false;
+      this.statusBar.showActivity('');
+    }
+  }
+}

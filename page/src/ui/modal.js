@@ -1,0 +1,23 @@
+// The one way the page's own dialogs open and close: shown modal, closed by their answer or by
+// Escape, which answers `cancelValue`.
+
+/**
+ * Shows `dialog` as a modal; `setUp(finish)` wires the controls that answer (call `finish(value)`).
+ * Resolves with the answer once the dialog is closed.
+ */
+export function runModal(dialog, { cancelValue, setUp }) {
+  return new Promise((resolve) => {
+    const finish = (value) => {
+      dialog.removeEventListener('cancel', onCancel);
+      dialog.close();
+      resolve(value);
+    };
+    const onCancel = (event) => {
+      event.preventDefault();
+      finish(cancelValue);
+    };
+    dialog.addEventListener('cancel', onCancel);
+    setUp(finish);
+    dialog.showModal();
+  });
+}

@@ -1,0 +1,152 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { TextEncodings, unencodableQuestion } from '../src/files/encodings.js';
+import { fileErrorMessage } from '../src/files/file-errors.js';
+import { LastFolder, folderOf } from '../src/files/last-folder.js';
+import { decodeFileText, encodingLabel } from '../src/text-format.js';
+
+const LABELS = new Map([
+  ['UTF-8', 'UTF-8'],
+  ['UTF-16LE', 'UTF-16 LE'],
+  ['WINDOWS-1252', 'Windows-1252'],
+]);
+
+test('the status bar names the encoding by its label, with the mark only where there can be one', () => {
+  const cases = [
+    [{ encoding: 'UTF-8', bom: false }, LABELS, 'UTF-8'],
+    [{ encoding: 'UTF-8', bom: true }, LABELS, 'UTF-8 avec BOM'],
+    [{ encoding: 'UTF-16LE', bom: true }, LABELS, 'UTF-16 LE avec BOM'],
+    [{ encoding: 'UTF-16LE', bom: false }, LABELS, 'UTF-16 LE'],
+    [{ encoding: 'WINDOWS-1252', bom: false }, LABELS, 'Windows-1252'],
+    // A single-byte encoding has no mark: the program drops it, so it is not shown.
+    [{ encoding: 'WINDOWS-1252', bom: true }, LABELS, 'Windows-1252'],
+    // Before the program answered, the name stands in for the label.
+    [{ encoding: 'ISO-8859-15', bom: false }, new Map(), 'ISO-8859-15'],
+  ];
+  for (const [format, labels, expected] of cases) assert.equal(encodingLabel(format, labels), expected, JSON.stringify(format));
+});
+
+test('the format keeps the encoding the file was read in', () => {
+  const { text, format } = decodeFileText('\uFEFFcafé\r\n', 'UTF-16LE');
+  assert.equal(text, 'café\r\n');
+  assert.deepEqual([format.encoding, format.bom, format.style], ['UTF-16LE', true, 'CRLF']);
+  assert.equal(decodeFileText('x').format.encoding, 'UTF-8');
+});
+
+test('the unencodable question names the character, its line and the encoding', () => {
+  const question = unencodableQuestion({ character: 'œ', codePoint: 0x153, line: 3, column: 7 }, 'ISO-8859-1');
+  assert.match(question.message, /^Le caractère « œ » \(ligne 3\) n’existe pas en ISO-8859-1\. /);
+  assert.deepEqual(
+    question.choices.map(({ label, value }) => [label, value]),
+    [['Enregistrer en UTF-8', 'utf8'], ['Annuler', 'cancel']],
+  );
+  assert.equal(question.cancelValue, 'cancel');
+
+  // Characters that would not be seen are named by their code.
+  const cases = [
+    [{ character: '\u200B', codePoint: 0x200b, line: 1 }, 'Le caractère U+200B (ligne 1)'],
+    [{ character: '\u00A0', codePoint: 0xa0, line: 2 }, 'Le caractère U+00A0 (ligne 2)'],
+    [{ character: '😀', codePoint: 0x1f600, line: 12 }, 'Le caractère « 😀 » (ligne 12)'],
+  ];
+  for (const [where, start] of cases) assert.ok(unencodableQuestion(where, 'Windows-1252').message.startsWith(start), start);
+});
+
+test('common failures get a French sentence naming the file, the program’s text as detail', () => {
+  const read = (reason) => `Lecture impossible de /home/moi/notes.txt : ${reason}`;
+  const write = (reason) => `Écriture impossible : ${reason}`;
+  const cases = [
+    ['open', read('Permission denied (os error 13)'), 'Impossible d’ouvrir notes.txt : vous n’avez pas le droit de le lire.'],
+    // The system's message may be in French: the error number decides.
+    ['open', read('Permission non accordée (os error 13)'), 'Impossible d’ouvrir notes.txt : vous n’avez pas le droit de le lire.'],
+    ['save', write('Permission denied (os error 13)'), 'Impossible d’enregistrer notes.txt : vous n’avez pas le droit d’y écrire.'],
+    ['save', write('Operation not permitted (os error 1)'), 'Impossible d’enregistrer notes.txt : vous n’avez pas le droit d’y écrire.'],
+    [
+      'save',
+      write('fichier en écriture seule : son ancien contenu ne peut pas être mis à l’abri pendant l’enregistrement (os error 13)'),
+      'Impossible d’enregistrer notes.txt : il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement.',
+    ],
+    ['save', write('No space left on device (os error 28)'), 'Impossible d’enregistrer notes.txt : le disque est plein.'],
+    ['save', write('Disk quota exceeded (os error 122)'), 'Impossible d’enregistrer notes.txt : le disque est plein.'],
+    ['save', write('Read-only file system (os error 30)'), 'Impossible d’enregistrer notes.txt : le disque est en lecture seule.'],
+    ['open', read('No such file or directory (os error 2)'), 'Impossible d’ouvrir notes.txt : il n’existe pas (ou plus).'],
+    ['save', write('No such file or directory (os error 2)'), 'Impossible d’enregistrer notes.txt : son dossier n’existe pas (ou plus).'],
+    ['open', read('Is a directory (os error 21)'), 'Impossible d’ouvrir notes.txt : c’est un dossier, pas un fichier.'],
+    ['open', read('File too large (os error 27)'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],
+    ['open', read('out of memory'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],
+    [
+      'open',
+      read('le fichier ne semble pas être du texte (type image/png) : octet nul à la position 8'),
+      'Impossible d’ouvrir notes.txt : ce n’est pas un fichier texte.',
+    ],
+    [
+      'open',
+      read('octet 0x81 invalide en Windows-1252 à la position 4 (ligne 3)'),
+      'Impossible d’ouvrir notes.txt : son contenu n’est pas du texte valide en Windows-1252.',
+    ],
+    [
+      'open',
+      read('octets 0x00 0xDC invalides en UTF-16 LE à la position 4 (ligne 3)'),
+      'Impossible d’ouvrir notes.txt : son contenu n’est pas du texte valide en UTF-16 LE.',
+    ],
+    [
+      'open',
+      read('le fichier se termine au milieu d’un caractère UTF-16 LE à la position 2 (ligne 1)'),
+      'Impossible d’ouvrir notes.txt : son contenu n’est pas du texte valide en UTF-16 LE.',
+    ],
+  ];
+  for (const [action, shellText, expected] of cases) {
+    assert.deepEqual(fileErrorMessage(action, '/home/moi/notes.txt', shellText), { text: expected, detail: shellText }, shellText);
+  }
+});
+
+test('a failure without a sentence of its own keeps the program’s text', () => {
+  const cases = [
+    ['open', 'Lecture impossible de /a/b.txt : trop de fichiers en cours d’ouverture (8 au plus)'],
+    ['save', 'Écriture impossible : File name too long (os error 36)'],
+    // Writing has no "not text" case: the text is ours.
+    ['save', 'Écriture impossible : le fichier ne semble pas être du texte'],
+  ];
+  for (const [action, shellText] of cases) {
+    assert.deepEqual(fileErrorMessage(action, '/a/b.txt', shellText), { text: shellText, detail: '' });
+  }
+});
+
+test('the launch file’s failure names the file from the program’s text', () => {
+  const shellText = 'Lecture impossible de /tmp/x/image.png : le fichier ne semble pas être du texte (type image/png) : octet nul à la position 8';
+  assert.equal(fileErrorMessage('open', null, shellText).text, 'Impossible d’ouvrir image.png : ce n’est pas un fichier texte.');
+});
+
+test('dialogs start in the document’s folder, else the last one used', () => {
+  assert.deepEqual(['/home/moi/notes.txt', '/notes.txt', 'notes.txt'].map(folderOf), ['/home/moi', '/', null]);
+
+  const storage = new Map();
+  const folders = new LastFolder({ getItem: (key) => storage.get(key) ?? null, setItem: (key, value) => storage.set(key, value) });
+  assert.equal(folders.startFor(null), null);
+  folders.used('/home/moi/textes/a.txt');
+  assert.equal(folders.startFor(null), '/home/moi/textes');
+  assert.equal(folders.startFor('/srv/b.txt'), '/srv');
+
+  const refusing = new LastFolder({
+    getItem: () => {
+      throw new Error('SecurityError');
+    },
+    setItem: () => {
+      throw new Error('QuotaExceededError');
+    },
+  });
+  refusing.used('/home/moi/a.txt');
+  assert.equal(refusing.startFor(null), null);
+});
+
+test('the encodings are asked once, and again after a failure', async () => {
+  const answers = [() => Promise.reject(new Error('pas encore')), async () => [{ name: 'WINDOWS-1252', label: 'Windows-1252' }]];
+  let calls = 0;
+  const encodings = new TextEncodings(() => answers[calls++]());
+  await assert.rejects(encodings.load(), /pas encore/);
+  assert.equal(encodings.labelOf('WINDOWS-1252'), 'WINDOWS-1252');
+  await encodings.load();
+  await encodings.load();
+  assert.equal(calls, 2);
+  assert.equal(encodings.labelOf('WINDOWS-1252'), 'Windows-1252');
+});

@@ -1,0 +1,60 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { buildCommands } from '../src/commands.js';
+import { lineTarget } from '../src/editor/go-to-line.js';
+import { associationQuestion } from '../src/files/associations.js';
+import { commandForKey } from '../src/shortcuts.js';
+import { mnemonicIndex, plainLetters } from '../src/ui/menu-bar.js';
+import { menuDescription } from '../src/ui/menus.js';
+
+test('go to line: a number or line:column, past the end is the last line, anything else is refused in French', () => {
+  const refused = (typed) => ({ error: `« ${typed} » n'est pas un numéro de ligne : tapez un nombre de 1 à 50.` });
+  const cases = [
+    ['7', { line: 7, column: 1 }],
+    ['  12 ', { line: 12, column: 1 }],
+    ['007', { line: 7, column: 1 }],
+    ['50', { line: 50, column: 1 }],
+    ['51', { line: 50, column: 1 }],
+    ['99999999999999999999999', { line: 50, column: 1 }],
+    ['3:14', { line: 3, column: 14 }],
+    ['3, 2', { line: 3, column: 2 }],
+    ['', { error: 'Tapez un numéro de ligne, de 1 à 50.' }],
+    ['   ', { error: 'Tapez un numéro de ligne, de 1 à 50.' }],
+    ['abc', refused('abc')],
+    ['0', refused('0')],
+    ['-3', refused('-3')],
+    ['+3', refused('+3')],
+    ['4.5', refused('4.5')],
+    ['1e3', refused('1e3')],
+    ['3:0', refused('3:0')],
+    ['3:', refused('3:')],
+    ['٣', refused('٣')],
+  ];
+  for (const [typed, expected] of cases) assert.deepEqual(lineTarget(typed, 50), expected, JSON.stringify(typed));
+  // Large counts are written the French way (a narrow no-break space between thousands).
+  assert.equal(lineTarget('x', 12345).error, "« x » n'est pas un numéro de ligne : tapez un nombre de 1 à 12\u202f345.");
+});
+
+test('each menu opens with Alt and a letter of its label that no other menu or Alt shortcut takes', () => {
+  const menus = menuDescription(buildCommands({}), { recent: { paths: [] }, files: {} });
+  const letters = menus.map((menu) => plainLetters(menu.mnemonic));
+  assert.deepEqual(letters, ['f', 'e', 'a', 'i']);
+  assert.equal(new Set(letters).size, menus.length);
+  for (const menu of menus) {
+    assert.ok(mnemonicIndex(menu.label, menu.mnemonic) >= 0, menu.label);
+    const event = { key: menu.mnemonic, code: '', altKey: true, ctrlKey: false, shiftKey: false, metaKey: false };
+    assert.equal(commandForKey(event), undefined, `Alt+${menu.mnemonic}`);
+  }
+  // The accented capital is typed without its accent.
+  assert.deepEqual([mnemonicIndex('Édition', 'e'), mnemonicIndex('Aide', 'i'), mnemonicIndex('Aide', 'z')], [0, 1, -1]);
+});
+
+test('the association question names every file type by what it is, and cancelling is the safe answer', () => {
+  const question = associationQuestion();
+  const names = question.list.map((entry) => entry.text);
+  assert.equal(names[0], 'Texte brut (.txt)');
+  // Any other extension named "Texte brut" would have no label of its own in language-kinds.js.
+  assert.deepEqual(names.filter((name) => name.startsWith('Texte brut')), ['Texte brut (.txt)']);
+  assert.equal(question.cancelValue, 'cancel');
+  assert.match(question.note, /Applications par défaut.*Ouvrir avec/);
+});
