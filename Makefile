@@ -1,6 +1,8 @@
 # Everyday commands. Each one installs what is missing first (scripts/setup.sh).
 #   make run [FILE=path]   build, serve the editor page locally over HTTPS, start the notepad
-#   make test              every test, then the core again under ASan + UBSan, then a short fuzz run
+#   make test              every test, then the core again under ASan + UBSan, the core for Windows
+#                          under wine, then a short fuzz run
+#   make test-windows      the core and its tests cross-built for Windows (mingw-w64), run under wine
 #   make fuzz              each fuzzer (call messages, text encodings) for FUZZ_SECONDS (default 60)
 #   make bench             benchmarks, table in bench/results.md
 #   make package           the Debian package from a release build, checked by lintian
@@ -13,7 +15,7 @@ FUZZ_DIR := build/fuzz
 PACKAGE_DIR := build/package
 VERSION := $(shell sed -n 's/^project.tessavin-notepad VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: setup test test-ci test-asan fuzz check-format build run bench package format clean
+.PHONY: setup test test-ci test-asan test-windows fuzz check-format build run bench package format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -25,7 +27,7 @@ build: setup $(CERT)
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
 
-test: check-format test-ci test-asan
+test: check-format test-ci test-asan test-windows
 	$(MAKE) fuzz FUZZ_SECONDS=15
 
 test-ci: build
@@ -35,6 +37,14 @@ test-asan: setup
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The core for 64-bit Windows: its libraries built from Debian's sources (unpacked under
+# build/windows-sources), its tests run under wine in a prefix of its own (build/windows-cross/
+# wineprefix, made on first use), without a display.
+test-windows: setup
+	cmake --preset windows-cross
+	cmake --build --preset windows-cross -j $(JOBS)
+	ctest --preset windows-cross -j $(JOBS)
 
 # Each fuzzer runs FUZZ_SECONDS: the page call message decoding (seeds in fuzz/corpus) and a
 # file's bytes read and written back in their encoding (seeds in fuzz/text-corpus). Corpora grow

@@ -11,7 +11,12 @@ function(notepad_configure_target target)
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
         target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
     endif()
-    target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+    if(WIN32)
+        # The stack protector's runtime; PE images have no RELRO.
+        target_link_libraries(${target} PRIVATE ssp)
+    else()
+        target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+    endif()
 endfunction()
 
 if(NOTEPAD_SANITIZE)

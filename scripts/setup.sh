@@ -27,6 +27,9 @@ debian_packages=(
     clang libclang-rt-14-dev
     # icons and the Windows resource script
     librsvg2-bin python3-pil binutils-mingw-w64-x86-64
+    # the core built for Windows and its tests run there (make test-windows); dpkg-dev unpacks
+    # the Debian sources of its libraries, googletest is GoogleTest's source
+    g++-mingw-w64-x86-64-posix wine64 googletest xz-utils
     # the Debian package (make package): dpkg-shlibdeps for its dependencies, and its checks
     dpkg-dev lintian appstream
 )

@@ -1,7 +1,6 @@
 #include "tessavin/app_state.hpp"
 
-#include <sys/stat.h>
-
+#include "tessavin/file_system.hpp"
 #include "tessavin/text.hpp"
 
 namespace tessavin {
@@ -15,8 +14,8 @@ std::optional<std::string> launch_path_from_args(const std::vector<std::string>&
     if (!is_utf8(candidate) || candidate.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    FileStatus info{};
+    if (stat_path(candidate, info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
     return candidate;

@@ -1,8 +1,12 @@
 // associate_files: the desktop entry, mimeapps.list and update-desktop-database.
 #include "tessavin/associations.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +16,9 @@
 #include "tessavin/files.hpp"
 #include "tessavin/text.hpp"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace tessavin {
 namespace {
@@ -36,7 +42,11 @@ std::optional<std::string> make_folders(const std::string& path) {
     return std::nullopt;
 }
 
-// Started by name and waited for; whether it runs at all does not matter.
+// Started by name and waited for; whether it runs at all does not matter. Windows has
+// no such program: the files are written all the same, for a desktop that reads them.
+#ifdef _WIN32
+void refresh_desktop_database(const std::string&) {}
+#else
 void refresh_desktop_database(const std::string& applications_folder) {
     std::string program = "update-desktop-database";
     std::string argument = applications_folder;
@@ -49,6 +59,27 @@ void refresh_desktop_database(const std::string& applications_folder) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
 }
+#endif
+
+// This program's own path, as a launcher would start it.
+std::optional<std::string> running_executable() {
+#ifdef _WIN32
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
+           path.size()) {
+        path.resize(path.size() * 2);
+    }
+    if (length == 0) return std::nullopt;
+    path.resize(length);
+    return utf8_of(std::filesystem::path(path));
+#else
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    return executable.string();
+#endif
+}
 
 }  // namespace
 
@@ -57,9 +88,8 @@ AssociationInputs AssociationInputs::from_process() {
     if (const char* home = std::getenv("HOME")) {
         inputs.home = home;
     }
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    inputs.executable = error ? std::string("tessavin-notepad") : lossy_text(executable.string());
+    const auto executable = running_executable();
+    inputs.executable = executable ? lossy_text(*executable) : std::string("tessavin-notepad");
     return inputs;
 }
 

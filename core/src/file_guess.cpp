@@ -2,7 +2,9 @@
 // text, libmagic for the type of a file that is not text. Both only look at a sample.
 #include "file_guess.hpp"
 
+#ifndef _WIN32
 #include <magic.h>
+#endif
 #include <uchardet.h>
 
 #include <algorithm>
@@ -22,9 +24,11 @@ struct UchardetDelete {
     void operator()(uchardet* detector) const { uchardet_delete(detector); }
 };
 
+#ifndef _WIN32
 struct MagicClose {
     void operator()(magic_set* cookie) const { magic_close(cookie); }
 };
+#endif
 
 }  // namespace
 
@@ -37,6 +41,13 @@ std::string guessed_charset(std::string_view sample) {
     return uchardet_get_charset(detector.get());
 }
 
+#ifdef _WIN32
+// Windows has no type database to read (its file types go by name, not content): a file
+// that is not text is "binary data" there, without a type.
+std::string guessed_mime_type(std::string_view) {
+    return std::string(kUnknownType);
+}
+#else
 std::string guessed_mime_type(std::string_view bytes) {
     // A cookie per call: libmagic's are not safe to share between threads.
     const std::unique_ptr<magic_set, MagicClose> cookie(
@@ -46,5 +57,7 @@ std::string guessed_mime_type(std::string_view bytes) {
     const char* type = magic_buffer(cookie.get(), bytes.data(), bytes.size());
     return type != nullptr && *type != '\0' ? std::string(type) : std::string(kUnknownType);
 }
+
+#endif
 
 }  // namespace tessavin

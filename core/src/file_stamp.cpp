@@ -1,11 +1,10 @@
 // What a file looks like on disk, to tell whether someone changed it since the page read it.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "tessavin/commands.hpp"
+#include "tessavin/file_system.hpp"
 #include "tessavin/text.hpp"
 
 namespace tessavin {
@@ -29,8 +28,8 @@ std::string nanoseconds(const struct timespec& time) {
 }  // namespace
 
 Outcome file_stamp(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
+    FileStatus status{};
+    if (stat_path(path, status) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
             return Outcome::success(nullptr);
@@ -43,7 +42,7 @@ Outcome file_stamp(const std::string& path) {
     return Outcome::success(stamp_of(status));
 }
 
-Json stamp_of(const struct stat& status) {
+Json stamp_of(const FileStatus& status) {
     Json stamp = Json::object();
     stamp["size"] = static_cast<std::uint64_t>(status.st_size);
     stamp["modified"] = nanoseconds(status.st_mtim);

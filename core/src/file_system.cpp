@@ -1,10 +1,12 @@
 // The real system calls behind FileSystem, and the one loop that writes a whole buffer.
 #include "tessavin/file_system.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -12,6 +14,8 @@
 #include "tessavin/text.hpp"
 
 namespace tessavin {
+
+#ifndef _WIN32  // on Windows: file_system_windows.cpp
 namespace {
 
 template <typename Call>
@@ -57,11 +61,11 @@ int FileSystem::flock(int fd, int operation) {
     return retrying_on_interrupt([&] { return ::flock(fd, operation); });
 }
 
-int FileSystem::fstat(int fd, struct stat& info) {
+int FileSystem::fstat(int fd, FileStatus& info) {
     return ::fstat(fd, &info);
 }
 
-int FileSystem::fstatat(int folder, const char* path, struct stat& info, int flags) {
+int FileSystem::fstatat(int folder, const char* path, FileStatus& info, int flags) {
     return ::fstatat(folder, path, &info, flags);
 }
 
@@ -77,10 +81,24 @@ int FileSystem::unlinkat(int folder, const char* name) {
     return ::unlinkat(folder, name, 0);
 }
 
+std::optional<std::string> FileSystem::path_of(int fd) {
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    if (error) {
+        return std::nullopt;
+    }
+    return path.string();
+}
+
+int stat_path(const std::string& path, FileStatus& info) {
+    return ::stat(path.c_str(), &info);
+}
+
 FileSystem& real_file_system() {
     static FileSystem system;
     return system;
 }
+#endif
 
 std::optional<IoFailure> write_all(FileSystem& system, int fd, std::string_view bytes,
                                    std::optional<off_t> offset) {

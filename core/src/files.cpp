@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#ifndef _WIN32
 #include <sys/file.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,8 +195,8 @@ struct Place {
 
 std::variant<Place, IoFailure> open_place(FileSystem& system, const std::filesystem::path& path) {
     Place place;
-    place.folder_path = path.parent_path().empty() ? "." : path.parent_path().string();
-    place.name = path.filename().string();
+    place.folder_path = path.parent_path().empty() ? "." : utf8_of(path.parent_path());
+    place.name = utf8_of(path.filename());
     if (place.name.empty()) {
         return os_failure(ENOENT);
     }
@@ -209,21 +211,24 @@ std::variant<Place, IoFailure> open_place(FileSystem& system, const std::filesys
     return place;
 }
 
-bool same_file(const struct stat& one, const struct stat& other) {
+bool same_file(const FileStatus& one, const FileStatus& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 // Where an open file lives, found from its descriptor (symbolic links already
 // followed), or nothing when its name no longer leads to it.
-std::optional<Place> place_of(FileSystem& system, int fd, const struct stat& file) {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-    if (error || !path.is_absolute() || file.st_nlink == 0) {
+std::optional<Place> place_of(FileSystem& system, int fd, const FileStatus& file) {
+    const auto found = system.path_of(fd);
+    if (!found || file.st_nlink == 0) {
+        return std::nullopt;
+    }
+    const auto path = path_from_utf8(*found);
+    if (!path.is_absolute()) {
         return std::nullopt;
     }
     auto opened = open_place(system, path);
     auto* place = std::get_if<Place>(&opened);
-    struct stat named {};
+    FileStatus named{};
     if (place == nullptr ||
         system.fstatat(place->folder.get(), place->name.c_str(), named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !same_file(named, file)) {
@@ -236,8 +241,8 @@ std::optional<Place> place_of(FileSystem& system, int fd, const struct stat& fil
 std::variant<std::filesystem::path, IoFailure> final_target(FileSystem& system,
                                                             std::filesystem::path path) {
     for (int hops = 0; hops < kMaxSymlinkHops; ++hops) {
-        struct stat info {};
-        if (system.fstatat(AT_FDCWD, path.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        FileStatus info{};
+        if (system.fstatat(AT_FDCWD, utf8_of(path).c_str(), info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISLNK(info.st_mode)) {
             return path;
         }
@@ -261,13 +266,13 @@ IoFailure repair_failure(const IoFailure& cause, const std::string& backup_path)
 
 // Only a plain file made by this user (or root, or the file's owner) is taken as
 // a backup: in a shared folder, anyone could leave one there.
-bool trusted_backup(const struct stat& backup, const struct stat& file) {
+bool trusted_backup(const FileStatus& backup, const FileStatus& file) {
     return S_ISREG(backup.st_mode) && backup.st_nlink == 1 &&
-           (backup.st_uid == ::geteuid() || backup.st_uid == file.st_uid || backup.st_uid == 0);
+           (backup.st_uid == geteuid() || backup.st_uid == file.st_uid || backup.st_uid == 0);
 }
 
-bool trusted_backup_present(FileSystem& system, const Place& place, const struct stat& file) {
-    struct stat info {};
+bool trusted_backup_present(FileSystem& system, const Place& place, const FileStatus& file) {
+    FileStatus info{};
     const auto backup = hidden_name(place.name, kBackupSuffix);
     return system.fstatat(place.folder.get(), backup.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0 &&
            trusted_backup(info, file);
@@ -284,7 +289,7 @@ std::optional<IoFailure> remove_backup(FileSystem& system, const Place& place) {
 // A backup beside the file means its last save was cut short: the file, locked
 // by the caller, gets the backup's text back, then the backup goes.
 std::optional<IoFailure> repair_if_interrupted(FileSystem& system, const Place& place, int fd,
-                                               const struct stat& file) {
+                                               const FileStatus& file) {
     const auto backup = hidden_name(place.name, kBackupSuffix);
     // Non-blocking: a pipe left under that name must not hold the read.
     const OwnedFd copy(
@@ -295,7 +300,7 @@ std::optional<IoFailure> repair_if_interrupted(FileSystem& system, const Place& 
         }
         return repair_failure(last_os_failure(), place.path_of(backup));
     }
-    struct stat info {};
+    FileStatus info{};
     if (system.fstat(copy.get(), info) != 0) {
         return repair_failure(last_os_failure(), place.path_of(backup));
     }
@@ -319,7 +324,7 @@ std::optional<IoFailure> repair_if_interrupted(FileSystem& system, const Place& 
 
 // What the file looks like once written, looked at while the save still holds it, when
 // the caller asks: a change by another program right after the save is not taken for it.
-std::optional<IoFailure> look_at_written(FileSystem& system, int fd, struct stat* written) {
+std::optional<IoFailure> look_at_written(FileSystem& system, int fd, FileStatus* written) {
     if (written != nullptr && system.fstat(fd, *written) != 0) {
         return last_os_failure();
     }
@@ -390,11 +395,11 @@ IoFailure not_put_back(IoFailure failure, const IoFailure& restore,
 // room for the copy, the save is refused: the rewrite would likely fail too, and
 // the old text might not fit back either.
 std::optional<IoFailure> save_over(FileSystem& system, int fd, std::string_view content,
-                                   struct stat* written) {
+                                   FileStatus* written) {
     if (auto failure = lock_file(system, fd, LOCK_EX)) {
         return failure;
     }
-    struct stat file {};
+    FileStatus file{};
     if (system.fstat(fd, file) != 0) {
         return last_os_failure();
     }
@@ -462,7 +467,7 @@ int publish(FileSystem& system, const Place& place, const std::string& temporary
         return errno;
     }
     // Nor hard links (FAT and the like): a plain rename after a last look.
-    struct stat taken {};
+    FileStatus taken{};
     if (system.fstatat(folder, name, taken, AT_SYMLINK_NOFOLLOW) == 0) {
         return EEXIST;
     }
@@ -479,8 +484,8 @@ constexpr int kMaxAttempts = 3;
 // then given its name. A file that appeared under that name meanwhile is kept:
 // the save starts over and rewrites it like any other.
 Attempt create_new_file(FileSystem& system, const std::string& path, std::string_view content,
-                        struct stat* written) {
-    auto target = final_target(system, path);
+                        FileStatus* written) {
+    auto target = final_target(system, path_from_utf8(path));
     if (auto* failure = std::get_if<IoFailure>(&target)) {
         return std::move(*failure);
     }
@@ -539,13 +544,13 @@ IoFailure no_reader() {
 // A pipe is opened for writing alone (never for reading too: the save would be its
 // own reader) so that the save fails when nothing reads it, and non-blocking so
 // that it fails at once when the pipe is full instead of holding the window.
-Attempt write_to_pipe(FileSystem& system, const std::string& path, const struct stat& seen,
-                      std::string_view content, struct stat* written) {
+Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileStatus& seen,
+                      std::string_view content, FileStatus* written) {
     const OwnedFd pipe(system.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK));
     if (!pipe) {
         return errno == ENXIO ? no_reader() : last_os_failure();
     }
-    struct stat info {};
+    FileStatus info{};
     if (system.fstat(pipe.get(), info) != 0) {
         return last_os_failure();
     }
@@ -559,8 +564,8 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const struct 
 }
 
 Attempt save_once(FileSystem& system, const std::string& path, std::string_view content,
-                  struct stat* written) {
-    struct stat seen {};
+                  FileStatus* written) {
+    FileStatus seen{};
     if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0 && S_ISFIFO(seen.st_mode)) {
         return write_to_pipe(system, path, seen, content, written);
     }
@@ -578,7 +583,7 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
         }
         return last_os_failure();
     }
-    struct stat info {};
+    FileStatus info{};
     if (system.fstat(file.get(), info) != 0) {
         return last_os_failure();
     }
@@ -603,7 +608,7 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
 // one that was cut short. Answers the descriptor whose lock must be held until
 // the text is read, if another than `fd`.
 std::variant<OwnedFd, IoFailure> settle_before_reading(FileSystem& system, int fd,
-                                                       const struct stat& file) {
+                                                       const FileStatus& file) {
     if (auto failure = lock_file(system, fd, LOCK_SH)) {
         return *std::move(failure);
     }
@@ -617,7 +622,7 @@ std::variant<OwnedFd, IoFailure> settle_before_reading(FileSystem& system, int f
     const auto backup_path = place->path_of(hidden_name(place->name, kBackupSuffix));
     OwnedFd writable(
         system.openat(place->folder.get(), place->name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK));
-    struct stat info {};
+    FileStatus info{};
     if (!writable || system.fstat(writable.get(), info) != 0) {
         return repair_failure(last_os_failure(), backup_path);
     }
@@ -635,7 +640,7 @@ std::variant<OwnedFd, IoFailure> settle_before_reading(FileSystem& system, int f
 
 // Saves, and when `written` is given, looks at the file once written (see look_at_written).
 std::optional<IoFailure> write_file_looking(const std::string& path, std::string_view content,
-                                            struct stat* written, FileSystem& system) {
+                                            FileStatus* written, FileSystem& system) {
     if (path.find('\0') != std::string::npos) {
         return IoFailure{std::string(kNulInPathReason)};
     }
@@ -660,7 +665,7 @@ std::variant<std::string, IoFailure> read_file_bytes(const std::string& path, Fi
     if (!file) {
         return last_os_failure();
     }
-    struct stat info {};
+    FileStatus info{};
     if (system.fstat(file.get(), info) != 0) {
         return last_os_failure();
     }
@@ -697,10 +702,10 @@ std::optional<IoFailure> write_file_in_place(const std::string& path, std::strin
     return write_file_looking(path, content, nullptr, system);
 }
 
-std::variant<struct stat, IoFailure> write_file_in_place_and_look(const std::string& path,
-                                                                  std::string_view content,
-                                                                  FileSystem& system) {
-    struct stat written {};
+std::variant<FileStatus, IoFailure> write_file_in_place_and_look(const std::string& path,
+                                                                 std::string_view content,
+                                                                 FileSystem& system) {
+    FileStatus written{};
     if (auto failure = write_file_looking(path, content, &written, system)) {
         return *std::move(failure);
     }

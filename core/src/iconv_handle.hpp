@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
 #include <cstddef>
 #include <string>
@@ -11,6 +13,20 @@
 
 namespace tessavin {
 
+#ifdef _WIN32
+// On Windows, the same conversions through the system's code pages (conversion_windows.cpp):
+// a handle only names the two encodings, the characters carry no state between calls.
+class IconvHandle {
+  public:
+    IconvHandle(Encoding to, Encoding from) : to_(to), from_(from) {}
+    Encoding to() const { return to_; }
+    Encoding from() const { return from_; }
+
+  private:
+    Encoding to_;
+    Encoding from_;
+};
+#else
 // One glibc iconv conversion, closed with its owner. Every supported encoding's canonical
 // name is also its iconv name, and glibc always has them: opening one cannot fail.
 class IconvHandle {
@@ -36,6 +52,7 @@ class IconvHandle {
     static inline const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
     iconv_t handle_;
 };
+#endif
 
 // Where a conversion stopped: after every byte (error 0), or at the first byte of a
 // character cut at the end (EINVAL) or not convertible (EILSEQ: not text in the source

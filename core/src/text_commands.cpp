@@ -73,7 +73,7 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
         return Outcome::failure("Écriture impossible : " + failure->reason);
     }
     Json answer = Json::object();
-    answer["stamp"] = stamp_of(std::get<struct stat>(written));
+    answer["stamp"] = stamp_of(std::get<FileStatus>(written));
     return Outcome::success(std::move(answer));
 }
 

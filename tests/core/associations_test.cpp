@@ -2,7 +2,9 @@
 // update-desktop-database on PATH.
 #include "tessavin/associations.hpp"
 
+#ifndef _WIN32
 #include <glib.h>
+#endif
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -85,6 +87,7 @@ TEST(DesktopEntry, QuotesTheExecutableOnlyWhenItMust) {
     }
 }
 
+#ifndef _WIN32
 // The program that a desktop launcher would start: string escapes undone,
 // "%%" made "%", quotes parsed as the desktop entry rules say (sh-like).
 std::string launched_program(const std::string& entry_text) {
@@ -114,8 +117,12 @@ std::string launched_program(const std::string& entry_text) {
     }
     return argv[0];
 }
+#endif
 
 TEST(DesktopEntry, PassesValidationAndStartsTheExactExecutable) {
+#ifdef _WIN32
+    GTEST_SKIP() << "desktop launchers and GLib's reading of their entries are Linux-only";
+#else
     const std::string validator = "/usr/bin/desktop-file-validate";
     if (::access(validator.c_str(), X_OK) != 0) {
         GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
@@ -133,6 +140,7 @@ TEST(DesktopEntry, PassesValidationAndStartsTheExactExecutable) {
         EXPECT_EQ(read_bytes(report).find("error"), std::string::npos) << read_bytes(report);
         EXPECT_EQ(launched_program(entry), executable);
     }
+#endif
 }
 
 TEST(DesktopEntry, IsTheEightLinesWithEveryAssociatedType) {
@@ -186,7 +194,11 @@ TEST_F(AssociateFiles, WritesTheEntryAndTheDefaultsAndRefreshesTheDatabase) {
     EXPECT_TRUE(Succeeds(run(), success_message()));
     EXPECT_EQ(read_bytes(entry_path()), desktop_entry_text("/usr/bin/tessavin-notepad"));
     EXPECT_EQ(read_bytes(defaults_path()), kExpectedBlock);
+#ifdef _WIN32
+    EXPECT_EQ(read_bytes(record_), "") << "Windows has no desktop database to refresh";
+#else
     EXPECT_EQ(read_bytes(record_), home_ + "/.local/share/applications\n");
+#endif
 }
 
 TEST_F(AssociateFiles, AppendsTheBlockOnlyWhenTheListDoesNotNameTheEntry) {
@@ -292,6 +304,9 @@ TEST_F(AssociateFiles, LeavesAListItCannotReadAsUtf8Untouched) {
 }
 
 TEST_F(AssociateFiles, LeavesAListItMayNotReadUntouched) {
+#ifdef _WIN32
+    GTEST_SKIP() << testing::kNoUnprivilegedUser;
+#else
     make_folder(home_ + "/.config");
     write_bytes(defaults_path(), "private\n");
     // Root reads it only after drop_root(); its owner never, with no read bit.
@@ -304,6 +319,7 @@ TEST_F(AssociateFiles, LeavesAListItMayNotReadUntouched) {
     EXPECT_EQ(answer, "lecture mimeapps : Permission denied (os error 13)");
     ASSERT_EQ(::chmod(defaults_path().c_str(), 0600), 0);
     EXPECT_EQ(read_bytes(defaults_path()), "private\n");
+#endif
 }
 
 TEST_F(AssociateFiles, SucceedsWhateverBecomesOfUpdateDesktopDatabase) {
@@ -356,8 +372,12 @@ TEST(AssociationInputs, ComeFromHomeAndTheRunningExecutable) {
         testing::ScopedEnv home("HOME", "/home/someone");
         const auto inputs = AssociationInputs::from_process();
         EXPECT_EQ(inputs.home, "/home/someone");
+#ifdef _WIN32
+        EXPECT_TRUE(inputs.executable.ends_with("\\core_tests.exe")) << inputs.executable;
+#else
         EXPECT_EQ(inputs.executable,
                   lossy_text(std::filesystem::read_symlink("/proc/self/exe").string()));
+#endif
     }
     testing::ScopedEnv no_home("HOME", std::nullopt);
     EXPECT_FALSE(AssociationInputs::from_process().home.has_value());

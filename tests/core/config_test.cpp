@@ -32,7 +32,7 @@ TEST(StartPage, NoOtherPathIsServed) {
     }
 }
 
-std::string brotli_decoded(const std::string& packed) {
+[[maybe_unused]] std::string brotli_decoded(const std::string& packed) {
     std::vector<std::uint8_t> decoded(1 << 16);
     std::size_t decoded_size = decoded.size();
     EXPECT_EQ(
@@ -43,6 +43,9 @@ std::string brotli_decoded(const std::string& packed) {
 }
 
 TEST(StartPagePacking, WritesTheAddressAsAScriptStringThatCannotEndTheScript) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the start page packer runs on the build machine; the Linux build tests it";
+#else
     testing::ScratchFolder folder;
     const auto page_template = folder.path("index.html");
     testing::write_bytes(page_template, "<script>go(@EDITOR_URL_LITERAL@);</script>\n");
@@ -66,9 +69,13 @@ TEST(StartPagePacking, WritesTheAddressAsAScriptStringThatCannotEndTheScript) {
         EXPECT_EQ(brotli_decoded(testing::read_bytes(packed)),
                   std::string("<script>go(") + c.literal + ");</script>\n");
     }
+#endif
 }
 
 TEST(StartPagePacking, RefusesATemplateWithoutExactlyOnePlaceholder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the start page packer runs on the build machine; the Linux build tests it";
+#else
     testing::ScratchFolder folder;
     for (const char* text : {"<script></script>", "@EDITOR_URL_LITERAL@ @EDITOR_URL_LITERAL@"}) {
         SCOPED_TRACE(text);
@@ -78,6 +85,7 @@ TEST(StartPagePacking, RefusesATemplateWithoutExactlyOnePlaceholder) {
                                     folder.path("out.br") + "' 2>/dev/null";
         EXPECT_NE(std::system(command.c_str()), 0);
     }
+#endif
 }
 
 TEST(Configuration, CarriesTheBuildOptionsAndTheWindowIcon) {

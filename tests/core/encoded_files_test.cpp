@@ -158,11 +158,11 @@ TEST_F(EncodedFiles, ACharacterTheEncodingCannotHoldWritesNothing) {
 
 TEST_F(EncodedFiles, SaveFailuresKeepTheWriteMessages) {
     EXPECT_TRUE(FailsWith(save_text_file(folder.root(), "x", Encoding::Utf16Le),
-                          "Écriture impossible : Is a directory (os error 21)"));
+                          "Écriture impossible : " + testing::os_text(EISDIR, 0)));
     EXPECT_TRUE(FailsWith(save_text_file(folder.path("a.txt"), "caf\xE9", Encoding::Utf8),
                           "Écriture impossible : stream did not contain valid UTF-8"));
     EXPECT_TRUE(FailsWith(save_text_file(folder.path("absent/a.txt"), "x", Encoding::Windows1252),
-                          "Écriture impossible : No such file or directory (os error 2)"));
+                          "Écriture impossible : " + testing::os_text(ENOENT, 2)));
 }
 
 TEST_F(EncodedFiles, RefusesWhatIsNotTextWithTheReadMessage) {
@@ -171,8 +171,8 @@ TEST_F(EncodedFiles, RefusesWhatIsNotTextWithTheReadMessage) {
     const auto latin = folder.path("latin.txt");
     testing::write_bytes(latin, "ligne\ncaf\xE9\n");
     EXPECT_TRUE(FailsWith(open(image), "Lecture impossible de " + image +
-                                           " : le fichier ne semble pas être du texte (type "
-                                           "image/png) : octet nul à la position 8"));
+                                           " : le fichier ne semble pas être du texte (type " +
+                                           testing::kPngType + ") : octet nul à la position 8"));
     EXPECT_TRUE(FailsWith(open(latin, Encoding::Utf8),
                           "Lecture impossible de " + latin +
                               " : octet 0xE9 invalide en UTF-8 à la position 9 (ligne 2)"));
@@ -180,8 +180,8 @@ TEST_F(EncodedFiles, RefusesWhatIsNotTextWithTheReadMessage) {
     AppState launched(image);
     EXPECT_TRUE(FailsWith(open_launch_stream(launched, "editor"),
                           "Lecture impossible de " + image +
-                              " : le fichier ne semble pas être du texte (type image/png) : "
-                              "octet nul à la position 8"));
+                              " : le fichier ne semble pas être du texte (type " +
+                              testing::kPngType + ") : octet nul à la position 8"));
     EXPECT_TRUE(FailsWith(read_text_file(latin), "Lecture impossible de " + latin +
                                                      " : stream did not contain valid UTF-8"))
         << "read_text_file keeps to UTF-8";

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tessavin/commands.hpp"
 #include "test_support.hpp"
@@ -38,13 +39,17 @@ TEST(FileStamp, DescribesTheFileInExactDecimalStrings) {
     const auto path = folder.path("note.txt");
     write_bytes(path, "bonjour\n");
     set_times(path, 123'456'789);
-    struct stat status {};
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    FileStatus status{};
+    ASSERT_EQ(stat_path(path, status), 0);
 
     const Json stamp = stamp_of(path);
     EXPECT_EQ(stamp["size"], 8);
     // Past 2^53: as a page number it would have lost its last digits.
+#ifdef _WIN32
+    EXPECT_EQ(stamp["modified"], "1765000000123456700");  // kept to 100 ns there
+#else
     EXPECT_EQ(stamp["modified"], "1765000000123456789");
+#endif
     EXPECT_EQ(stamp["inode"], std::to_string(status.st_ino));
     EXPECT_EQ(stamp["device"], std::to_string(status.st_dev));
     EXPECT_TRUE(stamp["changed"].is_string());
@@ -78,7 +83,7 @@ TEST(FileStamp, AFileReplacedByAnotherWithTheSameSizeAndTimesIsSeen) {
 
     write_bytes(replacement, "version 2\n");
     set_times(replacement, 100);
-    ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+    std::filesystem::rename(path_from_utf8(replacement), path_from_utf8(path));
     const Json after = stamp_of(path);
     EXPECT_EQ(after["modified"], before["modified"]);
     EXPECT_NE(after["inode"], before["inode"]);
@@ -97,12 +102,14 @@ TEST(FileStamp, AnUnchangedFileKeepsItsStamp) {
 TEST(FileStamp, NoFileIsNull) {
     ScratchFolder folder;
     write_bytes(folder.path("plain.txt"), "x");
-    ASSERT_EQ(::symlink(folder.path("gone.txt").c_str(), folder.path("dangling").c_str()), 0);
-    const std::string cases[] = {
+    std::vector<std::string> cases = {
         folder.path("missing.txt"), folder.path("missing-folder/note.txt"),
         folder.path("plain.txt/note.txt"),  // a file where a folder should be
-        folder.path("dangling"),            // a link to nothing
     };
+#ifndef _WIN32  // see testing::kNoSymbolicLinks
+    ASSERT_EQ(::symlink(folder.path("gone.txt").c_str(), folder.path("dangling").c_str()), 0);
+    cases.push_back(folder.path("dangling"));  // a link to nothing
+#endif
     for (const auto& path : cases) {
         EXPECT_TRUE(Succeeds(file_stamp(path), nullptr)) << path;
     }
@@ -111,8 +118,11 @@ TEST(FileStamp, NoFileIsNull) {
 TEST(FileStamp, OtherFailuresAreWordedLikeReadFailures) {
     ScratchFolder folder;
     EXPECT_TRUE(FailsWith(file_stamp(folder.root()), "Lecture impossible de " + folder.root() +
-                                                         " : Is a directory (os error 21)"));
+                                                         " : " + testing::os_text(EISDIR, 0)));
 
+#ifdef _WIN32
+    GTEST_SKIP() << testing::kNoUnprivilegedUser;
+#else
     const auto closed = folder.path("fermé");
     ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
     write_bytes(closed + "/note.txt", "secret");
@@ -124,6 +134,7 @@ TEST(FileStamp, OtherFailuresAreWordedLikeReadFailures) {
     ::chmod(closed.c_str(), 0700);
     EXPECT_EQ(answer,
               "Lecture impossible de " + closed + "/note.txt : Permission denied (os error 13)");
+#endif
 }
 
 }  // namespace

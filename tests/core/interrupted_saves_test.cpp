@@ -3,10 +3,12 @@
 // next read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -22,13 +24,43 @@
 namespace tessavin {
 namespace {
 
+#ifndef _WIN32
 using testing::ChildProcess;
+#endif
 using testing::exists_without_following;
 using testing::inode_of;
 using testing::names_in;
 using testing::read_bytes;
 using testing::ScratchFolder;
 using testing::write_bytes;
+
+#ifdef _WIN32
+// Without fork, a kill is an exception thrown at the kill point and caught by the test:
+// no call of the save runs after it, and unwinding closes its handles (letting go of its
+// locks) as the end of a killed process does. What is on disk is what a kill leaves.
+struct Killed {};
+#endif
+
+// Runs `body` (a save or a read with faults), in a child process where there is fork;
+// true when it was killed at a fault.
+bool killed_while(const std::function<void()>& body) {
+#ifdef _WIN32
+    try {
+        body();
+    } catch (const Killed&) {
+        return true;
+    }
+    return false;
+#else
+    testing::ChildProcess child([] {},
+                                [&] {
+                                    body();
+                                    return std::string();
+                                });
+    const int status = child.status();
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+#endif
+}
 
 enum class Call { Write, Sync, Truncate, Rename, Link, Unlink, Lock };
 
@@ -101,7 +133,11 @@ class FaultyFileSystem : public FileSystem {
     }
     static int fail(const Fault& fault) {
         if (fault.error == 0) {
+#ifdef _WIN32
+            throw Killed{};
+#else
             ::raise(SIGKILL);
+#endif
         }
         errno = fault.error;
         return -1;
@@ -129,14 +165,10 @@ const std::string kLonger = numbered_lines("new", 600 * 1024);
 // A save in a child process, with faults; true when the child was killed.
 bool killed_while_saving(const std::string& path, const std::string& content,
                          std::vector<Fault> faults) {
-    ChildProcess child([] {},
-                       [&] {
-                           FaultyFileSystem system(std::move(faults));
-                           const auto failure = write_file_in_place(path, content, system);
-                           return failure ? failure->reason : std::string("saved");
-                       });
-    const int status = child.status();
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return killed_while([&] {
+        FaultyFileSystem system(std::move(faults));
+        write_file_in_place(path, content, system);
+    });
 }
 
 // The names in a folder that end with `suffix`.
@@ -207,7 +239,7 @@ TEST(InterruptedSave, AKilledSaveLeavesOneWholeTextAfterTheNextRead) {
         SCOPED_TRACE(c.label);
         ScratchFolder folder;
         const auto path = folder.path(c.name);
-        ino_t inode = 0;
+        decltype(FileStatus::st_ino) inode = 0;
         if (c.exists) {
             write_bytes(path, kOld);
             inode = inode_of(path);
@@ -264,14 +296,10 @@ TEST(InterruptedSave, ARepairCutShortIsRepairedAgain) {
         write_bytes(path, kOld);
         ASSERT_TRUE(killed_while_saving(path, kLonger, {{Call::Write, 2}}));
 
-        ChildProcess repairing(
-            [] {},
-            [&] {
-                FaultyFileSystem system({{Call::Write, 1}});  // the repair's own write
-                c.repair(path, system);
-                return std::string();
-            });
-        ASSERT_TRUE(WIFSIGNALED(repairing.status()));
+        ASSERT_TRUE(killed_while([&] {
+            FaultyFileSystem system({{Call::Write, 1}});  // the repair's own write
+            c.repair(path, system);
+        }));
         EXPECT_NE(read_bytes(path), kOld) << "the repair was cut short";
 
         const auto read = read_utf8_file(path);
@@ -281,14 +309,21 @@ TEST(InterruptedSave, ARepairCutShortIsRepairedAgain) {
     }
 }
 
+#ifndef _WIN32
 // A file-size limit in a child process: the rewrite really fails with EFBIG.
 void limit_file_size(rlim_t limit) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit file_size{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &file_size);
 }
+#endif
+constexpr const char* kNoFileSizeLimit =
+    "needs a file-size limit (RLIMIT_FSIZE) in a child process, which only Linux has";
 
 TEST(InterruptedSave, AFailedRestoreIsReportedAndTheBackupKeptForTheNextRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFileSizeLimit;
+#else
     ScratchFolder folder;
     const auto path = folder.path("limited.txt");
     const std::string old_content = "the old content, which must survive\n";
@@ -315,9 +350,13 @@ TEST(InterruptedSave, AFailedRestoreIsReportedAndTheBackupKeptForTheNextRead) {
     EXPECT_TRUE(testing::Succeeds(read_text_file(path), old_content));
     EXPECT_EQ(inode_of(path), inode);
     EXPECT_FALSE(exists_without_following(backup));
+#endif
 }
 
 TEST(InterruptedSave, ASaveAfterACrashStartsFromTheRepairedText) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFileSizeLimit;
+#else
     ScratchFolder folder;
     const auto path = folder.path("notes.txt");
     const auto old_content = numbered_lines("old", 20 * 1024);
@@ -335,6 +374,7 @@ TEST(InterruptedSave, ASaveAfterACrashStartsFromTheRepairedText) {
     EXPECT_EQ(answer, "File too large (os error 27)");
     EXPECT_TRUE(read_bytes(path) == old_content);
     EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"notes.txt"});
+#endif
 }
 
 TEST(InterruptedSave, ABackupThisUserDidNotMakeIsLeftAlone) {
@@ -343,26 +383,28 @@ TEST(InterruptedSave, ABackupThisUserDidNotMakeIsLeftAlone) {
         std::function<void(const std::string& backup, const std::string& other)> make;
     };
     const Case cases[] = {
-        {"a symbolic link",
-         [](const std::string& backup, const std::string& other) {
-             ASSERT_EQ(::symlink(other.c_str(), backup.c_str()), 0);
-         }},
         {"a second link to another file",
          [](const std::string& backup, const std::string& other) {
              ASSERT_EQ(::link(other.c_str(), backup.c_str()), 0);
          }},
         {"a folder", [](const std::string& backup,
                         const std::string&) { ASSERT_EQ(::mkdir(backup.c_str(), 0700), 0); }},
-        {"a pipe", [](const std::string& backup,
-                      const std::string&) { ASSERT_EQ(::mkfifo(backup.c_str(), 0600), 0); }},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
+#ifndef _WIN32  // Windows has no named pipes in folders, no owner numbers, see kNoSymbolicLinks
+    all.push_back({"a symbolic link", [](const std::string& backup, const std::string& other) {
+                       ASSERT_EQ(::symlink(other.c_str(), backup.c_str()), 0);
+                   }});
+    all.push_back({"a pipe", [](const std::string& backup, const std::string&) {
+                       ASSERT_EQ(::mkfifo(backup.c_str(), 0600), 0);
+                   }});
     if (::geteuid() == 0) {  // only root can give a file away
         all.push_back({"a file of another user", [](const std::string& backup, const std::string&) {
                            write_bytes(backup, "planted");
                            ASSERT_EQ(::chown(backup.c_str(), 65534, 65534), 0);
                        }});
     }
+#endif
     for (const auto& c : all) {
         SCOPED_TRACE(c.label);
         ScratchFolder folder;
@@ -402,7 +444,7 @@ TEST(InterruptedSave, ANewFileTakesItsNameWithoutReplacingAnything) {
 
     SCOPED_TRACE("a file that appears meanwhile is saved over in place");
     ::unlink(path.c_str());
-    ino_t appeared = 0;
+    decltype(FileStatus::st_ino) appeared = 0;
     FaultyFileSystem system({{Call::Rename, 1, 0, [&] {
                                   write_bytes(path, "someone else's text, longer");
                                   appeared = inode_of(path);
@@ -413,6 +455,7 @@ TEST(InterruptedSave, ANewFileTakesItsNameWithoutReplacingAnything) {
     EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"new.txt"});
 }
 
+#ifndef _WIN32
 // Children that wait until the parent lets them all go at once.
 class StartingLine {
   public:
@@ -487,6 +530,7 @@ TEST(ConcurrentSaves, TwoProcessesSavingOneFileLeaveOneWholeText) {
         EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"shared.txt"});
     }
 }
+#endif
 
 }  // namespace
 }  // namespace tessavin

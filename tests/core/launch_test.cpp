@@ -17,11 +17,13 @@ TEST(LaunchRule, KeepsTheFirstArgumentOnlyWhenItNamesARegularFile) {
     testing::write_bytes(folder.path("notes.txt"), "text");
     testing::write_bytes(folder.path("empty.txt"), "");
     testing::write_bytes(folder.path("--help"), "an option-like file name");
-    testing::write_bytes(folder.path("caf\xE9.txt"), "a name that is not Unicode");
     ASSERT_EQ(::mkdir(folder.path("folder").c_str(), 0755), 0);
+#ifndef _WIN32  // Windows names are Unicode; its symbolic links need a privilege (wine has none)
+    testing::write_bytes(folder.path("caf\xE9.txt"), "a name that is not Unicode");
     ASSERT_EQ(::symlink("notes.txt", folder.path("link-to-file").c_str()), 0);
     ASSERT_EQ(::symlink("folder", folder.path("link-to-folder").c_str()), 0);
     ASSERT_EQ(::symlink("missing.txt", folder.path("dangling").c_str()), 0);
+#endif
     testing::ScopedCurrentFolder inside(folder.root());
 
     struct Case {
@@ -39,9 +41,11 @@ TEST(LaunchRule, KeepsTheFirstArgumentOnlyWhenItNamesARegularFile) {
         {"absolute file", {"notepad", folder.path("notes.txt")}, folder.path("notes.txt")},
         {"empty file", {"notepad", "empty.txt"}, "empty.txt"},
         {"only the first of two files", {"notepad", "empty.txt", "notes.txt"}, "empty.txt"},
+#ifndef _WIN32
         {"link to a file keeps the link's text", {"notepad", "link-to-file"}, "link-to-file"},
         {"link to a folder", {"notepad", "link-to-folder"}, std::nullopt},
         {"dangling link", {"notepad", "dangling"}, std::nullopt},
+#endif
         {"folder", {"notepad", "folder"}, std::nullopt},
         {"missing file", {"notepad", "missing.txt"}, std::nullopt},
         {"option-like text", {"notepad", "--version"}, std::nullopt},
@@ -74,7 +78,7 @@ TEST(OpenFromArg, HandsTheLaunchFileOverOnceWhateverTheFirstCallGave) {
          Json{{"path", "notes.txt"}, {"content", "caf\xC3\xA9\r\n"}}, ""},
         {"empty file", "empty.txt", Json{{"path", "empty.txt"}, {"content", ""}}, ""},
         {"deleted since start-up", "deleted.txt", nullptr,
-         "Lecture impossible de deleted.txt : No such file or directory (os error 2)"},
+         "Lecture impossible de deleted.txt : " + testing::os_text(ENOENT, 2)},
         {"Latin-1 text", "latin.txt", nullptr,
          "Lecture impossible de latin.txt : stream did not contain valid UTF-8"},
     };

@@ -234,9 +234,9 @@ TEST_F(OwnCommands, RunsTheFileCommandsWithTheirArguments) {
         answer("write_text_file", Json{{"path", path}, {"content", "saved"}, {"extra", 1}}),
         nullptr));
     EXPECT_TRUE(Succeeds(answer("read_text_file", Json{{"path", path}}), "saved"));
-    EXPECT_TRUE(FailsWith(answer("read_text_file", Json{{"path", folder.path("missing")}}),
-                          "Lecture impossible de " + folder.path("missing") +
-                              " : No such file or directory (os error 2)"));
+    EXPECT_TRUE(FailsWith(
+        answer("read_text_file", Json{{"path", folder.path("missing")}}),
+        "Lecture impossible de " + folder.path("missing") + " : " + testing::os_text(ENOENT, 2)));
 }
 
 TEST_F(OwnCommands, SavesInAnEncodingAndAnswersTheWrittenFilesStamp) {

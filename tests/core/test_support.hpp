@@ -1,24 +1,81 @@
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tessavin/file_system.hpp"
 #include "tessavin/outcome.hpp"
+#include "tessavin/text.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+// The few POSIX calls that the tests prepare their files with, on Windows.
+inline int mkdir(const char* path, int) {
+    std::error_code error;
+    return std::filesystem::create_directory(tessavin::path_from_utf8(path), error) ? 0 : -1;
+}
+
+// A symbolic link to a folder is another kind of link there: the target decides.
+inline int symlink(const char* target, const char* link) {
+    const auto link_path = tessavin::path_from_utf8(link);
+    auto target_path = tessavin::path_from_utf8(target);
+    const auto seen =
+        target_path.is_absolute() ? target_path : link_path.parent_path() / target_path;
+    std::error_code error;
+    if (std::filesystem::is_directory(seen, error)) {
+        std::filesystem::create_directory_symlink(target_path, link_path, error);
+    } else {
+        std::filesystem::create_symlink(target_path, link_path, error);
+    }
+    return error ? -1 : 0;
+}
+
+inline int link(const char* existing, const char* link) {
+    std::error_code error;
+    std::filesystem::create_hard_link(tessavin::path_from_utf8(existing),
+                                      tessavin::path_from_utf8(link), error);
+    return error ? -1 : 0;
+}
+
+// Both times of a file (AT_FDCWD only), to 100 ns as Windows keeps them.
+inline int utimensat(int, const char* path, const struct timespec times[2], int) {
+    const auto wide = tessavin::path_from_utf8(path).wstring();
+    HANDLE file = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    FILETIME stamps[2];
+    for (int which = 0; which < 2; ++which) {
+        const std::uint64_t ticks = static_cast<std::uint64_t>(times[which].tv_sec) * 10'000'000 +
+                                    static_cast<std::uint64_t>(times[which].tv_nsec) / 100 +
+                                    116444736000000000ull;
+        stamps[which] = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    }
+    const bool set = SetFileTime(file, nullptr, &stamps[0], &stamps[1]);
+    CloseHandle(file);
+    return set ? 0 : -1;
+}
+#endif
 
 namespace tessavin::testing {
 
@@ -26,49 +83,67 @@ namespace tessavin::testing {
 class ScratchFolder {
   public:
     ScratchFolder() {
+#ifdef _WIN32
+        std::random_device source;
+        std::error_code error;
+        for (int tries = 0; tries < 16; ++tries) {
+            auto candidate = std::filesystem::temp_directory_path() /
+                             ("tessavin-core-" + std::to_string(source()));
+            if (std::filesystem::create_directory(candidate, error)) {
+                root_ = utf8_of(candidate);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no scratch folder could be made";
+#else
         std::string pattern = ::testing::TempDir() + "tessavin-core-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "mkdtemp failed";
         }
         root_ = pattern;
         ::chmod(root_.c_str(), 0755);  // reachable after drop_root()
+#endif
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        std::filesystem::remove_all(path_from_utf8(root_), ignored);
     }
 
-    const std::string& root() const { return root_; }
-    std::string path(std::string_view name) const { return root_ + "/" + std::string(name); }
+    const std::string& root() const {
+        return root_;
+    }
+    std::string path(std::string_view name) const {
+        return root_ + "/" + std::string(name);
+    }
 
   private:
     std::string root_;
 };
 
 inline void write_bytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path_from_utf8(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
 // The file's bytes; empty when it cannot be read.
 inline std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path_from_utf8(path), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return std::move(bytes).str();
 }
 
 inline bool exists_without_following(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path_from_utf8(path), error));
 }
 
-inline ino_t inode_of(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+inline auto inode_of(const std::string& path) {
+    FileStatus info{};
+    EXPECT_EQ(stat_path(path, info), 0) << path;
     return info.st_ino;
 }
 
@@ -79,23 +154,26 @@ class ScopedEnv {
         if (const char* old = std::getenv(name_.c_str())) {
             old_ = old;
         }
+        set(value);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() { set(old_); }
+
+  private:
+    void set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+        // An empty value removes the variable there: set one that is not empty.
+        ::_putenv_s(name_.c_str(), value ? value->c_str() : "");
+#else
         if (value) {
             ::setenv(name_.c_str(), value->c_str(), 1);
         } else {
             ::unsetenv(name_.c_str());
         }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
+#endif
     }
 
-  private:
     std::string name_;
     std::optional<std::string> old_;
 };
@@ -115,6 +193,7 @@ class ScopedCurrentFolder {
     std::filesystem::path old_;
 };
 
+#ifndef _WIN32
 // A child process that runs `body` after `prepare` (limits, identity, a start
 // signal). answer() waits for it and answers what `body` returned; status() how
 // it ended (killed, or exited).
@@ -177,17 +256,50 @@ inline std::string in_child_process(const std::function<void()>& prepare,
                                     const std::function<std::string()>& body) {
     return ChildProcess(prepare, body).answer();
 }
+#endif
 
 // The names in a folder, sorted.
 inline std::vector<std::string> names_in(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path_from_utf8(folder))) {
+        names.push_back(utf8_of(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
+// The house text of a failure: Linux's errno, or on Windows the Win32 error that the same
+// failure gives there (0: one found without a system call, worded by the C runtime).
+inline std::string os_text(int linux_errno, unsigned long windows_error) {
+#ifdef _WIN32
+    if (windows_error != 0) {
+        return windows_error_text(windows_error);
+    }
+    return std::string(std::strerror(linux_errno)) + " (os error " + std::to_string(linux_errno) +
+           ")";
+#else
+    (void)windows_error;
+    return os_error_text(linux_errno);
+#endif
+}
+
+// Why the tests built on symbolic links are skipped on Windows.
+constexpr const char* kNoSymbolicLinks =
+    "symbolic links need a privilege on Windows, and wine makes none";
+
+// What a refused PNG image is said to be: its MIME type, or on Windows, which has no
+// database of types by content, binary data of no known type.
+#ifdef _WIN32
+inline const std::string kPngType = "application/octet-stream";
+#else
+inline const std::string kPngType = "image/png";
+#endif
+
+// Why a test that needs an unprivileged user (drop_root) is skipped on Windows.
+constexpr const char* kNoUnprivilegedUser =
+    "needs an unprivileged user in a child process (fork, setuid), which only Linux has here";
+
+#ifndef _WIN32
 // In a child process: root becomes the unprivileged user "nobody", so that file
 // permissions apply; anyone else already is subject to them.
 inline void drop_root() {
@@ -199,6 +311,7 @@ inline void drop_root() {
         ::_exit(2);
     }
 }
+#endif
 
 // Latin-1 bytes (ASCII and accents) spread over code units of `unit` bytes: UTF-16 or UTF-32
 // fixtures built without iconv, so that they do not come from what they test.

@@ -96,7 +96,8 @@ TEST(SettleEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
     const Case cases[] = {
         {"an image", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s,
          std::nullopt,
-         "le fichier ne semble pas être du texte (type image/png) : octet nul à la position 8"},
+         "le fichier ne semble pas être du texte (type " + testing::kPngType +
+             ") : octet nul à la position 8"},
         {"UTF-16 without a mark is not guessed", "h\0i\0\n\0"s, std::nullopt,
          "le fichier ne semble pas être du texte (type application/octet-stream) : octet nul à "
          "la position 1"},

@@ -1,12 +1,14 @@
 // read_text_file and write_text_file on real files, including real failures.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
-#include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,12 @@
 
 namespace tessavin {
 namespace {
+
+// Why the tests that need Linux's own kinds of files or limits are skipped on Windows.
+constexpr const char* kNoNamedPipes =
+    "needs a named pipe in a folder (mkfifo), which Windows has not";
+constexpr const char* kNoFileSizeLimit =
+    "needs a file-size limit (RLIMIT_FSIZE) in a child process, which only Linux has";
 
 using testing::FailsWith;
 using testing::inode_of;
@@ -81,11 +89,10 @@ TEST(ReadTextFile, ReportsTheSystemsReason) {
         std::string reason;
     };
     const Case cases[] = {
-        {"missing file", folder.path("missing.txt"), "No such file or directory (os error 2)"},
-        {"folder", folder.root(), "Is a directory (os error 21)"},
-        {"missing parent", folder.path("nowhere/file.txt"),
-         "No such file or directory (os error 2)"},
-        {"empty path", "", "No such file or directory (os error 2)"},
+        {"missing file", folder.path("missing.txt"), testing::os_text(ENOENT, 2)},
+        {"folder", folder.root(), testing::os_text(EISDIR, 0)},
+        {"missing parent", folder.path("nowhere/file.txt"), testing::os_text(ENOENT, 3)},
+        {"empty path", "", testing::os_text(ENOENT, 0)},
         {"NUL inside the path", folder.path(std::string("a\0b", 3)), "path contains a NUL byte"},
     };
     for (const auto& c : cases) {
@@ -96,6 +103,9 @@ TEST(ReadTextFile, ReportsTheSystemsReason) {
 }
 
 TEST(ReadTextFile, ReadsToTheRealEndOfAStreamWithoutAKnownSize) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoNamedPipes;
+#else
     ScratchFolder folder;
     const auto fifo = folder.path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -105,9 +115,13 @@ TEST(ReadTextFile, ReadsToTheRealEndOfAStreamWithoutAKnownSize) {
     writer.join();
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(outcome.value().get_ref<const std::string&>().size(), text.size());
+#endif
 }
 
 TEST(ReadTextFile, AnswersOutOfMemoryForAFileLargerThanMemory) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs Linux's memory overcommit setting and an 8 TiB sparse file";
+#else
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer ends the process where operator new would throw";
 #endif
@@ -130,6 +144,7 @@ TEST(ReadTextFile, AnswersOutOfMemoryForAFileLargerThanMemory) {
     }
     EXPECT_TRUE(
         FailsWith(read_text_file(path), "Lecture impossible de " + path + " : out of memory"));
+#endif
 }
 
 TEST(WriteTextFile, WritesTheExactBytesAndAnswersNull) {
@@ -173,10 +188,9 @@ TEST(WriteTextFile, FailsWithoutThePathAndChangesNothing) {
         std::string reason;
     };
     const Case cases[] = {
-        {"missing parent", folder.path("nowhere/file.txt"),
-         "No such file or directory (os error 2)"},
-        {"folder", folder.path("folder"), "Is a directory (os error 21)"},
-        {"empty path", "", "No such file or directory (os error 2)"},
+        {"missing parent", folder.path("nowhere/file.txt"), testing::os_text(ENOENT, 2)},
+        {"folder", folder.path("folder"), testing::os_text(EISDIR, 0)},
+        {"empty path", "", testing::os_text(ENOENT, 0)},
         {"NUL inside the path", folder.path(std::string("a\0b", 3)), "path contains a NUL byte"},
     };
     for (const auto& c : cases) {
@@ -208,15 +222,21 @@ TEST(WriteTextFile, RewritesInPlaceKeepingTheFilesIdentity) {
 
     ASSERT_TRUE(Succeeds(write_text_file(original, "new"), nullptr));
 
-    struct stat info {};
-    ASSERT_EQ(::stat(original.c_str(), &info), 0);
+    FileStatus info{};
+    ASSERT_EQ(stat_path(original, info), 0);
     EXPECT_EQ(info.st_ino, inode);
     EXPECT_EQ(info.st_nlink, 2u);
+#ifndef _WIN32  // Windows has no permission bits; its attributes and security stay with the file
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
     EXPECT_EQ(read_bytes(second_link), "new");
 }
 
 TEST(WriteTextFile, KeepsExtendedAttributes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "extended attributes (setxattr) are Linux's; Windows keeps its attributes on "
+                    "the file, rewritten in place";
+#else
     ScratchFolder folder;
     const auto path = folder.path("tagged.txt");
     write_bytes(path, "old");
@@ -227,9 +247,13 @@ TEST(WriteTextFile, KeepsExtendedAttributes) {
     char value[16] = {};
     ASSERT_EQ(::getxattr(path.c_str(), "user.tessavin.tag", value, sizeof value), 4);
     EXPECT_EQ(std::string_view(value, 4), "kept");
+#endif
 }
 
 TEST(WriteTextFile, WritesTheTargetOfASymbolicLinkAndKeepsTheLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << testing::kNoSymbolicLinks;
+#else
     ScratchFolder folder;
     const auto target = folder.path("target.txt");
     const auto link = folder.path("link.txt");
@@ -238,20 +262,24 @@ TEST(WriteTextFile, WritesTheTargetOfASymbolicLinkAndKeepsTheLink) {
 
     ASSERT_TRUE(Succeeds(write_text_file(link, "through the link"), nullptr));
 
-    struct stat info {};
-    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(path_from_utf8(link)));
     EXPECT_EQ(read_bytes(target), "through the link");
+#endif
 }
 
 TEST(WriteTextFile, CreatesTheMissingTargetOfADanglingLink) {
+#ifdef _WIN32
+    GTEST_SKIP() << testing::kNoSymbolicLinks;
+#else
     ScratchFolder folder;
     const auto link = folder.path("link.txt");
     ASSERT_EQ(::symlink("created.txt", link.c_str()), 0);
     ASSERT_TRUE(Succeeds(write_text_file(link, "made"), nullptr));
     EXPECT_EQ(read_bytes(folder.path("created.txt")), "made");
+#endif
 }
 
+#ifndef _WIN32
 // A file-size limit in a child process: a real EFBIG, no fake.
 std::string in_child_with_file_size_limit(rlim_t limit, const std::function<std::string()>& body) {
     return testing::in_child_process(
@@ -262,12 +290,16 @@ std::string in_child_with_file_size_limit(rlim_t limit, const std::function<std:
         },
         body);
 }
+#endif
 
-std::string outcome_text(const Outcome& outcome) {
+[[maybe_unused]] std::string outcome_text(const Outcome& outcome) {
     return outcome.ok() ? outcome.value().dump() : outcome.error();
 }
 
 TEST(WriteTextFile, AFileTheUserMayNotWriteIsLeftUnchanged) {
+#ifdef _WIN32
+    GTEST_SKIP() << testing::kNoUnprivilegedUser;
+#else
     ScratchFolder folder;
     const auto path = folder.path("read-only.txt");
     write_bytes(path, "old");
@@ -276,9 +308,13 @@ TEST(WriteTextFile, AFileTheUserMayNotWriteIsLeftUnchanged) {
         testing::drop_root, [&] { return outcome_text(write_text_file(path, "new")); });
     EXPECT_EQ(answer, "Écriture impossible : Permission denied (os error 13)");
     EXPECT_EQ(read_bytes(path), "old");
+#endif
 }
 
 TEST(WriteTextFile, WritesDevicesAsIsAndFailsAtOnceOnAFullPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoNamedPipes;
+#else
     EXPECT_TRUE(Succeeds(write_text_file("/dev/null", "discarded"), nullptr));
     ScratchFolder folder;
     const auto fifo = folder.path("pipe");
@@ -288,9 +324,13 @@ TEST(WriteTextFile, WritesDevicesAsIsAndFailsAtOnceOnAFullPipe) {
     ASSERT_TRUE(reader);
     EXPECT_TRUE(FailsWith(write_text_file(fifo, std::string(1 << 20, 'x')),
                           "Écriture impossible : Resource temporarily unavailable (os error 11)"));
+#endif
 }
 
 TEST(WriteTextFile, APipeGetsTheTextOnlyWhenSomethingReadsIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoNamedPipes;
+#else
     ScratchFolder folder;
     const auto fifo = folder.path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -304,9 +344,13 @@ TEST(WriteTextFile, APipeGetsTheTextOnlyWhenSomethingReadsIt) {
     EXPECT_EQ(::read(reader.get(), received, sizeof received), 4);
     EXPECT_EQ(std::string_view(received), "read");
     EXPECT_EQ(::read(reader.get(), received, sizeof received), 0) << "the save closed its end";
+#endif
 }
 
 TEST(WriteTextFile, AWriteOnlyFileIsRefusedAndLeftUnchanged) {
+#ifdef _WIN32
+    GTEST_SKIP() << testing::kNoUnprivilegedUser;
+#else
     ScratchFolder folder;
     const auto path = folder.path("write-only.txt");
     write_bytes(path, "old text that nobody may read");
@@ -315,9 +359,13 @@ TEST(WriteTextFile, AWriteOnlyFileIsRefusedAndLeftUnchanged) {
         testing::drop_root, [&] { return outcome_text(write_text_file(path, "new")); });
     EXPECT_EQ(answer, "Écriture impossible : " + std::string(kWriteOnlyReason));
     EXPECT_EQ(read_bytes(path), "old text that nobody may read");
+#endif
 }
 
 TEST(WriteTextFile, AFolderThatTakesNoBackupStillGetsTheFileSavedInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << testing::kNoUnprivilegedUser;
+#else
     ScratchFolder folder;
     const auto locked = folder.path("locked");
     ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
@@ -335,9 +383,13 @@ TEST(WriteTextFile, AFolderThatTakesNoBackupStillGetsTheFileSavedInPlace) {
     EXPECT_EQ(read_bytes(path), "new text");
     EXPECT_EQ(inode_of(path), inode);
     EXPECT_EQ(names_in(locked), std::vector<std::string>{"shared.txt"});
+#endif
 }
 
 TEST(WriteTextFile, FileTooLargeMidWriteLeavesTheOldContent) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFileSizeLimit;
+#else
     ScratchFolder folder;
     const auto path = folder.path("limited.txt");
     const std::string old_content = "the old content, which must survive\n";
@@ -353,9 +405,13 @@ TEST(WriteTextFile, FileTooLargeMidWriteLeavesTheOldContent) {
     EXPECT_EQ(inode_of(path), inode);
     EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"limited.txt"})
         << "the backup goes once the old text is back";
+#endif
 }
 
 TEST(WriteTextFile, FileTooLargeRemovesTheFileItCreated) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoFileSizeLimit;
+#else
     ScratchFolder folder;
     const auto path = folder.path("new.txt");
     const auto answer = in_child_with_file_size_limit(64 * 1024, [&] {
@@ -363,12 +419,16 @@ TEST(WriteTextFile, FileTooLargeRemovesTheFileItCreated) {
     });
     EXPECT_EQ(answer, "Écriture impossible : File too large (os error 27)");
     EXPECT_TRUE(names_in(folder.root()).empty()) << "nor any temporary file";
+#endif
 }
 
 // A 64 KiB tmpfs mounted for one test: a disk that really fills up.
 class SmallDisk : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "needs a small disk of its own (a tmpfs mount), which only Linux has";
+#else
         if (::geteuid() != 0) {
             GTEST_SKIP() << "mounting a tmpfs needs root";
         }
@@ -378,18 +438,23 @@ class SmallDisk : public ::testing::Test {
             GTEST_SKIP() << "cannot mount a tmpfs here";
         }
         mounted_ = true;
+#endif
     }
     void TearDown() override {
+#ifndef _WIN32
         if (mounted_) {
             ::umount2(mount_point_.c_str(), MNT_DETACH);
         }
+#endif
     }
     std::string on_disk(std::string_view name) const {
         return mount_point_ + "/" + std::string(name);
     }
     void make_read_only() {
+#ifndef _WIN32
         ASSERT_EQ(
             ::mount(nullptr, mount_point_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+#endif
     }
 
     ScratchFolder folder_;

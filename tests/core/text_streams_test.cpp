@@ -175,9 +175,9 @@ TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
     EXPECT_EQ(latin.value()["size"], 4) << "bytes of the file";
     EXPECT_TRUE(latin.value()["done"].get<bool>());
     EXPECT_EQ(first["encoding"], "UTF-8");
-    EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", folder.path("missing")),
-                          "Lecture impossible de " + folder.path("missing") +
-                              " : No such file or directory (os error 2)"));
+    EXPECT_TRUE(FailsWith(
+        open_text_stream(state, "editor", folder.path("missing")),
+        "Lecture impossible de " + folder.path("missing") + " : " + testing::os_text(ENOENT, 2)));
 
     for (std::size_t count = 0; count < TextStreams::kMaxOpenPerDocument; ++count) {
         ASSERT_TRUE(open_text_stream(state, "editor", folder.path("big.log")).ok());

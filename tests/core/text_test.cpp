@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "tessavin/file_system.hpp"
+
 namespace tessavin {
 namespace {
 
@@ -44,7 +46,14 @@ TEST(LossyText, ReplacesEachMaximalInvalidPartWithOneReplacementCharacter) {
 TEST(OsErrorText, IsTheSystemsMessageAndTheCode) {
     EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
     EXPECT_EQ(os_error_text(ENOSPC), "No space left on device (os error 28)");
+#ifdef _WIN32
+    EXPECT_EQ(os_error_text(99999), "Unknown error (os error 99999)");
+    // The system's own message, as FormatMessage words it, and the Win32 error number.
+    EXPECT_TRUE(windows_error_text(2).ends_with(" (os error 2)")) << windows_error_text(2);
+    EXPECT_GT(windows_error_text(2).size(), std::string(" (os error 2)").size());
+#else
     EXPECT_EQ(os_error_text(99999), "Unknown error 99999 (os error 99999)");
+#endif
 }
 
 TEST(FileUrlToPath, NamesTheLocalFileOfAFileUrl) {

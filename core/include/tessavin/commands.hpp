@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "tessavin/encodings.hpp"
+#include "tessavin/file_system.hpp"
 #include "tessavin/outcome.hpp"
 
 namespace tessavin {
@@ -77,6 +76,6 @@ namespace tessavin {
 Outcome file_stamp(const std::string& path);
 
 // The stamp of a file already looked at, as file_stamp answers it.
-Json stamp_of(const struct stat& status);
+Json stamp_of(const FileStatus& status);
 
 }  // namespace tessavin

@@ -4,11 +4,31 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include "tessavin/posix_on_windows.hpp"
+#endif
+
 namespace tessavin {
+
+#ifndef _WIN32
+// What fstat answers about a file (on Windows: the fields of its own FileStatus).
+using FileStatus = struct ::stat;
+#endif
+
+// Paths are UTF-8 in the core, whatever the system's own character set.
+inline std::filesystem::path path_from_utf8(std::string_view path) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+inline std::string utf8_of(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
 
 // Why a file operation failed: the failure reason that fills a command's message.
 struct IoFailure {
@@ -33,13 +53,24 @@ class FileSystem {
     // fallocate(FALLOC_FL_KEEP_SIZE): room for `size` bytes, the size unchanged.
     virtual int reserve(int fd, off_t size);
     virtual int flock(int fd, int operation);
-    virtual int fstat(int fd, struct stat& info);
-    virtual int fstatat(int folder, const char* path, struct stat& info, int flags);
+    virtual int fstat(int fd, FileStatus& info);
+    virtual int fstatat(int folder, const char* path, FileStatus& info, int flags);
     // Both names in the same folder.
     virtual int renameat2(int folder, const char* from, const char* to, unsigned flags);
     virtual int linkat(int folder, const char* from, const char* to);
     virtual int unlinkat(int folder, const char* name);
+    // The absolute path by which the open file was reached (symbolic links followed),
+    // or nothing when the system cannot tell.
+    virtual std::optional<std::string> path_of(int fd);
 };
+
+#ifdef _WIN32
+// "File not found (os error 2)": the system's message for a Win32 error and its number.
+std::string windows_error_text(unsigned long error);
+#endif
+
+// stat(2) on a UTF-8 path: 0, or -1 and errno.
+int stat_path(const std::string& path, FileStatus& info);
 
 // The real system, used unless a test hands in another.
 FileSystem& real_file_system();

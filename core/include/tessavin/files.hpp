@@ -42,7 +42,7 @@ std::optional<IoFailure> write_file_in_place(const std::string& path, std::strin
 // The same, answering what the file looks like once written (fstat): looked at before the
 // save lets go of the file, so that another program's change right after it is not taken
 // for the saved text. A new file is held from its creation on.
-std::variant<struct stat, IoFailure> write_file_in_place_and_look(
+std::variant<FileStatus, IoFailure> write_file_in_place_and_look(
     const std::string& path, std::string_view content, FileSystem& system = real_file_system());
 
 }  // namespace tessavin

@@ -1,0 +1,176 @@
+// The text conversions on Windows, with iconv's answers (see iconv_handle.hpp): one
+// character at a time from the source encoding to a code point, then to the target
+// encoding. The single-byte encodings are the system's code pages, read once into
+// tables with MultiByteToWideChar(MB_ERR_INVALID_CHARS); their inverse is used to encode,
+// so that no character is ever written as a "best fit" look-alike. The Unicode forms
+// are fixed bit layouts, decoded here strictly (no overlong forms, no surrogates): Win32
+// has no UTF-32 code page, and the byte where a conversion stops must be known.
+#include <windows.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <unordered_map>
+
+#include "iconv_handle.hpp"
+
+namespace tessavin {
+namespace {
+
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
+struct CodePage {
+    std::array<char32_t, 256> to_unicode{};
+    std::unordered_map<char32_t, unsigned char> from_unicode;
+};
+
+CodePage read_code_page(UINT number) {
+    CodePage page;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char one = static_cast<char>(byte);
+        wchar_t character = 0;
+        const int made = MultiByteToWideChar(number, MB_ERR_INVALID_CHARS, &one, 1, &character, 1);
+        char32_t code = made == 1 ? static_cast<char32_t>(character) : kNoCharacter;
+        // Windows-1252 leaves five bytes unassigned; the system maps them to the C1
+        // controls of the same value, which the encoding does not hold.
+        if (number == 1252 && byte >= 0x80 && byte <= 0x9F && code == static_cast<char32_t>(byte)) {
+            code = kNoCharacter;
+        }
+        page.to_unicode[static_cast<std::size_t>(byte)] = code;
+        if (code != kNoCharacter) page.from_unicode.emplace(code, static_cast<unsigned char>(byte));
+    }
+    return page;
+}
+
+const CodePage* code_page(Encoding encoding) {
+    static const CodePage windows_1252 = read_code_page(1252);
+    static const CodePage iso_8859_1 = read_code_page(28591);
+    static const CodePage iso_8859_15 = read_code_page(28605);
+    switch (encoding) {
+        case Encoding::Windows1252:
+            return &windows_1252;
+        case Encoding::Iso8859_1:
+            return &iso_8859_1;
+        case Encoding::Iso8859_15:
+            return &iso_8859_15;
+        default:
+            return nullptr;
+    }
+}
+
+struct Decoded {
+    char32_t code;
+    std::size_t length;  // 0: cut at the end (EINVAL); code kNoCharacter: EILSEQ
+};
+
+Decoded decode_utf8(std::string_view input) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(input[at]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return {kNoCharacter, 1};
+    }
+    for (std::size_t at = 1; at < length; ++at) {
+        if (at >= input.size()) return {0, 0};
+        if ((byte(at) & 0xC0) != 0x80) return {kNoCharacter, 1};
+        code = code << 6 | (byte(at) & 0x3F);
+        // Overlong, surrogate or too large: known as soon as the second byte is in.
+        if (at == 1 && length > 2) {
+            const char32_t shifted = code << (6 * (length - 2));
+            if (shifted < least || shifted > 0x10FFFF || (shifted >= 0xD800 && shifted <= 0xDFFF)) {
+                return {kNoCharacter, 1};
+            }
+        }
+    }
+    return {code, length};
+}
+
+Decoded decode_one(Encoding from, std::string_view input) {
+    const auto& form = info(from);
+    if (from == Encoding::Utf8) return decode_utf8(input);
+    if (const auto* page = code_page(from)) {
+        return {page->to_unicode[static_cast<unsigned char>(input[0])], 1};
+    }
+    if (input.size() < form.unit) return {0, 0};
+    const char32_t unit = code_unit_at(input, 0, form);
+    if (form.unit == 4) {
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) return {kNoCharacter, 4};
+        return {unit, 4};
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return {kNoCharacter, 2};
+    if (unit < 0xD800 || unit > 0xDBFF) return {unit, 2};
+    if (input.size() < 4) return {0, 0};
+    const char32_t low = code_unit_at(input, 2, form);
+    if (low < 0xDC00 || low > 0xDFFF) return {kNoCharacter, 2};
+    return {0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), 4};
+}
+
+void append_unit(std::string& output, std::uint32_t unit, const EncodingInfo& form) {
+    for (std::size_t index = 0; index < form.unit; ++index) {
+        const std::size_t shift = 8 * (form.big_endian ? form.unit - 1 - index : index);
+        output.push_back(static_cast<char>(unit >> shift & 0xFF));
+    }
+}
+
+// Appends the character in `to`; false when that encoding does not hold it.
+bool encode_one(Encoding to, char32_t code, std::string& output) {
+    const auto& form = info(to);
+    if (to == Encoding::Utf8) {
+        if (code < 0x80) {
+            output.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            output.push_back(static_cast<char>(0xC0 | code >> 6));
+            output.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            output.push_back(static_cast<char>(0xE0 | code >> 12));
+            output.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            output.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            output.push_back(static_cast<char>(0xF0 | code >> 18));
+            output.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+            output.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            output.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        return true;
+    }
+    if (const auto* page = code_page(to)) {
+        const auto found = page->from_unicode.find(code);
+        if (found == page->from_unicode.end()) return false;
+        output.push_back(static_cast<char>(found->second));
+        return true;
+    }
+    if (form.unit == 4 || code < 0x10000) {
+        append_unit(output, code, form);
+    } else {
+        append_unit(output, 0xD800 + ((code - 0x10000) >> 10), form);
+        append_unit(output, 0xDC00 + ((code - 0x10000) & 0x3FF), form);
+    }
+    return true;
+}
+
+}  // namespace
+
+ConversionStop convert_appending(const IconvHandle& handle, std::string_view input,
+                                 std::string& output, std::size_t room) {
+    output.reserve(output.size() + room);
+    std::size_t at = 0;
+    while (at < input.size()) {
+        const auto decoded = decode_one(handle.from(), input.substr(at));
+        if (decoded.length == 0) return {at, EINVAL};
+        if (decoded.code == kNoCharacter) return {at, EILSEQ};
+        if (!encode_one(handle.to(), decoded.code, output)) return {at, EILSEQ};
+        at += decoded.length;
+    }
+    return {at, 0};
+}
+
+}  // namespace tessavin
