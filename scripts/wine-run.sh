@@ -13,9 +13,14 @@ done
 export WINEPREFIX=${WINEPREFIX:-$build_dir/wineprefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
+# The stamp is written once the setup is over (the registry files appear before that).
+ready=$WINEPREFIX/.tessavin-ready
+if [[ ! -f $ready ]]; then
     # One setup at a time: tests running in parallel share the prefix.
     mkdir -p "$WINEPREFIX"
-    flock "$WINEPREFIX.lock" bash -c '[[ -f $WINEPREFIX/system.reg ]] || "$0" wineboot -i' "$wine"
+    wineserver=$(dirname "$wine")/wineserver
+    flock "$WINEPREFIX.lock" bash -c \
+        '[[ -f $2 ]] || { "$0" wineboot -i && { "$1" -w || true; } && touch "$2"; }' \
+        "$wine" "$wineserver" "$ready"
 fi
 exec "$wine" "$program" "$@"

@@ -13,7 +13,10 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <latch>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -486,6 +489,38 @@ class StartingLine {
     int ends_[2] = {-1, -1};
 };
 
+#endif
+
+// Runs the bodies at once and answers what each returned: in child processes where there is
+// fork; on Windows in threads, whose handles lock one another as processes' handles do.
+std::vector<std::string> run_at_once(const std::vector<std::function<std::string()>>& bodies) {
+    std::vector<std::string> answers;
+#ifdef _WIN32
+    std::latch start(static_cast<std::ptrdiff_t>(bodies.size()));
+    std::vector<std::future<std::string>> running;
+    for (const auto& body : bodies) {
+        running.push_back(std::async(std::launch::async, [&start, &body] {
+            start.arrive_and_wait();
+            return body();
+        }));
+    }
+    for (auto& one : running) {
+        answers.push_back(one.get());
+    }
+#else
+    StartingLine start;
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (const auto& body : bodies) {
+        children.push_back(std::make_unique<ChildProcess>(start.wait(), body));
+    }
+    start.open();
+    for (auto& child : children) {
+        answers.push_back(child->answer());
+    }
+#endif
+    return answers;
+}
+
 TEST(ConcurrentSaves, TwoProcessesSavingOneFileLeaveOneWholeText) {
     const auto long_text = numbered_lines("long", 2 << 20);
     const auto short_text = numbered_lines("short", 1 << 20);
@@ -499,38 +534,33 @@ TEST(ConcurrentSaves, TwoProcessesSavingOneFileLeaveOneWholeText) {
         if (exists) {
             write_bytes(path, old_text);
         }
-        StartingLine start;
         const auto save = [&](const std::string& text) {
             return [&] {
                 const auto failure = write_file_in_place(path, text);
                 return failure ? failure->reason : std::string("saved");
             };
         };
-        ChildProcess first(start.wait(), save(long_text));
-        ChildProcess second(start.wait(), save(short_text));
-        ChildProcess reader(start.wait(), [&] {
-            const auto read = read_utf8_file(path);
-            if (!std::holds_alternative<std::string>(read)) {
-                return std::get<IoFailure>(read).reason;
-            }
-            const auto& text = std::get<std::string>(read);
-            return std::string(text == long_text    ? "long"
-                               : text == short_text ? "short"
-                               : text == old_text   ? "old"
-                                                    : "a mix");
-        });
-        start.open();
+        const auto answers = run_at_once({save(long_text), save(short_text), [&] {
+                                              const auto read = read_utf8_file(path);
+                                              if (!std::holds_alternative<std::string>(read)) {
+                                                  return std::get<IoFailure>(read).reason;
+                                              }
+                                              const auto& text = std::get<std::string>(read);
+                                              return std::string(text == long_text    ? "long"
+                                                                 : text == short_text ? "short"
+                                                                 : text == old_text   ? "old"
+                                                                                      : "a mix");
+                                          }});
 
-        EXPECT_EQ(first.answer(), "saved");
-        EXPECT_EQ(second.answer(), "saved");
-        EXPECT_NE(reader.answer(), "a mix");
+        EXPECT_EQ(answers[0], "saved");
+        EXPECT_EQ(answers[1], "saved");
+        EXPECT_NE(answers[2], "a mix");
         const auto result = read_bytes(path);
         EXPECT_TRUE(result == long_text || result == short_text)
             << "a text of " << result.size() << " bytes";
         EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"shared.txt"});
     }
 }
-#endif
 
 }  // namespace
 }  // namespace tessavin
