@@ -10,6 +10,10 @@ build_dir=$(dirname "$program")
 while [[ $build_dir != / && ! -f $build_dir/CMakeCache.txt ]]; do
     build_dir=$(dirname "$build_dir")
 done
+if [[ -z ${WINEPREFIX:-} && $build_dir == / ]]; then
+    echo "wine-run: $program is in no build folder: set WINEPREFIX" >&2
+    exit 2
+fi
 export WINEPREFIX=${WINEPREFIX:-$build_dir/wineprefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY

@@ -1,6 +1,7 @@
 // A console-less program holding the notepad's resources: it finds its own version
 // block, icon and manifest, prints nothing, and answers 0 when all three are there and
 // the version is the project's, 1 otherwise.
+#define UNICODE  // the W forms of the resource type names
 #include <windows.h>
 
 static int has_resource(LPCWSTR type, LPCWSTR name) {
