@@ -25,4 +25,10 @@ export class OperationLock {
       this.statusBar.showActivity('');
     }
   }
+
+  /** Runs `work` once no other operation is under way. */
+  async runWhenFree(work) {
+    while (this.busy) await new Promise((resolve) => setTimeout(resolve, 100));
+    return this.run(work);
+  }
 }

@@ -4,15 +4,17 @@
 // `complete` event loses nothing, where localStorage needs up to a second), so
 // every write is one transaction and resolves only then.
 //
-// Three stores: `drafts`, one record per page session (what its draft is);
-// `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
-// [session, number]; `sessions`, when each session with a draft was last alive.
+// Four stores: `drafts`, one record per draft (one per tab that has unsaved
+// text); `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
+// [draft, number]; `sessions`, when each draft's keeper and each window was
+// last alive; `windows`, each window's tabs as it last showed them.
 
 const DATABASE = 'tessavin-notepad';
-const VERSION = 2;
+const VERSION = 3;
 const DRAFTS = 'drafts';
 const CHUNKS = 'draft-chunks';
 const SESSIONS = 'sessions';
+const WINDOWS = 'windows';
 
 function requestResult(request) {
   return new Promise((resolve, reject) => {
@@ -44,6 +46,7 @@ export class IndexedDbDraftStore {
         create(DRAFTS, 'id');
         create(CHUNKS, ['session', 'number']);
         create(SESSIONS, 'id');
+        create(WINDOWS, 'id');
       };
       this.database = requestResult(request);
     }
@@ -53,7 +56,7 @@ export class IndexedDbDraftStore {
   /** Runs `work(stores)` in one transaction and resolves with its result once the transaction completed. */
   async transact(mode, work) {
     const database = await this.open();
-    const transaction = database.transaction([DRAFTS, CHUNKS, SESSIONS], mode);
+    const transaction = database.transaction([DRAFTS, CHUNKS, SESSIONS, WINDOWS], mode);
     const done = new Promise((resolve, reject) => {
       transaction.oncomplete = resolve;
       transaction.onerror = () => reject(transaction.error);
@@ -63,6 +66,7 @@ export class IndexedDbDraftStore {
       drafts: transaction.objectStore(DRAFTS),
       chunks: transaction.objectStore(CHUNKS),
       sessions: transaction.objectStore(SESSIONS),
+      windows: transaction.objectStore(WINDOWS),
     };
     const result = await work(stores);
     await done;
@@ -114,6 +118,43 @@ export class IndexedDbDraftStore {
       return (await requestResult(drafts.getKey(id))) !== undefined;
     });
   }
+
+  /** Puts a window's record (its tabs) and marks the window alive at `aliveAt`. */
+  putWindow(record, aliveAt) {
+    return this.transact('readwrite', ({ sessions, windows }) => {
+      windows.put(record);
+      sessions.put({ id: record.id, aliveAt });
+    });
+  }
+
+  /** Every window's record, and when each draft keeper or window was last alive. */
+  listWindows() {
+    return this.transact('readonly', async ({ sessions, windows }) => {
+      const [records, alive] = await Promise.all([requestResult(windows.getAll()), requestResult(sessions.getAll())]);
+      return { windows: records, alive: new Map(alive.map((session) => [session.id, session.aliveAt])) };
+    });
+  }
+
+  /**
+   * Takes a window's record out of the store, in one transaction: of two windows taking the same
+   * one, only one gets it (the other gets null).
+   */
+  takeWindow(id) {
+    return this.transact('readwrite', ({ sessions, windows }) => {
+      const request = windows.get(id);
+      // Deleted from the request's own event, while the transaction is sure to be active.
+      return new Promise((resolve, reject) => {
+        request.onsuccess = () => {
+          if (request.result !== undefined) {
+            windows.delete(id);
+            sessions.delete(id);
+          }
+          resolve(request.result ?? null);
+        };
+        request.onerror = () => reject(request.error);
+      });
+    });
+  }
 }
 
 /** The same interface in memory, for pages without IndexedDB and for tests. */
@@ -122,6 +163,7 @@ export class MemoryDraftStore {
     this.records = new Map();
     this.pieces = new Map();
     this.alive = new Map();
+    this.windows = new Map();
   }
 
   async list() {
@@ -151,5 +193,21 @@ export class MemoryDraftStore {
   async heartbeat(id, now) {
     this.alive.set(id, now);
     return this.records.has(id);
+  }
+
+  async putWindow(record, aliveAt) {
+    this.windows.set(record.id, structuredClone(record));
+    this.alive.set(record.id, aliveAt);
+  }
+
+  async listWindows() {
+    return { windows: [...this.windows.values()].map((record) => structuredClone(record)), alive: new Map(this.alive) };
+  }
+
+  async takeWindow(id) {
+    const record = this.windows.get(id) ?? null;
+    this.windows.delete(id);
+    this.alive.delete(id);
+    return record;
   }
 }
