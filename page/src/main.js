@@ -195,7 +195,9 @@ async function start() {
   const restored = launch.then(() => (files.launched ? undefined : restore.restore()));
   restored.catch((error) => notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`));
   restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
-  offers.offerAfter(restored).then(() => (document.body.dataset.draftsOffered = 'true'));
+  // The drafts of other windows' tabs wait for their tabs, unless a launch file was asked for.
+  const kept = () => (files.launched ? Promise.resolve(new Set()) : session.draftsOfOtherSessions());
+  offers.offerAfter(restored, kept).then(() => (document.body.dataset.draftsOffered = 'true'));
   await launch;
   document.body.dataset.ready = 'true';
 }

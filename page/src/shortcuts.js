@@ -16,7 +16,8 @@ const SHORTCUTS = {
   closeTab: { keys: [ctrl('w')] },
   quit: { keys: [ctrl('q')] },
   nextTab: { keys: [ctrl('Tab'), ctrl('PageDown')] },
-  previousTab: { keys: [ctrl('Tab', { shift: true }), ctrl('PageUp')] },
+  // With Shift, GTK names the Tab key ISO_Left_Tab: it is matched by its physical key too.
+  previousTab: { keys: [ctrl('Tab', { shift: true }), { ctrl: true, shift: true, code: 'Tab' }, ctrl('PageUp')] },
   save: { keys: [ctrl('s')] },
   saveAs: { keys: [ctrl('s', { shift: true })] },
   print: { keys: [ctrl('p')] },

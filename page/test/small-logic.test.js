@@ -66,7 +66,8 @@ test('shortcuts are recognised on QWERTY and AZERTY keyboards', () => {
     [key('o', 'KeyO', { altKey: true }), undefined],
     [key('t', 'KeyT'), 'newTab'], [key('w', 'KeyW'), 'closeTab'], [key('q', 'KeyQ'), 'quit'],
     [key('Tab', 'Tab'), 'nextTab'], [key('PageDown', 'PageDown'), 'nextTab'],
-    [key('Tab', 'Tab', { shiftKey: true }), 'previousTab'], [key('PageUp', 'PageUp'), 'previousTab'],
+    [key('Tab', 'Tab', { shiftKey: true }), 'previousTab'], [key('ISO_Left_Tab', 'Tab', { shiftKey: true }), 'previousTab'],
+    [key('PageUp', 'PageUp'), 'previousTab'],
     [key('Tab', 'Tab', { ctrlKey: false }), undefined], [key('PageDown', 'PageDown', { ctrlKey: false }), undefined],
   ];
   for (const [event, command] of cases) assert.equal(commandForKey(event), command, JSON.stringify(event));

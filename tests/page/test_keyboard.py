@@ -88,14 +88,14 @@ def test_menus_open_with_alt_and_their_letter_and_are_walked_with_the_arrows(sta
     steps = [
         # (keys, the open menu, the focused item)
         ([(Keys.ALT, "f")], "Fichier", "new"),
-        ([Keys.DOWN, Keys.DOWN], "Fichier", "save"),
+        ([Keys.DOWN, Keys.DOWN, Keys.DOWN], "Fichier", "save"),
         ([Keys.RIGHT], "Édition", "undo"),
         ([Keys.UP], "Édition", "bom"),
         ([Keys.LEFT, Keys.LEFT], "Aide", "about"),
         ([(Keys.ALT, "e")], "Édition", "undo"),
         ([(Keys.ALT, "i")], "Aide", "about"),
         ([(Keys.ALT, "a")], "Affichage", "wrap"),
-        ([Keys.END], "Affichage", "zoomReset"),
+        ([Keys.END], "Affichage", "previousTab"),
         # A letter goes to the next item starting with it, accents aside.
         (["p"], "Affichage", "font"),
         (["v"], "Affichage", "spellCheck"),

@@ -25,12 +25,14 @@ export class DraftOffers {
 
   /**
    * Once `launch` (the launch file's opening, or the tabs brought back) is over, offers the
-   * drafts of earlier runs that are left.
+   * drafts of earlier runs that are left, but those `kept()` names (ids of drafts that come
+   * back with their window's tabs at another start).
    */
-  async offerAfter(launch) {
+  async offerAfter(launch, kept = async () => new Set()) {
     await launch.catch(() => {});
     try {
-      this.offer(await this.drafts.others());
+      const [drafts, left] = await Promise.all([this.drafts.others(), kept()]);
+      this.offer(drafts.filter((draft) => !left.has(draft.id)));
     } catch (error) {
       this.notices.error(`Brouillons illisibles : ${error.message}`);
     }

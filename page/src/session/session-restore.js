@@ -30,7 +30,8 @@ export class SessionRestore {
     const gone = [];
     for (const [index, saved] of record.tabs.entries()) {
       const draft = drafts.get(saved.draft);
-      if (!draft && saved.path === null) continue;
+      // Nothing to show, or a file opened meanwhile by hand.
+      if (!draft && (saved.path === null || this.notepad.tabs.withPath(saved.path))) continue;
       try {
         await this.files.intoTab(() => this.showTab(saved, draft));
       } catch (error) {
