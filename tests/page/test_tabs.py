@@ -190,7 +190,8 @@ def test_the_tabs_come_back_after_quit_and_after_a_kill(start_notepad, files):
     shortcut(second.driver, Keys.CONTROL, "y")
     go_to_end_of_line(second.driver, 1)
     type_text(second.driver, " !")
-    wait_for(lambda: [draft["name"] for draft in stored_drafts(second.driver)] == ["b.txt"], 10, "one draft")
+    wait_for(lambda: [(draft["name"], "!" in str(draft["changes"])) for draft in stored_drafts(second.driver)]
+             == [("b.txt", True)], 10, "one draft, with the last key in")
     wait_for_session(second.driver, [str(files / name) for name in ("a.txt", "b.txt", "c.txt")])
     kill_tree(second)
     (files / "c.txt").unlink()
@@ -223,8 +224,10 @@ def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
     click_editor(second.driver)
     go_to_end_of_line(second.driver, 1)
     type_text(second.driver, " second")
-    wait_for(lambda: sorted(draft["name"] for draft in stored_drafts(second.driver)) == ["a.txt", "b.txt"], 10,
-             "both drafts stored")
+    typed = {"a.txt": "' premier'", "b.txt": "' second'"}
+    wait_for(lambda: sorted(draft["name"] for draft in stored_drafts(second.driver)
+                            if typed.get(draft["name"], "?") in str(draft["changes"])) == ["a.txt", "b.txt"], 10,
+             "both drafts stored, all typed")
     wait_for_session(second.driver, [str(files / "b.txt")])
     assert not notices(second.driver)
     for session in (first, second):

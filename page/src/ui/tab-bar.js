@@ -98,6 +98,11 @@ export class TabBar {
     const label = document.createElement('span');
     label.className = 'tab-name';
     label.textContent = name;
+    // Beside the name, not in it: a long name cut short keeps its mark.
+    const mark = document.createElement('span');
+    mark.className = 'tab-mark';
+    mark.setAttribute('aria-hidden', 'true');
+    mark.textContent = modified ? '•' : '';
     const close = document.createElement('button');
     close.type = 'button';
     close.className = 'tab-close';
@@ -105,7 +110,7 @@ export class TabBar {
     close.title = 'Fermer l’onglet (Ctrl+W)';
     close.setAttribute('aria-label', `Fermer « ${name} »`);
     close.textContent = '×';
-    tab.append(label, close);
+    tab.append(label, mark, close);
     return tab;
   }
 }
