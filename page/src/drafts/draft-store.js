@@ -15,11 +15,13 @@ const DRAFTS = 'drafts';
 const CHUNKS = 'draft-chunks';
 const SESSIONS = 'sessions';
 const WINDOWS = 'windows';
+/** How many times a transaction is tried before its failure is told. */
+const TRANSACTION_ATTEMPTS = 4;
 
 function requestResult(request) {
   return new Promise((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
+    request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
   });
 }
 
@@ -48,28 +50,51 @@ export class IndexedDbDraftStore {
         create(SESSIONS, 'id');
         create(WINDOWS, 'id');
       };
-      this.database = requestResult(request);
+      this.database = requestResult(request).then((database) => {
+        // A connection the browser closed (its storage failing) is opened again at the next use.
+        database.onclose = () => (this.database = null);
+        return database;
+      });
+      this.database.catch(() => (this.database = null));
     }
     return this.database;
   }
 
-  /** Runs `work(stores)` in one transaction and resolves with its result once the transaction completed. */
+  /**
+   * Runs `work(stores)` in one transaction and resolves with its result once the transaction
+   * completed. Every window of the program (each its own process) writes to the same database,
+   * and a transaction may fail while another process holds it: a failed transaction changed
+   * nothing, so it is tried again a few times before the failure is told.
+   */
   async transact(mode, work) {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await this.transactOnce(mode, work);
+      } catch (error) {
+        if (attempt >= TRANSACTION_ATTEMPTS) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 40 * attempt * attempt));
+      }
+    }
+  }
+
+  async transactOnce(mode, work) {
     const database = await this.open();
     const transaction = database.transaction([DRAFTS, CHUNKS, SESSIONS, WINDOWS], mode);
+    const failed = () => transaction.error ?? new Error('la base de données de la page a refusé l’opération');
     const done = new Promise((resolve, reject) => {
       transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-      transaction.onabort = () => reject(transaction.error ?? new Error('transaction aborted'));
+      transaction.onerror = () => reject(failed());
+      transaction.onabort = () => reject(failed());
     });
+    // Told through the result below; a transaction that failed before it was used is not an unhandled failure.
+    done.catch(() => {});
     const stores = {
       drafts: transaction.objectStore(DRAFTS),
       chunks: transaction.objectStore(CHUNKS),
       sessions: transaction.objectStore(SESSIONS),
       windows: transaction.objectStore(WINDOWS),
     };
-    const result = await work(stores);
-    await done;
+    const [result] = await Promise.all([work(stores), done]);
     return result;
   }
 
@@ -151,7 +176,7 @@ export class IndexedDbDraftStore {
           }
           resolve(request.result ?? null);
         };
-        request.onerror = () => reject(request.error);
+        request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
       });
     });
   }
