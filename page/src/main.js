@@ -64,7 +64,8 @@ async function start() {
   notepad = new Notepad({ editor, view });
   const drafts = new TabDrafts({ store, notepad, windowId, onError: onDraftError });
   const session = new WindowSession({ store, windowId, notepad, drafts, onError: onDraftError });
-  const lock = new OperationLock({ notices, statusBar });
+  // The page's state for whoever drives it: an operation under way refuses another one.
+  const lock = new OperationLock({ notices, statusBar, onChange: (busy) => (document.body.dataset.busy = String(busy)) });
   const recent = new RecentFiles(localStorage);
   const loader = new FileLoader({
     notepad,

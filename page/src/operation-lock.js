@@ -3,9 +3,11 @@
 // the first. A failed operation reaches the user as an error notice.
 
 export class OperationLock {
-  constructor({ notices, statusBar }) {
+  /** `onChange(busy)` runs when an operation starts and when it is over. */
+  constructor({ notices, statusBar, onChange = () => {} }) {
     this.notices = notices;
     this.statusBar = statusBar;
+    this.onChange = onChange;
     this.busy = false;
   }
 
@@ -16,12 +18,14 @@ export class OperationLock {
       return;
     }
     this.busy = true;
+    this.onChange(true);
     try {
       await work();
     } catch (error) {
       this.notices.error(error.message, error.detail);
     } finally {
       this.busy = false;
+      this.onChange(false);
       this.statusBar.showActivity('');
     }
   }

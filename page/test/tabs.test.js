@@ -172,6 +172,8 @@ describe('sessions', () => {
       ['never heard of counts as gone', [record('a', 10)], [], 'a', 0],
       ['not this window', [record('me', 50), record('a', 10)], [], 'a', 0],
       ['an open window is left alone, once waited for', [record('open', 50), record('a', 10)], [['open', NOW - 1000]], 'a', ALIVE_FOR - 1000],
+      ['a window whose tab’s draft is heard of is open', [record('open', 50, [{ path: '/d/a.txt', draft: 'open.1' }]), record('a', 10)],
+        [['open', dead], ['open.1', NOW - 1000]], 'a', ALIVE_FOR - 1000],
       ['an older open window is not waited for', [record('open', 5), record('a', 10)], [['open', NOW - 1000]], 'a', 0],
       ['nothing worth bringing back', [record('a', 10, [{ path: null, modified: false }])], [], null, 0],
       ['unsaved text is worth it', [record('a', 10, [{ path: null, modified: true }])], [], 'a', 0],

@@ -52,10 +52,14 @@ def wait_for_tabs(driver, expected: list[str]) -> None:
 
 
 def open_file(session, path) -> None:
-    """Ctrl+O and the file typed into the real file dialog."""
+    """Ctrl+O and the file typed into the real file dialog; returns once the file is open (a person
+    waits for it too: another file command meanwhile is refused)."""
     before = open_windows(session)
     shortcut(session.driver, Keys.CONTROL, "o")
     answer_file_dialog(session, before, path)
+    wait_for(lambda: session.driver.execute_script(
+        "return document.body.dataset.busy === 'false' && document.title.endsWith(arguments[0] + ' – Tessavin Notepad')",
+        path.name), PATIENCE, f"{path.name} open")
 
 
 def restored(driver) -> None:

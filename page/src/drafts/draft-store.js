@@ -15,8 +15,8 @@ const DRAFTS = 'drafts';
 const CHUNKS = 'draft-chunks';
 const SESSIONS = 'sessions';
 const WINDOWS = 'windows';
-/** How many times a transaction is tried before its failure is told. */
-const TRANSACTION_ATTEMPTS = 4;
+/** How many times a transaction is tried before its failure is told: over about 3 s, 50 ms apart at first, then twice as long each time. */
+const TRANSACTION_ATTEMPTS = 7;
 
 function requestResult(request) {
   return new Promise((resolve, reject) => {
@@ -72,7 +72,7 @@ export class IndexedDbDraftStore {
         return await this.transactOnce(mode, work);
       } catch (error) {
         if (attempt >= TRANSACTION_ATTEMPTS) throw error;
-        await new Promise((resolve) => setTimeout(resolve, 40 * attempt * attempt));
+        await new Promise((resolve) => setTimeout(resolve, 50 * 2 ** (attempt - 1)));
       }
     }
   }

@@ -16,13 +16,15 @@ export function sessionRecord(id, tabs, active, updatedAt, closed = false) {
 
 /**
  * Among the windows' records, the one to bring back: the newest (by `updatedAt`) of those whose
- * window has not been heard of for ALIVE_FOR ms, this window's own left out. `wait` is how long
+ * window (or any of its tabs' drafts) has not been heard of for ALIVE_FOR ms, this window's own left out. `wait` is how long
  * to wait before the choice can be made: a window heard of lately with a newer record may have
  * just closed, or may be another window still open. `empty`: the records of windows gone that
  * held nothing worth bringing back (no file, no unsaved text).
  */
 export function sessionToRestore(windows, alive, ownId, now) {
-  const heardOf = (record) => (record.closed ? -Infinity : (alive.get(record.id) ?? -Infinity));
+  // A window is heard of through its own heartbeat and through those of its tabs' drafts.
+  const heardOf = (record) =>
+    record.closed ? -Infinity : Math.max(alive.get(record.id) ?? -Infinity, ...record.tabs.map((tab) => alive.get(tab.draft) ?? -Infinity));
   const worth = (record) => record.tabs.some((tab) => tab.path !== null || tab.modified);
   const others = windows.filter((record) => record.id !== ownId);
   const dead = others.filter((record) => now - heardOf(record) >= ALIVE_FOR);
