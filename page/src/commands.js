@@ -7,7 +7,7 @@ import { goToLine } from './editor/go-to-line.js';
 import { shortcutLabel } from './shortcuts.js';
 import { CR, CRLF, LF } from './text-format.js';
 
-export function buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont }) {
+export function buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont, quit }) {
   const view = () => editor.view;
   const format = () => editor.state.field(fileFormatField);
 
@@ -42,7 +42,12 @@ export function buildCommands({ files, recent, editor, settings, notices, about,
 
   const commands = {
     new: { label: 'Nouveau', run: () => files.newDocument() },
+    newTab: { label: 'Nouvel onglet', run: () => files.newDocument() },
     open: { label: 'Ouvrir…', run: () => files.open() },
+    closeTab: { label: 'Fermer l’onglet', run: () => files.closeTab() },
+    nextTab: { label: 'Onglet suivant', run: () => files.switchTab(1) },
+    previousTab: { label: 'Onglet précédent', run: () => files.switchTab(-1) },
+    quit: { label: 'Quitter', run: quit },
     save: { label: 'Enregistrer', run: () => files.save() },
     saveAs: { label: 'Enregistrer sous…', run: () => files.saveAs() },
     print: { label: 'Imprimer…', run: print },

@@ -1,25 +1,30 @@
 import './styles.css';
 import { buildCommands } from './commands.js';
 import { DocumentView } from './document/document-view.js';
-import { DraftKeeper } from './drafts/draft-keeper.js';
+import { newSessionId } from './drafts/draft-keeper.js';
 import { DraftOffers } from './drafts/draft-offers.js';
 import { IndexedDbDraftStore, MemoryDraftStore } from './drafts/draft-store.js';
+import { TabDrafts } from './drafts/tab-drafts.js';
 import { Editor } from './editor/create-editor.js';
 import { DiskWatch } from './files/disk-watch.js';
 import { TextEncodings } from './files/encodings.js';
 import { FileCommands } from './files/file-commands.js';
 import { FileLoader } from './files/file-loader.js';
+import { droppedPaths } from './files/dropped-files.js';
 import { LastFolder } from './files/last-folder.js';
 import { RecentFiles } from './files/recent-files.js';
 import { Notepad } from './notepad.js';
 import { OperationLock } from './operation-lock.js';
 import { printDocument } from './printing.js';
+import { SessionRestore } from './session/session-restore.js';
+import { WindowSession } from './session/window-session.js';
 import { hasShell, invoke, messageOf } from './shell.js';
 import { commandForKey } from './shortcuts.js';
 import { MenuBar } from './ui/menu-bar.js';
 import { menuDescription } from './ui/menus.js';
 import { Notices } from './ui/notices.js';
 import { StatusBar } from './ui/status-bar.js';
+import { TabBar } from './ui/tab-bar.js';
 import { choose } from './ui/choice-dialog.js';
 import { chooseFont } from './ui/font-dialog.js';
 import { ViewSettings } from './view-settings.js';
@@ -35,14 +40,14 @@ async function start() {
   const dialog = document.getElementById('choice-dialog');
 
   let draftErrorShown = false;
-  const drafts = new DraftKeeper({
-    store: globalThis.indexedDB ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange) : new MemoryDraftStore(),
-    onError: (error) => {
-      if (draftErrorShown) return;
-      draftErrorShown = true;
-      notices.error(`Le brouillon de secours n'a pas pu être conservé : ${messageOf(error)}`);
-    },
-  });
+  const onDraftError = (error) => {
+    if (draftErrorShown) return;
+    draftErrorShown = true;
+    notices.error(`Le brouillon de secours n'a pas pu être conservé : ${messageOf(error)}`);
+  };
+  const store = globalThis.indexedDB ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange) : new MemoryDraftStore();
+  // This window: its tabs' drafts and its session are named after it.
+  const windowId = newSessionId();
 
   let notepad = null;
   const settings = new ViewSettings(localStorage, () => {
@@ -57,7 +62,10 @@ async function start() {
   });
   const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar });
   notepad = new Notepad({ editor, view });
-  const lock = new OperationLock({ notices, statusBar });
+  const drafts = new TabDrafts({ store, notepad, windowId, onError: onDraftError });
+  const session = new WindowSession({ store, windowId, notepad, drafts, onError: onDraftError });
+  // The page's state for whoever drives it: an operation under way refuses another one.
+  const lock = new OperationLock({ notices, statusBar, onChange: (busy) => (document.body.dataset.busy = String(busy)) });
   const recent = new RecentFiles(localStorage);
   const loader = new FileLoader({
     notepad,
@@ -81,6 +89,13 @@ async function start() {
     })
     .catch(() => {});
   const offers = new DraftOffers({ notepad, files, loader, lock, drafts, notices });
+  const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices });
+  new TabBar(document.getElementById('tabbar'), notepad, {
+    show: (tab) => files.showTab(tab),
+    close: (tab) => files.showTab(tab).then(() => notepad.tab === tab && files.closeTab()),
+    focusText: () => editor.focus(),
+  });
+  session.start();
   statusBar.showZoom(settings.zoom);
   notepad.refresh();
 
@@ -106,7 +121,15 @@ async function start() {
     if (chosen) settings.setFont(chosen);
     editor.focus();
   };
-  const commands = buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont: font });
+  // The window closes with its session kept: unsaved text stays in the drafts and comes back.
+  const quit = () =>
+    lock.run(async () => {
+      await drafts.flush();
+      await session.close();
+      if (hasShell()) await invoke('close_window');
+      else window.close();
+    });
+  const commands = buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont: font, quit });
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), { focusText: () => editor.focus() });
 
   window.addEventListener(
@@ -132,25 +155,31 @@ async function start() {
   );
   document.getElementById('status-zoom').addEventListener('click', () => settings.resetZoom());
 
-  // A dropped file opens in the editor; without this the web view would navigate to it.
+  // Dropped files open in tabs; without this the web view would navigate to them.
   window.addEventListener('dragover', (event) => {
     if (event.dataTransfer?.types.includes('Files')) event.preventDefault();
   });
-  // Captured before the editor, which would otherwise insert the file's text at the drop point.
+  // Captured before the editor, which would otherwise insert the files' addresses (or text) at
+  // the drop point. Files come by their file:// addresses, opened like Open does; text dragged
+  // from another program, or addresses that are not files, go to the editor as text.
   window.addEventListener(
     'drop',
     (event) => {
-      const file = event.dataTransfer?.files[0];
-      if (!file) return;
+      const transfer = event.dataTransfer;
+      if (!transfer) return;
+      const paths = droppedPaths(transfer.getData('text/uri-list'));
+      const [file] = transfer.files;
+      if (paths.length === 0 && !file) return;
       event.preventDefault();
       event.stopPropagation();
-      files.openDropped(file);
+      if (paths.length > 0) files.openDroppedPaths(paths);
+      else files.openDropped(file);
     },
     { capture: true },
   );
 
   window.addEventListener('beforeunload', (event) => {
-    if (!notepad.model.modified) return;
+    if (![...notepad.tabs].some((tab) => tab.model.modified)) return;
     drafts.flush();
     event.preventDefault();
     event.returnValue = '';
@@ -160,10 +189,16 @@ async function start() {
   });
 
   editor.focus();
-  // Drafts are offered once the launch file is in; finding out which are left by windows that
-  // are gone may take a few seconds more, and start-up does not wait for it.
+  // Without a launch file, the tabs of the window closed last come back. Drafts left are offered
+  // after that; finding out which windows are gone may take a few seconds more, and start-up
+  // does not wait for it.
   const launch = files.openLaunchFile();
-  offers.offerAfter(launch).then(() => (document.body.dataset.draftsOffered = 'true'));
+  const restored = launch.then(() => (files.launched ? undefined : restore.restore()));
+  restored.catch((error) => notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`));
+  restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
+  // The drafts of other windows' tabs wait for their tabs, unless a launch file was asked for.
+  const kept = () => (files.launched ? Promise.resolve(new Set()) : session.draftsOfOtherSessions());
+  offers.offerAfter(restored, kept).then(() => (document.body.dataset.draftsOffered = 'true'));
   await launch;
   document.body.dataset.ready = 'true';
 }

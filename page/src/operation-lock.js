@@ -3,9 +3,11 @@
 // the first. A failed operation reaches the user as an error notice.
 
 export class OperationLock {
-  constructor({ notices, statusBar }) {
+  /** `onChange(busy)` runs when an operation starts and when it is over. */
+  constructor({ notices, statusBar, onChange = () => {} }) {
     this.notices = notices;
     this.statusBar = statusBar;
+    this.onChange = onChange;
     this.busy = false;
   }
 
@@ -16,13 +18,21 @@ export class OperationLock {
       return;
     }
     this.busy = true;
+    this.onChange(true);
     try {
       await work();
     } catch (error) {
       this.notices.error(error.message, error.detail);
     } finally {
       this.busy = false;
+      this.onChange(false);
       this.statusBar.showActivity('');
     }
+  }
+
+  /** Runs `work` once no other operation is under way. */
+  async runWhenFree(work) {
+    while (this.busy) await new Promise((resolve) => setTimeout(resolve, 100));
+    return this.run(work);
   }
 }

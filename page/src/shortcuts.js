@@ -11,7 +11,13 @@ const ctrlCode = (code) => ({ ctrl: true, code, shift: ANY });
 
 const SHORTCUTS = {
   new: { keys: [ctrl('n')] },
+  newTab: { keys: [ctrl('t')] },
   open: { keys: [ctrl('o')] },
+  closeTab: { keys: [ctrl('w')] },
+  quit: { keys: [ctrl('q')] },
+  nextTab: { keys: [ctrl('Tab'), ctrl('PageDown')] },
+  // With Shift, GTK names the Tab key ISO_Left_Tab: it is matched by its physical key too.
+  previousTab: { keys: [ctrl('Tab', { shift: true }), { ctrl: true, shift: true, code: 'Tab' }, ctrl('PageUp')] },
   save: { keys: [ctrl('s')] },
   saveAs: { keys: [ctrl('s', { shift: true })] },
   print: { keys: [ctrl('p')] },
@@ -33,7 +39,8 @@ const SHORTCUTS = {
 
 function labelOf({ ctrl: withCtrl, alt, shift, key }) {
   const modifiers = [withCtrl && 'Ctrl', alt && 'Alt', shift === true && 'Maj'].filter(Boolean);
-  return [...modifiers, key.toUpperCase()].join('+');
+  // A character shows in capitals; a named key (Tab) as it is named.
+  return [...modifiers, key.length === 1 ? key.toUpperCase() : key].join('+');
 }
 
 /** The menu label of a command's shortcut, e.g. 'Ctrl+Maj+S', or undefined. */

@@ -53,7 +53,7 @@ function restoring() {
     notepad,
     loader,
     drafts,
-    files: { mayReplace: async () => true },
+    files: { intoTab: (show) => show() },
     lock: { run: (work) => work() },
     notices: { show: ({ text }) => notices.push(text), error: (text) => notices.push(text) },
   });

@@ -60,6 +60,16 @@ for (const { name, create } of STORES) {
       assert.deepEqual(await store.chunks('b', [0]), ['autre'], "another session's chunks stay");
     });
 
+    test('a window record is put with its heartbeat, listed, and taken out by one taker only', async () => {
+      const store = create();
+      await store.putWindow({ id: 'w', tabs: [{ path: '/a' }], active: 0, updatedAt: 3 }, 7);
+      const { windows, alive } = await store.listWindows();
+      assert.deepEqual([windows.map((record) => record.id), alive.get('w')], [['w'], 7]);
+      const [first, second] = await Promise.all([store.takeWindow('w'), store.takeWindow('w')]);
+      assert.deepEqual([first?.tabs, second], [[{ path: '/a' }], null]);
+      assert.deepEqual([(await store.listWindows()).windows, (await store.listWindows()).alive.has('w')], [[], false]);
+    });
+
     test('a heartbeat marks the session alive and tells whether its record is still there', async () => {
       const store = create();
       assert.equal(await store.heartbeat('a', 5), false);
@@ -77,6 +87,24 @@ describe('IndexedDB drafts across page loads', () => {
     const later = new IndexedDbDraftStore(factory, IDBKeyRange);
     const [draft] = (await later.list()).drafts;
     assert.equal(textOf(draft, await later.chunks(draft.id, draft.chunks)), 'à garder');
+  });
+
+  test('a transaction refused (another window holding the database) is tried again, and told after a few tries', async () => {
+    const store = new IndexedDbDraftStore(new IDBFactory(), IDBKeyRange);
+    const database = await store.open();
+    const transaction = database.transaction.bind(database);
+    let refusals = 2;
+    database.transaction = (...args) => {
+      const refused = transaction(...args);
+      if (refusals-- > 0) refused.abort();
+      return refused;
+    };
+    await store.write({ id: 'a', updatedAt: 1 });
+    assert.deepEqual((await store.list()).drafts.map((draft) => draft.id), ['a']);
+    refusals = Infinity;
+    await assert.rejects(store.delete('a'));
+    refusals = 0;
+    assert.deepEqual((await store.list()).drafts.map((draft) => draft.id), ['a'], 'a refused transaction changed nothing');
   });
 
   test('drafts written before the chunks and heartbeats existed are still offered and read', async () => {

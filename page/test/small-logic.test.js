@@ -64,6 +64,11 @@ test('shortcuts are recognised on QWERTY and AZERTY keyboards', () => {
     [key('à', 'Digit0'), 'zoomReset'], [key('z', 'KeyW', { ctrlKey: false, altKey: true }), 'wrap'],
     [key('z', 'KeyZ'), undefined], [key('Z', 'KeyZ', { shiftKey: true }), undefined], [key('n', 'KeyN', { ctrlKey: false }), undefined],
     [key('o', 'KeyO', { altKey: true }), undefined],
+    [key('t', 'KeyT'), 'newTab'], [key('w', 'KeyW'), 'closeTab'], [key('q', 'KeyQ'), 'quit'],
+    [key('Tab', 'Tab'), 'nextTab'], [key('PageDown', 'PageDown'), 'nextTab'],
+    [key('Tab', 'Tab', { shiftKey: true }), 'previousTab'], [key('ISO_Left_Tab', 'Tab', { shiftKey: true }), 'previousTab'],
+    [key('PageUp', 'PageUp'), 'previousTab'],
+    [key('Tab', 'Tab', { ctrlKey: false }), undefined], [key('PageDown', 'PageDown', { ctrlKey: false }), undefined],
   ];
   for (const [event, command] of cases) assert.equal(commandForKey(event), command, JSON.stringify(event));
 });
@@ -76,14 +81,17 @@ test('every shortcut shown in the menus runs its command, except the keys the ed
     const [, modifiers, key] = shortcut.match(/^((?:Ctrl\+|Alt\+|Maj\+)*)(.+)$/);
     const shiftKey = modifiers.includes('Maj');
     const event = {
-      key: shiftKey ? key : key.toLowerCase(), code: '', ctrlKey: modifiers.includes('Ctrl'), altKey: modifiers.includes('Alt'), shiftKey, metaKey: false,
+      key: shiftKey || key.length > 1 ? key : key.toLowerCase(), code: '', ctrlKey: modifiers.includes('Ctrl'), altKey: modifiers.includes('Alt'), shiftKey, metaKey: false,
     };
     const command = commandForKey(event);
     if (command === undefined) handledByEditor.push(id);
     else assert.equal(command, id, shortcut);
   }
   assert.deepEqual(handledByEditor, ['undo', 'redo', 'cut', 'copy', 'paste', 'selectAll', 'find']);
-  assert.deepEqual(['new', 'saveAs', 'wrap', 'zoomIn'].map((id) => commands[id].shortcut), ['Ctrl+N', 'Ctrl+Maj+S', 'Alt+Z', 'Ctrl++']);
+  assert.deepEqual(
+    ['new', 'saveAs', 'wrap', 'zoomIn', 'nextTab', 'previousTab'].map((id) => commands[id].shortcut),
+    ['Ctrl+N', 'Ctrl+Maj+S', 'Alt+Z', 'Ctrl++', 'Ctrl+Tab', 'Ctrl+Maj+Tab'],
+  );
 });
 
 test('CSV colouring counts columns, quoted separators and quoted line breaks included', () => {

@@ -81,6 +81,7 @@ int run_shell(const ProgramArguments& program) {
     add_file_watch(calls);
     add_printing(calls, main_window);
     add_fonts(calls);
+    add_close_window(calls, main_window);
     Bridge bridge(permissions, calls, state);
 
     const auto context = create_web_context({extension_directory(), program.automation});

@@ -43,8 +43,8 @@ def test_text_typed_half_a_second_before_a_kill_comes_back(start_notepad):
     type_text(first.driver, "Tapé juste avant la panne")
     kill_after_last_key(first)
 
+    # It comes back with the window's tabs.
     driver = start_notepad().driver
-    restore_offered_draft(driver, "Sans titre")
     wait_for_lines(driver, ["Tapé juste avant la panne"])
     assert title(driver) == "*Sans titre – Tessavin Notepad"
 
@@ -52,6 +52,7 @@ def test_text_typed_half_a_second_before_a_kill_comes_back(start_notepad):
 def test_a_file_draft_holds_the_edits_and_brings_them_back_on_the_file(start_notepad, files):
     path = files / "note.txt"
     path.write_bytes(b"un\r\ndeux\r\n" + b"ligne de remplissage\r\n" * 20_000)
+    (files / "autre.txt").write_text("autre\n")
     first = start_notepad(str(path))
     wait_for(lambda: editor_lines(first.driver)[:2] == ["un", "deux"], 30, "the launch file")
     first.driver.execute_script(WATCH_TEXT)
@@ -60,7 +61,8 @@ def test_a_file_draft_holds_the_edits_and_brings_them_back_on_the_file(start_not
     type_text(first.driver, " et demi")
     kill_after_last_key(first)
 
-    driver = start_notepad().driver
+    # Started with a file, the window offers the drafts left.
+    driver = start_notepad(str(files / "autre.txt")).driver
     wait_for(lambda: drafts_offered(driver), 30, "the drafts to be offered")
     [draft] = stored_drafts(driver)
     assert draft["name"] == "note.txt" and "changes" in draft
@@ -71,7 +73,7 @@ def test_a_file_draft_holds_the_edits_and_brings_them_back_on_the_file(start_not
     assert path.read_bytes().startswith(b"un\r\ndeux\r\n"), "the file itself is untouched"
 
 
-def test_two_windows_keep_each_others_drafts(start_notepad):
+def test_two_windows_keep_each_others_drafts(start_notepad, files):
     first = start_notepad()
     click_editor(first.driver)
     type_text(first.driver, "premier")
@@ -89,12 +91,15 @@ def test_two_windows_keep_each_others_drafts(start_notepad):
         assert session.program_pid, "the program's process was not found"
         os.kill(session.program_pid, signal.SIGKILL)
 
+    # The window active last comes back; the other one's draft waits for its own window's tabs.
     driver = start_notepad().driver
-    assert restore_offered_draft(driver, "Sans titre").endswith("(et 1 autre).")
-    restored = wait_for(lambda: (lines := editor_lines(driver)) in (["premier"], ["second"]) and lines[0], 10,
-                        "a restored draft")
-    # The other one is offered next, and both are kept meanwhile.
-    wait_for_notice(driver, "Texte non enregistré retrouvé : « Sans titre »")
+    wait_for_lines(driver, ["second"])
+    wait_for(lambda: drafts_offered(driver), 30, "the drafts looked at")
+    assert not notices(driver)
     wait_for(lambda: sorted(draft["text"] for draft in stored_drafts(driver)) == ["premier", "second"], 10,
              "both drafts kept")
-    assert restored == "second", "the newest first"
+    # Started with a file, a window offers it rather than wait.
+    (files / "autre.txt").write_text("autre\n")
+    other = start_notepad(str(files / "autre.txt")).driver
+    restore_offered_draft(other, "Sans titre")
+    wait_for_lines(other, ["premier"])

@@ -5,7 +5,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import wait_for
-from page_actions import (choose_in_dialog, click_editor, editor_lines, menu_command, notices, shortcut, status, title, wait_for_lines,
+from page_actions import (click_editor, editor_lines, menu_command, notices, shortcut, status, title, wait_for_lines,
                           wait_for_notice, wait_until_on_disk)
 
 
@@ -98,10 +98,9 @@ return [span ? getComputedStyle(span).color : null, getComputedStyle(document.qu
 
 def test_colouring_follows_the_file_name(start_notepad):
     driver = start_notepad().driver
-    for index, (name, text, piece) in enumerate(COLOURED):
+    for name, text, piece in COLOURED:
+        # Each dropped file opens in a tab of its own.
         driver.execute_script(DROP, name, list(text.encode()))
-        if index > 0:
-            choose_in_dialog(driver, "discard")
         wait_for(lambda: title(driver) == f"*{name} – Tessavin Notepad", 10, name)
         token, plain = wait_for(lambda: (colours := driver.execute_script(COLOURS, piece))[0] and colours, 10,
                                 f"{piece!r} coloured in {name}")

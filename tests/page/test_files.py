@@ -5,7 +5,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import wait_for
-from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, editor_lines, go_to_end_of_line,
+from page_actions import (answer_file_dialog, click_editor, editor_lines, go_to_end_of_line,
                           open_windows, shortcut, status, stored_drafts, title, type_text, wait_for_lines,
                           wait_for_notice)
 
@@ -81,7 +81,7 @@ def test_save_as_through_the_native_dialog(start_notepad, files):
     assert target.read_bytes() == "Nouvelle note\n".encode()
 
 
-def test_open_asks_before_replacing_modified_text(start_notepad, files):
+def test_open_keeps_modified_text_in_its_own_tab(start_notepad, files):
     other = files / "autre.txt"
     other.write_text("autre contenu\n")
     notepad = start_notepad()
@@ -89,13 +89,15 @@ def test_open_asks_before_replacing_modified_text(start_notepad, files):
     click_editor(driver)
     type_text(driver, "brouillon")
 
-    for answer, lines in [("cancel", ["brouillon"]), ("discard", ["autre contenu", ""])]:
-        before = open_windows(notepad)
-        shortcut(driver, Keys.CONTROL, "o")
-        answer_file_dialog(notepad, before, other)
-        choose_in_dialog(driver, answer)
-        wait_for_lines(driver, lines)
+    before = open_windows(notepad)
+    shortcut(driver, Keys.CONTROL, "o")
+    answer_file_dialog(notepad, before, other)
+    wait_for_lines(driver, ["autre contenu", ""])
     assert title(driver) == "autre.txt – Tessavin Notepad"
+    assert not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]")
+    shortcut(driver, Keys.CONTROL, Keys.TAB)
+    wait_for_lines(driver, ["brouillon"])
+    assert title(driver) == "*Sans titre – Tessavin Notepad"
 
 
 def test_failed_save_is_shown_and_keeps_the_text(start_notepad, files):
@@ -125,10 +127,8 @@ def test_unsaved_text_comes_back_after_the_program_is_closed(start_notepad):
              10, "the draft to be stored")
     first.__exit__()
 
+    # It comes back with the window's tabs, without a question.
     driver = start_notepad().driver
-    notice = wait_for_notice(driver, "Texte non enregistré retrouvé : « Sans titre »")
-    assert notice.endswith(".")
-    driver.find_element(By.CSS_SELECTOR, ".notice-draft .notice-action").click()
     wait_for_lines(driver, ["Texte jamais enregistré"])
     assert title(driver).startswith("*Sans titre")
 

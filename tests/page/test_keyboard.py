@@ -88,14 +88,14 @@ def test_menus_open_with_alt_and_their_letter_and_are_walked_with_the_arrows(sta
     steps = [
         # (keys, the open menu, the focused item)
         ([(Keys.ALT, "f")], "Fichier", "new"),
-        ([Keys.DOWN, Keys.DOWN], "Fichier", "save"),
+        ([Keys.DOWN, Keys.DOWN, Keys.DOWN], "Fichier", "save"),
         ([Keys.RIGHT], "Édition", "undo"),
         ([Keys.UP], "Édition", "bom"),
         ([Keys.LEFT, Keys.LEFT], "Aide", "about"),
         ([(Keys.ALT, "e")], "Édition", "undo"),
         ([(Keys.ALT, "i")], "Aide", "about"),
         ([(Keys.ALT, "a")], "Affichage", "wrap"),
-        ([Keys.END], "Affichage", "zoomReset"),
+        ([Keys.END], "Affichage", "previousTab"),
         # A letter goes to the next item starting with it, accents aside.
         (["p"], "Affichage", "font"),
         (["v"], "Affichage", "spellCheck"),
@@ -224,9 +224,9 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     desktop_entry = home / ".local/share/applications/tessavin-notepad.desktop"
     question = "#choice-dialog[open]"
 
-    # The last item of Fichier; Escape answers no, and nothing is written.
+    # Associer, reached by its letter in Fichier; Escape answers no, and nothing is written.
     shortcut(driver, Keys.ALT, "f")
-    press(driver, Keys.END, Keys.ENTER)
+    press(driver, "a", Keys.ENTER)
     wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, question), PATIENCE, "the question")
     assert focused(driver) == "dialog-button primary"
     press(driver, Keys.ESCAPE)
@@ -235,7 +235,7 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     assert not driver.find_elements(By.CSS_SELECTOR, ".notice")
 
     shortcut(driver, Keys.ALT, "f")
-    press(driver, Keys.END, Keys.ENTER)
+    press(driver, "a", Keys.ENTER)
     dialog = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, question), PATIENCE, "the question")[0]
     listed = [(item.text, item.get_attribute("title")) for item in dialog.find_elements(By.CSS_SELECTOR, "li")]
     assert listed[:2] == [("Texte brut (.txt)", "text/txt, text/plain"), ("CSV (.csv)", "text/csv")]

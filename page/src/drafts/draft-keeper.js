@@ -1,5 +1,5 @@
-// Unsaved text survives a crash or a closed window as a draft. Each page
-// session writes only its own draft, a moment after each edit: a write costs
+// Unsaved text survives a crash or a closed window as a draft. Each keeper
+// (one per tab) writes only its own draft, a moment after each edit: a write costs
 // what was edited (see draft-records.js), so it need not wait for typing to
 // stop. Drafts left by sessions that are gone wait untouched until the user
 // restores or deletes them; a session with a draft says it is alive every few
@@ -26,9 +26,11 @@ export function newSessionId(now = Date.now(), random = Math.random()) {
  * is when the write starts, so the store always ends in the state of the last one.
  */
 export class DraftKeeper {
-  constructor({ store, sessionId = newSessionId(), timers = globalThis, now = () => Date.now(), onError = () => {} }) {
+  /** `isOwn(id)`: whether a draft is this window's, which `others()` leaves out (by default, only this keeper's). */
+  constructor({ store, sessionId = newSessionId(), isOwn = (id) => id === sessionId, timers = globalThis, now = () => Date.now(), onError = () => {} }) {
     this.store = store;
     this.sessionId = sessionId;
+    this.isOwn = isOwn;
     this.timers = timers;
     this.now = now;
     this.onError = onError;
@@ -175,7 +177,7 @@ export class DraftKeeper {
     await this.queue;
     let { drafts, alive } = await this.store.list();
     const heardOf = (draft) => alive.get(draft.id) ?? -Infinity;
-    const recent = drafts.filter((draft) => draft.id !== this.sessionId && this.now() - heardOf(draft) < ALIVE_FOR);
+    const recent = drafts.filter((draft) => !this.isOwn(draft.id) && this.now() - heardOf(draft) < ALIVE_FOR);
     if (recent.length > 0) {
       const latest = Math.max(...recent.map(heardOf));
       await new Promise((resolve) => this.timers.setTimeout(resolve, latest + ALIVE_FOR - this.now()));
@@ -183,7 +185,7 @@ export class DraftKeeper {
     }
     const now = this.now();
     return drafts
-      .filter((draft) => draft.id !== this.sessionId && now - heardOf(draft) >= ALIVE_FOR)
+      .filter((draft) => !this.isOwn(draft.id) && now - heardOf(draft) >= ALIVE_FOR)
       .sort((a, b) => b.updatedAt - a.updatedAt);
   }
 

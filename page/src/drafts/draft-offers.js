@@ -1,6 +1,7 @@
-// The drafts as the user meets them: this session's draft follows the document,
-// and drafts left by earlier runs are offered at start, to restore or delete.
-// A restored draft is kept under this session before the old record goes.
+// The drafts as the user meets them: each tab's draft follows its document, and
+// drafts left by earlier runs (and not brought back with their window's tabs)
+// are offered at start, to restore in a tab or delete. A restored draft is kept
+// under its new tab before the old record goes.
 import { plainFormat } from '../editor/file-format-field.js';
 import { closeStream } from '../files/file-loader.js';
 import { sameStamp } from '../files/file-stamp.js';
@@ -22,11 +23,19 @@ export class DraftOffers {
     notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
   }
 
-  /** Once `launch` (the launch file's opening) is over, offers the drafts of earlier runs. */
-  async offerAfter(launch) {
-    const [drafts] = await Promise.allSettled([this.drafts.others(), launch]);
-    if (drafts.status === 'rejected') this.notices.error(`Brouillons illisibles : ${drafts.reason.message}`);
-    else this.offer(drafts.value);
+  /**
+   * Once `launch` (the launch file's opening, or the tabs brought back) is over, offers the
+   * drafts of earlier runs that are left, but those `kept()` names (ids of drafts that come
+   * back with their window's tabs at another start).
+   */
+  async offerAfter(launch, kept = async () => new Set()) {
+    await launch.catch(() => {});
+    try {
+      const [drafts, left] = await Promise.all([this.drafts.others(), kept()]);
+      this.offer(drafts.filter((draft) => !left.has(draft.id)));
+    } catch (error) {
+      this.notices.error(`Brouillons illisibles : ${error.message}`);
+    }
   }
 
   offer(drafts) {
@@ -45,24 +54,27 @@ export class DraftOffers {
 
   restore(draft, rest) {
     return this.lock.run(async () => {
-      if (!(await this.files.mayReplace())) {
-        this.offer([draft, ...rest]);
-        return;
-      }
-      await this.drafts.discard();
       try {
-        if (draft.kind === 'edits') await this.showEdits(draft);
-        else await this.showText(draft);
+        await this.files.intoTab(() => this.showDraft(draft));
       } catch (error) {
         // The draft stays where it is, and is offered again.
         this.offer([draft, ...rest]);
         throw error;
       }
-      // The old record goes only once this session's draft holds the text.
-      await this.drafts.flush();
-      if (this.drafts.upToDate()) await this.drafts.forget(draft.id);
+      await this.adopt(draft);
       this.offer(rest);
     });
+  }
+
+  /** Shows a draft's document in the tab in front. */
+  showDraft(draft) {
+    return draft.kind === 'edits' ? this.showEdits(draft) : this.showText(draft);
+  }
+
+  /** The draft's text is in the tab in front: the old record goes once the tab's own draft holds it. */
+  async adopt(draft) {
+    await this.drafts.flush();
+    if (this.drafts.upToDate()) await this.drafts.forget(draft.id);
   }
 
   async showText(draft) {

@@ -4,20 +4,24 @@
 // `complete` event loses nothing, where localStorage needs up to a second), so
 // every write is one transaction and resolves only then.
 //
-// Three stores: `drafts`, one record per page session (what its draft is);
-// `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
-// [session, number]; `sessions`, when each session with a draft was last alive.
+// Four stores: `drafts`, one record per draft (one per tab that has unsaved
+// text); `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
+// [draft, number]; `sessions`, when each draft's keeper and each window was
+// last alive; `windows`, each window's tabs as it last showed them.
 
 const DATABASE = 'tessavin-notepad';
-const VERSION = 2;
+const VERSION = 3;
 const DRAFTS = 'drafts';
 const CHUNKS = 'draft-chunks';
 const SESSIONS = 'sessions';
+const WINDOWS = 'windows';
+/** How many times a transaction is tried before its failure is told: over about 3 s, 50 ms apart at first, then twice as long each time. */
+const TRANSACTION_ATTEMPTS = 7;
 
 function requestResult(request) {
   return new Promise((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
+    request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
   });
 }
 
@@ -44,28 +48,53 @@ export class IndexedDbDraftStore {
         create(DRAFTS, 'id');
         create(CHUNKS, ['session', 'number']);
         create(SESSIONS, 'id');
+        create(WINDOWS, 'id');
       };
-      this.database = requestResult(request);
+      this.database = requestResult(request).then((database) => {
+        // A connection the browser closed (its storage failing) is opened again at the next use.
+        database.onclose = () => (this.database = null);
+        return database;
+      });
+      this.database.catch(() => (this.database = null));
     }
     return this.database;
   }
 
-  /** Runs `work(stores)` in one transaction and resolves with its result once the transaction completed. */
+  /**
+   * Runs `work(stores)` in one transaction and resolves with its result once the transaction
+   * completed. Every window of the program (each its own process) writes to the same database,
+   * and a transaction may fail while another process holds it: a failed transaction changed
+   * nothing, so it is tried again a few times before the failure is told.
+   */
   async transact(mode, work) {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await this.transactOnce(mode, work);
+      } catch (error) {
+        if (attempt >= TRANSACTION_ATTEMPTS) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 50 * 2 ** (attempt - 1)));
+      }
+    }
+  }
+
+  async transactOnce(mode, work) {
     const database = await this.open();
-    const transaction = database.transaction([DRAFTS, CHUNKS, SESSIONS], mode);
+    const transaction = database.transaction([DRAFTS, CHUNKS, SESSIONS, WINDOWS], mode);
+    const failed = () => transaction.error ?? new Error('la base de données de la page a refusé l’opération');
     const done = new Promise((resolve, reject) => {
       transaction.oncomplete = resolve;
-      transaction.onerror = () => reject(transaction.error);
-      transaction.onabort = () => reject(transaction.error ?? new Error('transaction aborted'));
+      transaction.onerror = () => reject(failed());
+      transaction.onabort = () => reject(failed());
     });
+    // Told through the result below; a transaction that failed before it was used is not an unhandled failure.
+    done.catch(() => {});
     const stores = {
       drafts: transaction.objectStore(DRAFTS),
       chunks: transaction.objectStore(CHUNKS),
       sessions: transaction.objectStore(SESSIONS),
+      windows: transaction.objectStore(WINDOWS),
     };
-    const result = await work(stores);
-    await done;
+    const [result] = await Promise.all([work(stores), done]);
     return result;
   }
 
@@ -114,6 +143,43 @@ export class IndexedDbDraftStore {
       return (await requestResult(drafts.getKey(id))) !== undefined;
     });
   }
+
+  /** Puts a window's record (its tabs) and marks the window alive at `aliveAt`. */
+  putWindow(record, aliveAt) {
+    return this.transact('readwrite', ({ sessions, windows }) => {
+      windows.put(record);
+      sessions.put({ id: record.id, aliveAt });
+    });
+  }
+
+  /** Every window's record, and when each draft keeper or window was last alive. */
+  listWindows() {
+    return this.transact('readonly', async ({ sessions, windows }) => {
+      const [records, alive] = await Promise.all([requestResult(windows.getAll()), requestResult(sessions.getAll())]);
+      return { windows: records, alive: new Map(alive.map((session) => [session.id, session.aliveAt])) };
+    });
+  }
+
+  /**
+   * Takes a window's record out of the store, in one transaction: of two windows taking the same
+   * one, only one gets it (the other gets null).
+   */
+  takeWindow(id) {
+    return this.transact('readwrite', ({ sessions, windows }) => {
+      const request = windows.get(id);
+      // Deleted from the request's own event, while the transaction is sure to be active.
+      return new Promise((resolve, reject) => {
+        request.onsuccess = () => {
+          if (request.result !== undefined) {
+            windows.delete(id);
+            sessions.delete(id);
+          }
+          resolve(request.result ?? null);
+        };
+        request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
+      });
+    });
+  }
 }
 
 /** The same interface in memory, for pages without IndexedDB and for tests. */
@@ -122,6 +188,7 @@ export class MemoryDraftStore {
     this.records = new Map();
     this.pieces = new Map();
     this.alive = new Map();
+    this.windows = new Map();
   }
 
   async list() {
@@ -151,5 +218,21 @@ export class MemoryDraftStore {
   async heartbeat(id, now) {
     this.alive.set(id, now);
     return this.records.has(id);
+  }
+
+  async putWindow(record, aliveAt) {
+    this.windows.set(record.id, structuredClone(record));
+    this.alive.set(record.id, aliveAt);
+  }
+
+  async listWindows() {
+    return { windows: [...this.windows.values()].map((record) => structuredClone(record)), alive: new Map(this.alive) };
+  }
+
+  async takeWindow(id) {
+    const record = this.windows.get(id) ?? null;
+    this.windows.delete(id);
+    this.alive.delete(id);
+    return record;
   }
 }

@@ -100,6 +100,19 @@ export class Editor {
     this.view.scrollDOM.scrollTop = 0;
   }
 
+  /**
+   * Shows a document kept aside (a tab coming to the front) with its undo history and selection;
+   * `scroll` is the scroll snapshot taken when it left, if any. The settings that changed
+   * meanwhile are applied to it.
+   */
+  show(state, kind, scroll = null) {
+    this.kind = kind;
+    this.view.setState(state);
+    const effects = [wrapping.reconfigure(wrappingFor(this.wrap)), spelling.reconfigure(spellingFor(this.spellCheck, kind))];
+    if (scroll) effects.push(scroll);
+    this.view.dispatch({ effects });
+  }
+
   /** While the rest of a file arrives, the text can be read, selected and copied, not changed. */
   setLoading(on) {
     this.view.dispatch({ effects: loading.reconfigure(on ? EditorState.readOnly.of(true) : []) });

@@ -1,5 +1,8 @@
-// The open file on disk, changed by other programs: the page keeps the stamp of
-// what it read or wrote and one watch_file call waiting on the file. An unedited
+// The file of the tab in front, changed on disk by other programs: the page keeps
+// the stamp of what each tab read or wrote, and one watch_file call waiting on the
+// file in front. A tab in the background is not watched: when it comes to the
+// front its file's stamp is looked at again, and a change meanwhile is dealt with
+// as if it had just happened. An unedited
 // document follows the disk; an edited one is offered a reload; a save checks the
 // stamp first and asks before it writes over another program's text.
 import { invoke } from '../shell.js';
@@ -20,6 +23,15 @@ export class DiskWatch {
       this.stopWatching(model);
       this.closeDiskNotice?.();
     });
+    notepad.on('shown', (model) => this.lookAgain(model));
+  }
+
+  /** A tab came to the front: its file may have changed while it was in the background. */
+  async lookAgain(model) {
+    if (model.path === null || model.stamp === undefined) return;
+    const stamp = await this.stampOf(model.path);
+    if (stamp === undefined || model !== this.notepad.model) return;
+    await this.changedOnDisk(model, stamp);
   }
 
   /** Remembers the stamp of the file just read or written, and watches it for changes. */

@@ -1,7 +1,8 @@
-// The file commands: new, open, open recent, save, save as, a dropped file, the
-// file the program was started with, and the association with text files.
-// Nothing here replaces a modified document without asking, and every failure
-// reaches the user as a notice.
+// The file commands: new, open, open recent, save, save as, dropped files, the
+// file the program was started with, closing a tab and the association with
+// text files. A file opens in a tab of its own (in place of an empty document
+// nobody has typed in); nothing modified is closed without asking, and every
+// failure reaches the user as a notice.
 import { plainFormat } from '../editor/file-format-field.js';
 import { UNTITLED, baseName, proposedSaveName } from '../file-names.js';
 import { invoke } from '../shell.js';
@@ -12,6 +13,7 @@ import { chooseEncoding } from './encoding-dialog.js';
 import { reopenQuestion, unencodableQuestion } from './encodings.js';
 import { fileError, fileErrorMessage } from './file-errors.js';
 import { closeStream } from './file-loader.js';
+import { untouched } from '../tabs/tab-list.js';
 
 export class FileCommands {
   constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder }) {
@@ -26,37 +28,35 @@ export class FileCommands {
     this.statusBar = statusBar;
     this.encodings = encodings;
     this.lastFolder = lastFolder;
+    // Whether the program was started with a file.
+    this.launched = false;
   }
 
+  /** An empty document in a tab of its own. */
   newDocument() {
-    return this.lock.run(() =>
-      this.replaceWith(() => this.notepad.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, onDisk: true })),
-    );
+    return this.lock.run(() => this.notepad.addTab());
   }
 
   open() {
     return this.lock.run(async () => {
-      const paths = await invoke('pick_open_paths', this.dialogFolder());
+      const paths = await invoke('pick_open_paths', { ...this.dialogFolder(), multiple: true });
       if (paths === null || paths.length === 0) return;
-      const [path] = paths;
-      this.lastFolder.used(path);
-      await this.replaceWithFile(path, await this.loader.read(path));
+      this.lastFolder.used(paths[0]);
+      await this.openPaths(paths);
     });
   }
 
   openRecent(path) {
-    return this.lock.run(async () => {
-      const first = await this.loader.read(path).catch((error) => {
+    return this.lock.run(() =>
+      this.openPath(path).catch((error) => {
         this.notices.show({
           kind: 'error',
           text: error.message,
           detail: error.detail,
           actions: [{ label: 'Retirer de la liste', run: () => this.recent.forget(path) }],
         });
-        return null;
-      });
-      if (first !== null) await this.replaceWithFile(path, first);
-    });
+      }),
+    );
   }
 
   /** The file the program was started with, if any. */
@@ -65,11 +65,17 @@ export class FileCommands {
       const first = await invoke('open_launch_stream').catch((error) => {
         throw fileError('open', null, error);
       });
+      this.launched = Boolean(first);
       if (first) await this.loader.showFile(first.path, first);
     });
   }
 
-  /** A file dropped on the window: a new unsaved document under its name. */
+  /** Files dropped on the window, by path: each opens like a file chosen with Open. */
+  openDroppedPaths(paths) {
+    return this.lock.run(() => this.openPaths(paths));
+  }
+
+  /** A file dropped without a path (from a program that hands over its bytes alone): a new unsaved document under its name. */
   openDropped(file) {
     return this.lock.run(async () => {
       let raw;
@@ -79,11 +85,29 @@ export class FileCommands {
       } catch {
         throw new Error(`Lecture impossible de ${file.name} : stream did not contain valid UTF-8`);
       }
-      await this.replaceWith(() => {
+      await this.intoTab(() => {
         const { text, format } = decodeFileText(raw);
         this.notepad.showText({ text, format, name: file.name, path: null, onDisk: false });
       });
     });
+  }
+
+  /** Closes the tab in front, asking first when its text is not saved. */
+  closeTab() {
+    return this.lock.run(async () => {
+      const { tab } = this.notepad;
+      if (await this.mayReplace()) this.notepad.closeTab(tab);
+    });
+  }
+
+  /** Brings the tab `step` places away to the front (going round at either end). */
+  switchTab(step) {
+    return this.lock.run(() => this.notepad.switchTo(this.notepad.tabs.neighbour(step)));
+  }
+
+  /** Brings `tab` to the front. */
+  showTab(tab) {
+    return this.lock.run(() => this.notepad.switchTo(tab));
   }
 
   save() {
@@ -177,21 +201,45 @@ export class FileCommands {
     return answer === 'discard';
   }
 
-  /** Replaces the document unless the user keeps it; true once `show` ran. */
-  async replaceWith(show) {
-    if (!(await this.mayReplace())) return false;
-    await this.drafts.discard();
-    await show();
-    return true;
+  /** Opens each file in turn, each in its tab; one that cannot be read is told and the others still open. */
+  async openPaths(paths) {
+    for (const path of paths) {
+      try {
+        await this.openPath(path);
+      } catch (error) {
+        this.notices.error(error.message, error.detail);
+      }
+    }
   }
 
-  /** Shows a file whose first part was read, or lets its stream go if it is not shown whole. */
-  async replaceWithFile(path, first) {
+  /** Shows the file at `path`: its tab when it is open already, else a tab of its own. */
+  async openPath(path) {
+    const open = this.notepad.tabs.withPath(path);
+    if (open) {
+      this.notepad.switchTo(open);
+      return;
+    }
+    const first = await this.loader.read(path);
+    await this.intoTab(() => this.loader.showFile(path, first), first);
+  }
+
+  /**
+   * Runs `show` in a new tab, or in the tab in front when it is an empty document nobody typed
+   * in. If `show` fails, a new tab left empty goes again, and the stream of `first` (a file's first
+   * part) is let go.
+   */
+  async intoTab(show, first = null) {
+    const reuse = this.notepad.untouched();
+    const tab = reuse ? this.notepad.tab : this.notepad.addTab();
     let shown = false;
     try {
-      shown = await this.replaceWith(() => this.loader.showFile(path, first));
+      await show();
+      shown = true;
     } finally {
-      if (!shown) closeStream(first);
+      if (!shown) {
+        if (first) closeStream(first);
+        if (!reuse && this.notepad.tabs.indexOf(tab) >= 0 && untouched(tab.model)) this.notepad.closeTab(tab);
+      }
     }
   }
 

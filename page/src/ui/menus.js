@@ -25,6 +25,7 @@ export function menuDescription(commands, { recent, files }) {
       mnemonic: 'f',
       items: () => [
         item('new'),
+        item('newTab'),
         item('open'),
         item('save'),
         item('saveAs'),
@@ -39,6 +40,9 @@ export function menuDescription(commands, { recent, files }) {
         ...recentItems(),
         separator,
         item('associate'),
+        separator,
+        item('closeTab'),
+        item('quit'),
       ],
     },
     {
@@ -75,6 +79,9 @@ export function menuDescription(commands, { recent, files }) {
         item('zoomIn'),
         item('zoomOut'),
         item('zoomReset'),
+        separator,
+        item('nextTab'),
+        item('previousTab'),
       ],
     },
     { label: 'Aide', mnemonic: 'i', items: () => [item('about')] },

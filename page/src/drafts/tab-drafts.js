@@ -1,0 +1,74 @@
+// The drafts of a window's tabs: each tab has its own keeper and its own draft,
+// named after the window and the tab, so a tab in the background keeps its
+// draft (and says it is alive) while another is edited. Callers speak of the
+// tab in front, as they did of the one document; flush() covers every tab.
+import { DraftKeeper } from './draft-keeper.js';
+
+export class TabDrafts {
+  constructor({ store, notepad, windowId, timers = globalThis, now = () => Date.now(), onError = () => {} }) {
+    this.store = store;
+    this.notepad = notepad;
+    this.windowId = windowId;
+    this.options = { store, timers, now, onError, isOwn: (id) => id.startsWith(`${windowId}.`) };
+    this.keepers = new Map();
+    notepad.on('closed', (tab) => this.closed(tab));
+  }
+
+  /** The id of `tab`'s draft. */
+  idOf(tab) {
+    return `${this.windowId}.${tab.id}`;
+  }
+
+  keeperOf(tab) {
+    let keeper = this.keepers.get(tab);
+    if (!keeper) {
+      keeper = new DraftKeeper({ ...this.options, sessionId: this.idOf(tab) });
+      this.keepers.set(tab, keeper);
+    }
+    return keeper;
+  }
+
+  get active() {
+    return this.keeperOf(this.notepad.tab);
+  }
+
+  /** A document changed: the draft of the tab holding it follows. */
+  documentChanged(model, changes) {
+    const tab = [...this.notepad.tabs].find((each) => each.model === model) ?? this.notepad.tab;
+    this.keeperOf(tab).documentChanged(model, changes);
+  }
+
+  /** Writes every tab's draft now; resolves once the store has them all. */
+  flush() {
+    return Promise.all([...this.keepers.values()].map((keeper) => keeper.flush()));
+  }
+
+  /** Forgets the draft of the tab in front. */
+  discard() {
+    return this.active.discard();
+  }
+
+  upToDate() {
+    return this.active.upToDate();
+  }
+
+  /** Drafts left by windows that are gone, newest first. */
+  others() {
+    return this.active.others();
+  }
+
+  textOf(draft) {
+    return this.active.textOf(draft);
+  }
+
+  forget(id) {
+    return this.active.forget(id);
+  }
+
+  /** A closed tab's draft goes: its text was saved or deliberately dropped. */
+  closed(tab) {
+    const keeper = this.keepers.get(tab);
+    this.keepers.delete(tab);
+    keeper?.discard();
+  }
+}

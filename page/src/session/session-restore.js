@@ -1,0 +1,83 @@
+// Bringing back the tabs of the window closed last, at a start without a launch
+// file: each file read again from disk, unsaved text from its tab's draft, the
+// tab that was in front in front again. A file that is no longer there still
+// gets its tab (with its draft's text, if it had one), which says so.
+import { plainFormat } from '../editor/file-format-field.js';
+import { invoke } from '../shell.js';
+
+export class SessionRestore {
+  constructor({ session, store, notepad, files, loader, offers, lock, notices }) {
+    this.session = session;
+    this.store = store;
+    this.notepad = notepad;
+    this.files = files;
+    this.loader = loader;
+    this.offers = offers;
+    this.lock = lock;
+    this.notices = notices;
+  }
+
+  /** Brings back the session of the window gone last, if there is one; resolves once its tabs are in. */
+  async restore() {
+    const record = await this.session.takeLatest();
+    if (record === null) return;
+    const { drafts } = await this.store.list();
+    await this.lock.runWhenFree(() => this.showTabs(record, new Map(drafts.map((draft) => [draft.id, draft]))));
+  }
+
+  async showTabs(record, drafts) {
+    const tabs = [];
+    const gone = [];
+    for (const [index, saved] of record.tabs.entries()) {
+      const draft = drafts.get(saved.draft);
+      // Nothing to show, or a file opened meanwhile by hand.
+      if (!draft && (saved.path === null || this.notepad.tabs.withPath(saved.path))) continue;
+      try {
+        await this.files.intoTab(() => this.showTab(saved, draft));
+      } catch (error) {
+        this.notices.error(error.message, error.detail);
+        continue;
+      }
+      tabs.push({ index, tab: this.notepad.tab });
+      if (draft) await this.offers.adopt(draft);
+      const { model } = this.notepad;
+      if (saved.path !== null && model.path === saved.path && (await this.stampOf(saved.path)) === null) {
+        // The file is nowhere on disk: the tab keeps what it shows, and says so.
+        model.setStamp(null);
+        this.notepad.emit('tabs');
+        gone.push(saved.name);
+      }
+    }
+    const front = tabs.findLast(({ index }) => index <= record.active) ?? tabs[0];
+    if (front) this.notepad.switchTo(front.tab);
+    if (gone.length > 0) {
+      const names = gone.map((name) => `« ${name} »`).join(', ');
+      this.notices.show({
+        kind: 'error',
+        text: gone.length === 1 ? `${names} n’existe plus sur le disque.` : `Ces fichiers n’existent plus sur le disque : ${names}.`,
+      });
+    }
+  }
+
+  /** Shows one tab of the session in the tab in front: its draft, else its file. */
+  async showTab(saved, draft) {
+    if (draft) {
+      await this.offers.showDraft(draft);
+      return;
+    }
+    let first;
+    try {
+      first = await this.loader.read(saved.path);
+    } catch (error) {
+      if ((await this.stampOf(saved.path)) !== null) throw error;
+      // Nothing to lose: the tab is there to say the file is gone, and Save makes it again.
+      this.notepad.showText({ text: '', format: plainFormat, name: saved.name, path: saved.path, onDisk: true });
+      return;
+    }
+    await this.loader.showFile(saved.path, first);
+  }
+
+  stampOf(path) {
+    return invoke('file_stamp', { path }).catch(() => undefined);
+  }
+}

@@ -1,0 +1,286 @@
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { undo } from '@codemirror/commands';
+import { ALIVE_FOR } from '../src/drafts/draft-keeper.js';
+import { DraftOffers } from '../src/drafts/draft-offers.js';
+import { MemoryDraftStore } from '../src/drafts/draft-store.js';
+import { TabDrafts } from '../src/drafts/tab-drafts.js';
+import { droppedPaths } from '../src/files/dropped-files.js';
+import { FileCommands } from '../src/files/file-commands.js';
+import { SessionRestore } from '../src/session/session-restore.js';
+import { sessionToRestore, WindowSession } from '../src/session/window-session.js';
+import { TabList } from '../src/tabs/tab-list.js';
+import { tabFace } from '../src/ui/tab-bar.js';
+import { notepadWithStandIn } from './editor-stand-in.js';
+
+// Timers that never fire by themselves: the tests run what they hold when they mean to.
+function heldTimers() {
+  const held = [];
+  return {
+    held,
+    setTimeout: (run, delay) => held.push({ run, delay }) && held.length,
+    clearTimeout() {},
+  };
+}
+
+/** A notepad with the file commands, over files in `disk` (path → text) shown whole. */
+function notepadWithFiles(disk = new Map()) {
+  const { notepad, editor } = notepadWithStandIn();
+  const loader = {
+    async read(path) {
+      if (!disk.has(path)) throw new Error(`Lecture impossible de ${path}`);
+      return { text: disk.get(path), done: true };
+    },
+    async showFile(path, first) {
+      notepad.showText({ text: first.text, format: notepad.model.format, name: path.split('/').pop(), path, onDisk: true });
+    },
+  };
+  const errors = [];
+  const files = new FileCommands({
+    notepad,
+    loader,
+    drafts: { discard: async () => {} },
+    lock: { run: (work) => work() },
+    notices: { error: (text) => errors.push(text) },
+  });
+  const names = () => [...notepad.tabs].map((tab) => (tab === notepad.tab ? `[${tab.model.name}]` : tab.model.name));
+  return { notepad, editor, files, names, errors };
+}
+
+const type = (editor, text) => editor.dispatch({ changes: { from: editor.state.doc.length, insert: text } });
+
+describe('tabs', () => {
+  test('a file opens in its own tab, in place of an untouched empty one, or comes to the front when it is open', async () => {
+    const disk = new Map([['/d/a.txt', 'aaa'], ['/d/b.txt', 'bbb'], ['/d/c.txt', 'ccc']]);
+    const { notepad, editor, files, names, errors } = notepadWithFiles(disk);
+    const steps = [
+      ['the untouched empty document is replaced', () => files.openPath('/d/a.txt'), ['[a.txt]']],
+      ['another file opens next to it', () => files.openPath('/d/b.txt'), ['a.txt', '[b.txt]']],
+      ['a file already open comes to the front', () => files.openPath('/d/a.txt'), ['[a.txt]', 'b.txt']],
+      ['a new tab goes right of the one in front', () => files.newDocument(), ['a.txt', '[Sans titre]', 'b.txt']],
+      ['typed in, then emptied: kept, the file opens next to it', async () => {
+        type(editor, 'y');
+        editor.dispatch({ changes: { from: 0, to: 1 } });
+        await files.openPaths(['/d/gone.txt', '/d/c.txt']);
+      }, ['a.txt', 'Sans titre', '[c.txt]', 'b.txt']],
+    ];
+    for (const [name, step, expected] of steps) {
+      await step();
+      assert.deepEqual(names(), expected, name);
+    }
+    assert.deepEqual(errors, ['Lecture impossible de /d/gone.txt'], 'a file that cannot be read is told, the others open');
+    assert.equal(notepad.model.path, '/d/c.txt');
+  });
+
+  test('each tab keeps its text, undo history, selection and scroll while in the background', async () => {
+    const { notepad, editor, files } = notepadWithFiles(new Map([['/d/a.txt', 'a']]));
+    await files.openPath('/d/a.txt');
+    type(editor, ' un');
+    const first = notepad.tab;
+    await files.newDocument();
+    type(editor, 'deux');
+    editor.dispatch({ selection: { anchor: 1 } });
+    const second = notepad.tab;
+
+    notepad.switchTo(first);
+    assert.deepEqual([editor.state.doc.toString(), editor.scroll, notepad.model.modified], ['a un', 'scroll of a un', true]);
+    undo(editor);
+    assert.equal(editor.state.doc.toString(), 'a', 'the undo history of this tab');
+    assert.equal(notepad.model.modified, false);
+
+    notepad.switchTo(second);
+    assert.deepEqual([editor.state.doc.toString(), editor.state.selection.main.head], ['deux', 1]);
+    undo(editor);
+    assert.equal(editor.state.doc.toString(), '');
+  });
+
+  test('closing a tab shows its right neighbour, else its left one; the last one leaves an empty document', () => {
+    const cases = [
+      // [tabs, the one in front, the one closed, in front after]
+      [['a', 'b', 'c'], 'b', 'b', 'c'],
+      [['a', 'b', 'c'], 'c', 'c', 'b'],
+      [['a', 'b', 'c'], 'a', 'c', 'a'],
+      [['a'], 'a', 'a', 'Sans titre'],
+    ];
+    for (const [names, front, closed, after] of cases) {
+      const { notepad } = notepadWithStandIn();
+      const tabs = names.map((name, index) => {
+        const tab = index === 0 ? notepad.tab : notepad.addTab();
+        tab.model.name = name;
+        return tab;
+      });
+      notepad.switchTo(tabs[names.indexOf(front)]);
+      notepad.closeTab(tabs[names.indexOf(closed)]);
+      assert.equal(notepad.model.name, after, `${names} closing ${closed}`);
+      assert.equal(notepad.tabs.length, Math.max(1, names.length - 1));
+    }
+  });
+
+  test('switching goes round at either end', () => {
+    const list = new TabList();
+    const [a, b, c] = ['a', 'b', 'c'].map((name) => {
+      const tab = list.add({ name });
+      list.active = tab;
+      return tab;
+    });
+    list.active = a;
+    assert.deepEqual([list.neighbour(1), list.neighbour(-1), list.neighbour(3)], [b, c, a]);
+  });
+
+  test('a tab says whether its document is modified and whether its file is gone', () => {
+    const cases = [
+      [{ name: 'a.txt', path: '/d/a.txt', modified: false, stamp: {} }, { tooltip: '/d/a.txt', modified: false, gone: false }],
+      [{ name: 'a.txt', path: '/d/a.txt', modified: true, stamp: {} }, { tooltip: '/d/a.txt (modifié)', modified: true, gone: false }],
+      [{ name: 'a.txt', path: '/d/a.txt', modified: false, stamp: null }, { tooltip: '/d/a.txt (n’existe plus sur le disque)', modified: false, gone: true }],
+      [{ name: 'Sans titre', path: null, modified: false, stamp: null }, { tooltip: 'Sans titre', modified: false, gone: false }],
+    ];
+    for (const [model, expected] of cases) assert.deepEqual(tabFace(model), { name: model.name, ...expected });
+  });
+});
+
+describe('tab drafts', () => {
+  test('each tab has its own draft, kept while another tab is edited and gone when its tab closes', async () => {
+    const { notepad, editor } = notepadWithStandIn();
+    const store = new MemoryDraftStore();
+    const drafts = new TabDrafts({ store, notepad, windowId: 'w', timers: heldTimers() });
+    notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
+    const first = notepad.tab;
+    type(editor, 'premier');
+    notepad.addTab();
+    type(editor, 'second');
+    await drafts.flush();
+    const stored = async () => (await store.list()).drafts.map((draft) => draft.id).sort();
+    assert.deepEqual(await stored(), ['w.1', 'w.2']);
+
+    notepad.closeTab(first);
+    await drafts.flush();
+    await drafts.active.queue;
+    assert.deepEqual(await stored(), ['w.2']);
+    assert.equal((await drafts.others()).length, 0, 'this window’s drafts are not offered to it');
+  });
+});
+
+describe('sessions', () => {
+  const NOW = 100_000;
+  const record = (id, updatedAt, tabs = [{ path: `/d/${id}.txt`, modified: false }]) => ({ id, updatedAt, active: 0, tabs });
+
+  test('the session to bring back is the newest of the windows gone, not this one, and not an empty one', () => {
+    const dead = NOW - ALIVE_FOR;
+    const cases = [
+      ['nothing stored', [], [], null, 0],
+      ['the newest gone', [record('a', 10), record('b', 30), record('c', 20)], [['a', dead], ['b', dead - 1]], 'b', 0],
+      ['never heard of counts as gone', [record('a', 10)], [], 'a', 0],
+      ['not this window', [record('me', 50), record('a', 10)], [], 'a', 0],
+      ['an open window is left alone, once waited for', [record('open', 50), record('a', 10)], [['open', NOW - 1000]], 'a', ALIVE_FOR - 1000],
+      ['a window whose tab’s draft is heard of is open', [record('open', 50, [{ path: '/d/a.txt', draft: 'open.1' }]), record('a', 10)],
+        [['open', dead], ['open.1', NOW - 1000]], 'a', ALIVE_FOR - 1000],
+      ['an older open window is not waited for', [record('open', 5), record('a', 10)], [['open', NOW - 1000]], 'a', 0],
+      ['nothing worth bringing back', [record('a', 10, [{ path: null, modified: false }])], [], null, 0],
+      ['unsaved text is worth it', [record('a', 10, [{ path: null, modified: true }])], [], 'a', 0],
+    ];
+    for (const [name, windows, alive, chosen, wait] of cases) {
+      const answer = sessionToRestore(windows, new Map(alive), 'me', NOW);
+      assert.deepEqual([answer.chosen?.id ?? null, answer.wait], [chosen, wait], name);
+    }
+    const { empty } = sessionToRestore([record('a', 10, [{ path: null, modified: false }]), record('b', 20)], new Map(), 'me', NOW);
+    assert.deepEqual(empty.map((each) => each.id), ['a'], 'empty sessions of windows gone are cleared away');
+  });
+
+  test('a window’s record follows its tabs and is taken back whole, by one window only', async () => {
+    const store = new MemoryDraftStore();
+    let now = 1000;
+    const clock = () => now;
+    const { notepad, files } = notepadWithFiles(new Map([['/d/a.txt', 'a'], ['/d/b.txt', 'b']]));
+    const drafts = new TabDrafts({ store, notepad, windowId: 'old', timers: heldTimers() });
+    const session = new WindowSession({ store, windowId: 'old', notepad, drafts, timers: heldTimers(), now: clock });
+    session.start();
+    await files.openPath('/d/a.txt');
+    await files.openPath('/d/b.txt');
+    await files.openPath('/d/a.txt');
+    await session.queue;
+
+    now += ALIVE_FOR;
+    const later = (id) => new WindowSession({ store, windowId: id, notepad: null, drafts: null, timers: heldTimers(), now: clock });
+    const taken = await later('new').takeLatest();
+    assert.deepEqual(
+      { ...taken, updatedAt: undefined },
+      {
+        id: 'old',
+        updatedAt: undefined,
+        closed: false,
+        active: 0,
+        tabs: [
+          { path: '/d/a.txt', name: 'a.txt', draft: 'old.1', modified: false },
+          { path: '/d/b.txt', name: 'b.txt', draft: 'old.2', modified: false },
+        ],
+      },
+    );
+    assert.equal(await later('other').takeLatest(), null, 'a session comes back in one window only');
+  });
+
+  test('a window closed from the menu is known as gone at once', async () => {
+    const store = new MemoryDraftStore();
+    const { notepad, files } = notepadWithFiles(new Map([['/d/a.txt', 'a']]));
+    const drafts = new TabDrafts({ store, notepad, windowId: 'old', timers: heldTimers() });
+    const session = new WindowSession({ store, windowId: 'old', notepad, drafts, timers: heldTimers(), now: () => 1000 });
+    session.start();
+    await files.openPath('/d/a.txt');
+    await session.close();
+    const { windows, alive } = await store.listWindows();
+    assert.deepEqual(sessionToRestore(windows, alive, 'new', 1001).chosen?.id, 'old');
+  });
+});
+
+test('a session comes back: files read again, unsaved text from drafts, a file gone said so, the tab in front in front', async () => {
+  const disk = new Map([['/d/a.txt', 'alpha'], ['/d/b.txt', 'bêta']]);
+  globalThis.__TESSAVIN__ = {
+    core: { invoke: async (name, { path }) => (disk.has(path) ? { size: disk.get(path).length, modified: '1' } : null) },
+  };
+  try {
+    const store = new MemoryDraftStore();
+    const { notepad, files, names } = notepadWithFiles(disk);
+    const shown = [];
+    const drafts = new TabDrafts({ store, notepad, windowId: 'new', timers: heldTimers() });
+    notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
+    const notices = { show: ({ text }) => shown.push(text), error: (text) => shown.push(text) };
+    const lock = { run: (work) => work(), runWhenFree: (work) => work() };
+    const offers = new DraftOffers({ notepad, files, loader: files.loader, lock, drafts, notices });
+    const session = new WindowSession({ store, windowId: 'new', notepad, drafts, timers: heldTimers() });
+    const restore = new SessionRestore({ session, store, notepad, files, loader: files.loader, offers, lock, notices });
+    const text = { kind: 'text', format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 13, updatedAt: 5 };
+    await store.write({ ...text, id: 'old.2', name: 'b.txt', path: '/d/b.txt' }, { put: [{ number: 0, text: 'bêta modifiée' }] });
+    await store.write({ ...text, id: 'old.4', name: 'c.txt', path: '/d/c.txt' }, { put: [{ number: 0, text: 'gamma perdue!' }] });
+    const tab = (name, draft, modified = false) => ({ path: name && `/d/${name}`, name: name ?? 'Sans titre', draft, modified });
+    const tabs = [tab('a.txt', 'old.1'), tab('b.txt', 'old.2', true), tab(null, 'old.3'), tab('c.txt', 'old.4', true), tab('d.txt', 'old.5')];
+    await store.putWindow({ id: 'old', tabs, active: 2, updatedAt: 5, closed: true }, 5);
+
+    await restore.restore();
+    assert.deepEqual(names(), ['a.txt', '[b.txt]', 'c.txt', 'd.txt'], 'the tab in front, or the one before it');
+    const texts = [...notepad.tabs].map((each) => [(each.state ?? each.model.state).doc.toString(), each.model.modified]);
+    assert.deepEqual(texts, [['alpha', false], ['bêta modifiée', true], ['gamma perdue!', true], ['', false]]);
+    assert.deepEqual(shown, ['Ces fichiers n’existent plus sur le disque : « c.txt », « d.txt ».']);
+    assert.deepEqual([...notepad.tabs].map((each) => tabFace(each.model).gone), [false, false, true, true]);
+    await drafts.flush();
+    const ids = (await store.list()).drafts.map((draft) => draft.id).sort();
+    assert.deepEqual(ids, ['new.2', 'new.3'], 'the drafts are the new tabs’ now');
+    assert.equal(await restore.session.takeLatest(), null, 'a session comes back once');
+  } finally {
+    delete globalThis.__TESSAVIN__;
+  }
+});
+
+test('dropped files are the local file:// addresses of a uri-list; anything else is text', () => {
+  const cases = [
+    ['file:///home/léa/a.txt\r\nfile:///tmp/b%20c.txt\r\n', ['/home/léa/a.txt', '/tmp/b c.txt']],
+    ['# from the file manager\nfile://localhost/tmp/a.txt', ['/tmp/a.txt']],
+    ['file:///home/l%C3%A9a/%E2%82%AC.txt', ['/home/léa/€.txt']],
+    ['https://example.org/a.txt', []],
+    ['file:///tmp/a.txt\nhttps://example.org/a.txt', []],
+    ['file://server/share/a.txt', []],
+    ['file:///tmp/%00a.txt', []],
+    ['juste du texte', []],
+    ['', []],
+    [undefined, []],
+  ];
+  for (const [list, paths] of cases) assert.deepEqual(droppedPaths(list), paths, String(list));
+});
