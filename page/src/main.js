@@ -122,13 +122,20 @@ async function start() {
     editor.focus();
   };
   // The window closes with its session kept: unsaved text stays in the drafts and comes back.
-  const quit = () =>
-    lock.run(async () => {
-      await drafts.flush();
-      await session.close();
-      if (hasShell()) await invoke('close_window');
-      else window.close();
-    });
+  const closeWindow = async () => {
+    await drafts.flush();
+    await session.close();
+    if (hasShell()) await invoke('close_window');
+    else window.close();
+  };
+  const quit = () => lock.run(closeWindow);
+  // The window's close button asks the page first, so that it keeps the session as Quitter
+  // does, even in the middle of another operation (the shell closes anyway after a while).
+  if (hasShell()) {
+    invoke('wait_for_close_request')
+      .then(() => closeWindow().catch(() => invoke('close_window')))
+      .catch(() => {});
+  }
   const commands = buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont: font, quit });
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), { focusText: () => editor.focus() });
 

@@ -11,6 +11,7 @@
 #include "reply.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/config.hpp"
+#include "window_closing.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -64,6 +65,7 @@ void Bridge::connect(WebKitWebView* web_view) {
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
             static_cast<const Bridge*>(data)->state_.streams().forget_all();
             forget_all_file_watches();
+            forget_all_close_requests();
         }),
         this);
 }
@@ -93,6 +95,7 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
 void Bridge::forget_document(std::string_view document) const {
     state_.streams().forget(document);
     forget_file_watches(document);
+    forget_close_requests(document);
 }
 
 }  // namespace tessavin::shell

@@ -44,21 +44,4 @@ GtkWindow* create_main_window(WebKitWebView* web_view) {
     return window;
 }
 
-void add_close_window(CallTable& table, WindowHandle& window) {
-    table.add("close_window", CallTable::Runs::Now, [&window](Call& call) {
-        call.respond(Outcome::success(nullptr));
-        GtkWindow* main = window.get();
-        if (main == nullptr) return;
-        // Destroyed from the main loop, after the reply has left: the page's call settles.
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            [](gpointer data) {
-                gtk_widget_destroy(GTK_WIDGET(data));
-                g_object_unref(data);
-                return G_SOURCE_REMOVE;
-            },
-            g_object_ref(main), nullptr);
-    });
-}
-
 }  // namespace tessavin::shell

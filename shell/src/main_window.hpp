@@ -3,9 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "tessavin/call_table.hpp"
-#include "window_handle.hpp"
-
 namespace tessavin::shell {
 
 // A web view of `context`, set up like every web view of the program.
@@ -14,9 +11,5 @@ WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_aut
 // The main window `main` around `web_view`, shown: 1100 x 750 client area, at
 // least 640 x 480, no maximum, placed by the window system. Closing it ends the loop.
 GtkWindow* create_main_window(WebKitWebView* web_view);
-
-// Adds `close_window`: answers null, then destroys the main window once the answer is on its
-// way, which ends the program. The page calls it after it has kept what it must.
-void add_close_window(CallTable& table, WindowHandle& window);
 
 }  // namespace tessavin::shell

@@ -22,6 +22,7 @@
 #include "tessavin/config.hpp"
 #include "tessavin/own_commands.hpp"
 #include "web_context.hpp"
+#include "window_closing.hpp"
 #include "worker_pool.hpp"
 
 namespace tessavin::shell {
@@ -81,7 +82,7 @@ int run_shell(const ProgramArguments& program) {
     add_file_watch(calls);
     add_printing(calls, main_window);
     add_fonts(calls);
-    add_close_window(calls, main_window);
+    add_window_closing(calls, main_window);
     Bridge bridge(permissions, calls, state);
 
     const auto context = create_web_context({extension_directory(), program.automation});
@@ -90,6 +91,7 @@ int run_shell(const ProgramArguments& program) {
     bridge.connect(web_view);
     trim_context_menu(web_view);
     main_window.attach(create_main_window(web_view));
+    ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
     start_spell_checking(context.get());

@@ -11,7 +11,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import process_tree
-from notepad_harness import PATIENCE, HarnessError, wait_for
+from notepad_harness import (PATIENCE, HarnessError, close_window_like_its_button, main_window_criteria, wait_for,
+                             window_ids)
 from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, editor_lines, go_to_end_of_line, notices,
                           open_windows, shortcut, status, stored_drafts, title, type_text, wait_for_lines,
                           wait_for_notice)
@@ -24,7 +25,7 @@ return [...document.querySelectorAll('#tabbar [role=tab]')].map((tab) => {
 });
 """
 
-# The files in the session records of the page's storage: [[path, ...] per window].
+# The session records of the page's storage: [{paths: [path, ...], closed}] per window.
 SESSIONS = """
 const done = arguments[arguments.length - 1];
 const request = indexedDB.open('tessavin-notepad');
@@ -33,7 +34,7 @@ request.onsuccess = () => {
   const database = request.result;
   if (!database.objectStoreNames.contains('windows')) return done([]);
   const all = database.transaction('windows').objectStore('windows').getAll();
-  all.onsuccess = () => done(all.result.map((record) => record.tabs.map((tab) => tab.path)));
+  all.onsuccess = () => done(all.result.map((record) => ({ paths: record.tabs.map((tab) => tab.path), closed: record.closed })));
   all.onerror = () => done([]);
 };
 """
@@ -69,7 +70,21 @@ def restored(driver) -> None:
 
 def wait_for_session(driver, paths: list[str]) -> None:
     """Waits until this window's record in the page's storage holds `paths`."""
-    wait_for(lambda: paths in driver.execute_async_script(SESSIONS), PATIENCE, f"the session {paths!r} stored")
+    wait_for(lambda: paths in [record["paths"] for record in driver.execute_async_script(SESSIONS)], PATIENCE,
+             f"the session {paths!r} stored")
+
+
+def editing_a_file(start_notepad, files, text: str):
+    """A window with a.txt ("alpha") open and `text` just typed at the end of its line; b.txt
+    ("bêta") lies beside it."""
+    (files / "a.txt").write_text("alpha\n")
+    (files / "b.txt").write_text("bêta\n")
+    first = start_notepad()
+    open_file(first, files / "a.txt")
+    click_editor(first.driver)
+    go_to_end_of_line(first.driver, 1)
+    type_text(first.driver, text)
+    return first
 
 
 def kill_tree(session) -> None:
@@ -210,14 +225,25 @@ def test_the_tabs_come_back_after_quit_and_after_a_kill(start_notepad, files):
     assert (files / "b.txt").read_text() == "bêta\n"
 
 
+def test_the_close_button_keeps_the_session_and_the_last_keys(start_notepad, files):
+    first = editing_a_file(start_notepad, files, " et la fin")
+    # Closed at once after the last key: the page writes its draft and marks its session closed
+    # before the window goes, as Quitter does.
+    [window] = window_ids(**main_window_criteria(first.program_pid))
+    close_window_like_its_button(window)
+    wait_for(lambda: not process_tree.alive(first.program_pid), PATIENCE, "the program to end")
+
+    # Started with a file, a window leaves the other sessions where they are.
+    second = start_notepad(str(files / "b.txt"))
+    wait_for_lines(second.driver, ["bêta", ""])
+    assert {"paths": [str(files / "a.txt")], "closed": True} in second.driver.execute_async_script(SESSIONS)
+    [draft] = stored_drafts(second.driver)
+    assert draft["name"] == "a.txt" and " et la fin" in str(draft["changes"])
+    assert (files / "a.txt").read_text() == "alpha\n"
+
+
 def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
-    (files / "a.txt").write_text("alpha\n")
-    (files / "b.txt").write_text("bêta\n")
-    first = start_notepad()
-    open_file(first, files / "a.txt")
-    click_editor(first.driver)
-    go_to_end_of_line(first.driver, 1)
-    type_text(first.driver, " premier")
+    first = editing_a_file(start_notepad, files, " premier")
     wait_for_session(first.driver, [str(files / "a.txt")])
 
     # The first window is open: the second one leaves its tabs and draft alone.

@@ -381,6 +381,25 @@ def wait_until_gone(window: str, timeout: float = PATIENCE) -> None:
              _WINDOW_POLL)
 
 
+def close_window_like_its_button(window: str) -> None:
+    """Asks `window` to close as a window manager does for its close button or Alt+F4: a
+    WM_DELETE_WINDOW message (no window manager runs under Xvfb to send it)."""
+    from Xlib import X, display, protocol
+
+    connection = display.Display()
+    try:
+        target = connection.create_resource_object("window", int(window, 0))
+        message = protocol.event.ClientMessage(
+            window=target, client_type=connection.intern_atom("WM_PROTOCOLS"),
+            data=(32, [connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        target.send_event(message, event_mask=X.NoEventMask)
+        # A round trip: the message has reached the server before the connection closes (a plain
+        # flush lost it now and then).
+        connection.sync()
+    finally:
+        connection.close()
+
+
 def _viewable(window: str) -> bool:
     output = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
     return "Map State: IsViewable" in output
