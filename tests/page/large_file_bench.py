@@ -41,11 +41,13 @@ document.querySelector('.cm-content').addEventListener('keydown', () => {
 });
 """
 
-# Wall-clock times (ms since the epoch) at which the page marked the file shown and complete.
+# Wall-clock times (ms since the epoch) at which the page marked the file shown and complete,
+# and the time each took from the page's first request for the file, on the page's own clock.
 FILE_MARKS = """
-const at = (name) => performance.getEntriesByName(name).map((mark) => performance.timeOrigin + mark.startTime)[0];
-const complete = at('notepad:file-complete');
-return complete === undefined ? null : [at('notepad:file-shown'), complete];
+const at = (name) => performance.getEntriesByName(name).map((mark) => mark.startTime)[0];
+const [requested, shown, complete] = ['requested', 'shown', 'complete'].map((name) => at(`notepad:file-${name}`));
+if (complete === undefined) return null;
+return [performance.timeOrigin + shown, performance.timeOrigin + complete, shown - requested, complete - requested];
 """
 
 SCROLL_PROBE = """
@@ -180,11 +182,14 @@ def main() -> None:
                                [str(big)], timeout=120) as session:
                 driver = session.driver
                 wait_ready(driver, timeout=120)
-                shown, complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 120, "the big file")
+                shown, complete, own_shown, own_complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 120,
+                                                                    "the big file")
                 if not title(driver).startswith("gros.log"):
                     raise RuntimeError(f"the page shows {title(driver)!r}, not the file")
                 results.append(("start with the file until it shows", shown / 1000 - start, "s"))
                 results.append(("start with the file until it is complete", complete / 1000 - start, "s"))
+                results.append(("file requested until it shows", own_shown / 1000, "s"))
+                results.append(("file requested until it is complete", own_complete / 1000, "s"))
 
                 click_editor(driver)
                 idle_frame = driver.execute_async_script(FRAME_PROBE)

@@ -42,6 +42,8 @@ export class FileLoader {
    * is the one to read it in, null to let the program find it. A refusal is told in French.
    */
   async read(path, encoding = null) {
+    // Timing tools measure a file's own share of a start from here, on the page's clock.
+    performance.mark('notepad:file-requested');
     this.statusBar.showActivity(`Ouverture de ${baseName(path)}…`);
     try {
       return await invoke('open_text_stream', encoding === null ? { path } : { path, encoding });
