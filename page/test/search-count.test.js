@@ -1,8 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Text } from '@codemirror/state';
+import { EditorState, Text } from '@codemirror/state';
+import { history, undo, undoDepth } from '@codemirror/commands';
 import { SearchQuery } from '@codemirror/search';
-import { allMatchStarts, countText, linePattern, matchNumber } from '../src/editor/search-count.js';
+import { allMatchStarts, countText, linePattern, matchNumber, replaceAllChanges } from '../src/editor/search-count.js';
 
 const doc = Text.of([
   'Le journal: erreur, Erreur, ERREUR; erreurs.',
@@ -75,4 +76,24 @@ test('the selected match’s number and the count read in French', () => {
     [0, 0, 'Aucune occurrence'], [1, 1, '1 sur 1'],
   ];
   for (const [current, total, expected] of texts) assert.equal(countText(current, total), expected);
+});
+
+test('replacing all matches of a plain query is one undo step and skips matches inside a character', () => {
+  let state = EditorState.create({ doc, extensions: history() });
+  const spec = new SearchQuery({ search: 'e', replace: '[\\t]' });
+  const changes = replaceAllChanges(state.doc, spec);
+  // CodeMirror replaces only the matches that cover whole characters: no "e" inside "é" or "½".
+  const replacedByCodeMirror = [];
+  for (const cursor = spec.getCursor(doc); !cursor.next().done; ) {
+    if (cursor.value.precise !== false) replacedByCodeMirror.push([cursor.value.from, cursor.value.to]);
+  }
+  assert.deepEqual(changes.map(({ from, to }) => [from, to]), replacedByCodeMirror);
+  assert.ok(changes.every(({ insert }) => insert === '[\t]'));
+  state = state.update({ changes, userEvent: 'input.replace.all' }).state;
+  // The replacement's escapes are read as in CodeMirror's panel: "\\t" is a tab.
+  assert.ok(!state.doc.toString().includes('erreur') && state.doc.toString().includes('élèv[\t]'));
+  assert.equal(undoDepth(state), 1);
+  undo({ state, dispatch: (transaction) => (state = transaction.state) });
+  assert.equal(state.doc.toString(), doc.toString());
+  assert.equal(replaceAllChanges(doc, new SearchQuery({ search: 'e(r)', regexp: true, replace: '$1' })), null);
 });

@@ -3,7 +3,7 @@
 // character (a count over a 50 MB log takes seconds); here the engine's regular expressions
 // run over blocks of whole lines, a few at a time between which the page handles input.
 import { getSearchQuery, searchPanelOpen } from '@codemirror/search';
-import { ViewPlugin } from '@codemirror/view';
+import { EditorView, ViewPlugin } from '@codemirror/view';
 
 // Characters that make up words, for "Mot entier" (letters and digits of every script).
 const WORD_CHARACTER = /[\p{L}\p{N}_]/u;
@@ -65,19 +65,20 @@ function characterClass(character, first, last, caseSensitive) {
 }
 
 /** A plain query as a pattern that matches where CodeMirror's cursor does. */
-function plainPattern(text, caseSensitive) {
+function plainPattern(text, caseSensitive, precise) {
   const characters = [...text.normalize('NFC')];
   return characters.map((character, index) =>
-    characterClass(character, index === 0, index === characters.length - 1, caseSensitive)).join('');
+    characterClass(character, !precise && index === 0, !precise && index === characters.length - 1, caseSensitive)).join('');
 }
 
 /**
  * A global regular expression finding the query's matches within lines, or null when the query
- * is invalid or may span lines (those are counted with CodeMirror's own cursor).
+ * is invalid or may span lines (those are counted with CodeMirror's own cursor). `precise`
+ * leaves out matches that begin or end inside a character (CodeMirror does not replace those).
  */
-export function linePattern(spec) {
+export function linePattern(spec, precise = false) {
   if (!spec.valid) return null;
-  const source = spec.regexp ? spec.search : plainPattern(spec.unquoted, spec.caseSensitive);
+  const source = spec.regexp ? spec.search : plainPattern(spec.unquoted, spec.caseSensitive, precise);
   if (spec.regexp ? MULTILINE.test(source) : spec.unquoted.includes('\n')) return null;
   try {
     return new RegExp(source, `gmu${spec.caseSensitive ? '' : 'i'}`);
@@ -109,6 +110,12 @@ export function* matchStarts(doc, spec) {
     }
     return starts;
   }
+  yield* lineMatches(doc, spec, pattern, (from) => starts.push(from));
+  return starts;
+}
+
+/** Runs `pattern` over `doc` in blocks of whole lines, calling `found(from, to)`; yields after each block. */
+function* lineMatches(doc, spec, pattern, found) {
   for (let from = 0; from <= doc.length; ) {
     const to = doc.lineAt(Math.min(doc.length, from + BLOCK)).to;
     const text = doc.sliceString(from, to);
@@ -119,12 +126,27 @@ export function* matchStarts(doc, spec) {
         pattern.lastIndex++;
         continue;
       }
-      if (!spec.wholeWord || isWholeWord(text, match.index, end)) starts.push(from + match.index);
+      if (!spec.wholeWord || isWholeWord(text, match.index, end)) found(from + match.index, from + end);
     }
     from = to + 1;
-    yield starts;
+    yield;
   }
-  return starts;
+}
+
+/**
+ * The changes that replace every match of a plain query at once (one transaction, so one undo
+ * step), or null when the query needs CodeMirror's own replacing (regular expressions with
+ * their groups, queries across lines).
+ */
+export function replaceAllChanges(doc, spec) {
+  if (spec.regexp) return null;
+  const pattern = linePattern(spec, true);
+  if (pattern === null) return null;
+  const insert = spec.unquote(spec.replace);
+  const changes = [];
+  const scan = lineMatches(doc, spec, pattern, (from, to) => changes.push({ from, to, insert }));
+  while (!scan.next().done);
+  return changes;
 }
 
 /** All match starts at once (tests and small documents). */
@@ -154,11 +176,40 @@ export function countText(current, total) {
   return total === 1 ? '1 occurrence' : `${number(total)} occurrences`;
 }
 
-/** Shows, in the open search panel, which match is selected and how many there are. */
+/**
+ * "Tout remplacer" for plain queries, found like the count: CodeMirror's own command walks the
+ * text with its cursor first (seconds in a big log). Answers false to leave it to CodeMirror.
+ */
+function replaceAllQuickly(view) {
+  if (view.state.readOnly) return false;
+  const spec = getSearchQuery(view.state);
+  const changes = replaceAllChanges(view.state.doc, spec);
+  if (changes === null) return false;
+  if (changes.length > 0) {
+    view.dispatch({
+      changes,
+      effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', changes.length)}.`),
+      userEvent: 'input.replace.all',
+    });
+  }
+  return true;
+}
+
+/**
+ * Shows, in the open search panel, which match is selected and how many there are, and replaces
+ * all matches of a plain query at once.
+ */
 export const searchCount = ViewPlugin.fromClass(
   class {
     constructor(view) {
       this.view = view;
+      this.onClick = (event) => {
+        if (!event.target.closest?.('.cm-search button[name=replaceAll]')) return;
+        if (!replaceAllQuickly(view)) return;
+        event.preventDefault();
+        event.stopPropagation();
+      };
+      view.dom.addEventListener('click', this.onClick, true);
       this.label = null;
       this.starts = null;
       this.scan = null;
@@ -229,6 +280,7 @@ export const searchCount = ViewPlugin.fromClass(
     }
 
     destroy() {
+      this.view.dom.removeEventListener('click', this.onClick, true);
       clearTimeout(this.timer);
       this.label?.remove();
     }
