@@ -157,7 +157,34 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
             f"same in the empty file: median {empty['key press to frame, median']:.0f} ms",
             ratio_text(median, empty["key press to frame, median"]), "< 50 ms",
             goal_status(median < 50)))
+    if big:
+        rows += search_rows(big)
     return rows
+
+
+def search_rows(big: dict[str, float]) -> list[Row]:
+    """The search panel in the big file, each beside CodeMirror's own cursor doing the same."""
+    def measure(prefix: str) -> tuple[str, float]:
+        return next((name, value) for name, value in big.items() if name.startswith(prefix))
+    size = max(EDITOR_SIZES)
+    runs = f"median of {rows_editor.RUNS}"
+    next_match = big["search: next match of a common word"]
+    count = big["search: its matches counted and shown"]
+    cursor_count = big["search: the same count by CodeMirror's cursor"]
+    replace_name, replace = measure("search: replace all, ")
+    _, cursor_replace = measure("search: the same by CodeMirror's cursor, ")
+    matches = replace_name.rsplit(", ", 1)[1]
+    return [
+        Row("7", f"search in the {size} MB file: next match of a common word, click → second frame ({runs})",
+            f"{next_match:.1f} ms", f"a typed key to screen in the same file: {big['key press to frame, median']:.0f} ms",
+            ratio_text(next_match, big["key press to frame, median"]), "< 50 ms", goal_status(next_match < 50)),
+        Row("7", f"search in the {size} MB file: all matches of a common word counted and shown in the panel ({runs})",
+            f"{count:.0f} ms", f"counted by CodeMirror's search cursor: {cursor_count:.0f} ms",
+            ratio_text(count, cursor_count), "< 500 ms", goal_status(count < 500)),
+        Row("7", f"search in the {size} MB file: replace all, {matches}, one undo step, → second frame ({runs})",
+            f"{replace:.0f} ms", f"CodeMirror's way (its cursor, then one transaction): {cursor_replace:.0f} ms",
+            ratio_text(replace, cursor_replace), "< 2 s", goal_status(replace < 2000)),
+    ]
 
 
 def cpu_rows(results: rows_cpu.CpuResults) -> list[Row]:

@@ -88,7 +88,8 @@ def one_run(context: Context, subject: str, path: Path, measure_idle: bool) -> t
     """(share of a core at rest, or None; milliseconds of processor time per typed key)."""
     command = ([str(context.notepad), str(path)] if subject == "notepad"
                else [PEER, "--disable-server", str(path)])
-    process = subprocess.Popen(command, env=context.environment(), stdout=subprocess.DEVNULL,
+    environment = context.environment()
+    process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         focus_text(process.pid)
@@ -98,15 +99,31 @@ def one_run(context: Context, subject: str, path: Path, measure_idle: bool) -> t
             before, began = tree_seconds(process.pid), time.monotonic()
             time.sleep(IDLE_SECONDS)
             idle = (tree_seconds(process.pid) - before) / (time.monotonic() - began)
-        before = tree_seconds(process.pid)
+        before, typing_began = tree_seconds(process.pid), time.time()
         for _ in range(TYPED):
             xdotool("type", "--delay", "0", "x")
             time.sleep(KEY_INTERVAL)
         time.sleep(AFTER_TYPING)
         per_key = (tree_seconds(process.pid) - before) * 1000 / TYPED
+        check_typed(subject, process.pid, Path(environment["HOME"]), typing_began)
     finally:
         stop_tree(process)
     return idle, per_key
+
+
+def check_typed(subject: str, pid: int, home: Path, since: float) -> None:
+    """Makes sure the keys reached the text: the notepad keeps a draft of them in its storage
+    (written within a second of typing), mousepad marks its title as modified."""
+    if subject == "notepad":
+        storage = home / ".local" / "share" / "tessavin-notepad"
+        written = [entry for entry in storage.rglob("*") if entry.is_file() and entry.stat().st_mtime >= since]
+        if not written:
+            raise RuntimeError("the notepad stored no draft of the typed keys: they did not reach its text")
+        return
+    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                            capture_output=True, text=True).stdout.split()[-1]
+    if not xdotool("getwindowname", window).startswith("*"):
+        raise RuntimeError(f"{subject} does not show its text as changed: the keys did not reach it")
 
 
 def measure(context: Context, big_mib: int, runs: int) -> CpuResults:
@@ -118,12 +135,13 @@ def measure(context: Context, big_mib: int, runs: int) -> CpuResults:
     results = CpuResults()
     for label in files:
         results.per_key_ms[label] = {"notepad": [], PEER: []}
-    for run in range(runs):
-        order = ("notepad", PEER) if run % 2 == 0 else (PEER, "notepad")
-        for label, path in files.items():
-            for subject in order:
-                idle, per_key = one_run(context, subject, path, measure_idle=label == "empty")
-                if idle is not None:
-                    results.idle_share[subject].append(idle)
-                results.per_key_ms[label][subject].append(per_key)
+    with context.server(context.page_dist, context.scratch / "cpu-records.jsonl"):
+        for run in range(runs):
+            order = ("notepad", PEER) if run % 2 == 0 else (PEER, "notepad")
+            for label, path in files.items():
+                for subject in order:
+                    idle, per_key = one_run(context, subject, path, measure_idle=label == "empty")
+                    if idle is not None:
+                        results.idle_share[subject].append(idle)
+                    results.per_key_ms[label][subject].append(per_key)
     return results
