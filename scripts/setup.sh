@@ -21,6 +21,8 @@ debian_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils dbus-x11 webkit2gtk-driver
     python3-pytest python3-selenium python3-xlib
+    # the peer notepad the benchmarks measure processor time against
+    mousepad
     # reading back what the notepad printed to PDF
     poppler-utils
     # the fuzzer (make fuzz): clang, and libclang-rt-14-dev for libFuzzer and the sanitizers

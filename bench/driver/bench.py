@@ -20,14 +20,17 @@ import tempfile
 from pathlib import Path
 
 import rows_bridge
+import rows_cpu
 import rows_editor
 import rows_save
 import rows_start
 from context import Context, SessionBus
 from table import Row, Summary, goal_status, markdown, ratio_text
 
-SECTIONS = ("start", "bridge", "save", "editor")
+SECTIONS = ("start", "bridge", "save", "editor", "cpu")
 EDITOR_SIZES = (10, 50)
+CPU_BIG_MIB = 10
+CPU_RUNS = 3
 
 
 def machine() -> str:
@@ -127,7 +130,9 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
     for size in EDITOR_SIZES:
         if size not in runs:
             continue
-        own = runs[size][shown] - empty[shown]
+        # The file's own share, inside the same session on the page's clock: from the page's
+        # first request for the file to the mark after paint.
+        own = runs[size]["file requested until it shows"]
         goal = size == max(EDITOR_SIZES)
         rows.append(Row(
             "5", f"editor: start with a {size} MB file until its first screen is painted (WebDriver session, median of {rows_editor.RUNS})",
@@ -135,7 +140,7 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
             f"same with an empty file: {empty[shown] / 1000:.2f} s",
             ratio_text(runs[size][shown], empty[shown]),
             "file < 1 s" if goal else "—", goal_status(own < 1000) if goal else "—"))
-        own = runs[size][complete] - empty[complete]
+        own = runs[size]["file requested until it is complete"]
         rows.append(Row(
             "5", f"editor: start with a {size} MB file until all of it is in and editable (median of {rows_editor.RUNS})",
             f"{runs[size][complete] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
@@ -152,6 +157,53 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
             f"same in the empty file: median {empty['key press to frame, median']:.0f} ms",
             ratio_text(median, empty["key press to frame, median"]), "< 50 ms",
             goal_status(median < 50)))
+    if big:
+        rows += search_rows(big)
+    return rows
+
+
+def search_rows(big: dict[str, float]) -> list[Row]:
+    """The search panel in the big file, each beside CodeMirror's own cursor doing the same."""
+    def measure(prefix: str) -> tuple[str, float]:
+        return next((name, value) for name, value in big.items() if name.startswith(prefix))
+    size = max(EDITOR_SIZES)
+    runs = f"median of {rows_editor.RUNS}"
+    next_match = big["search: next match of a common word"]
+    count = big["search: its matches counted and shown"]
+    cursor_count = big["search: the same count by CodeMirror's cursor"]
+    replace_name, replace = measure("search: replace all, ")
+    _, cursor_replace = measure("search: the same by CodeMirror's cursor, ")
+    matches = replace_name.rsplit(", ", 1)[1]
+    return [
+        Row("7", f"search in the {size} MB file: next match of a common word, click → second frame ({runs})",
+            f"{next_match:.1f} ms", f"a typed key to screen in the same file: {big['key press to frame, median']:.0f} ms",
+            ratio_text(next_match, big["key press to frame, median"]), "< 50 ms", goal_status(next_match < 50)),
+        Row("7", f"search in the {size} MB file: all matches of a common word counted and shown in the panel ({runs})",
+            f"{count:.0f} ms", f"counted by CodeMirror's search cursor: {cursor_count:.0f} ms",
+            ratio_text(count, cursor_count), "< 500 ms", goal_status(count < 500)),
+        Row("7", f"search in the {size} MB file: replace all, {matches}, one undo step, → second frame ({runs})",
+            f"{replace:.0f} ms", f"CodeMirror's way (its cursor, then one transaction): {cursor_replace:.0f} ms",
+            ratio_text(replace, cursor_replace), "< 2 s", goal_status(replace < 2000)),
+    ]
+
+
+def cpu_rows(results: rows_cpu.CpuResults) -> list[Row]:
+    peer = rows_cpu.PEER
+    ours = Summary([share * 100 for share in results.idle_share["notepad"]], "%")
+    theirs = Summary([share * 100 for share in results.idle_share[peer]], "%")
+    rows = [Row(
+        "6", f"at rest for {rows_cpu.IDLE_SECONDS:.0f} s, empty file, window focused, caret blinking: "
+             "processor time of the whole process tree, in % of a core",
+        ours.text(), f"{peer}, same file and window state: {theirs.text()}",
+        ratio_text(ours.median, theirs.median), "< 0.5 %", goal_status(ours.median < 0.5))]
+    for label, times in results.per_key_ms.items():
+        ours = Summary(times["notepad"], "ms")
+        theirs = Summary(times[peer], "ms")
+        rows.append(Row(
+            "6", f"processor time per typed character, {label} file ({rows_cpu.TYPED} keys through the X server, "
+                 f"one every {rows_cpu.KEY_INTERVAL * 1000:.0f} ms, whole process tree)",
+            ours.text(), f"{peer}, same file and keys: {theirs.text()}",
+            ratio_text(ours.median, theirs.median), "≤ 10 ms", goal_status(ours.median <= 10)))
     return rows
 
 
@@ -191,6 +243,12 @@ def main() -> int:
             print("the editor page on big files…", file=sys.stderr, flush=True)
             runs = rows_editor.measure_all(context, (0, *EDITOR_SIZES))
             rows += editor_rows(runs)
+        if "cpu" in sections:
+            if rows_cpu.available():
+                print("processor time at rest and per key, against mousepad…", file=sys.stderr, flush=True)
+                rows += cpu_rows(rows_cpu.measure(context, CPU_BIG_MIB, CPU_RUNS))
+            else:
+                notes.append(f"Row 6 left out: {rows_cpu.PEER} is not installed (scripts/setup.sh installs it).")
 
     notes.append(f"Load average (1 min) of the shared machine: {load_before} at the start, "
                  f"{load_average()} at the end.")

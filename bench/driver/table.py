@@ -41,6 +41,8 @@ def fmt(value: float, unit: str) -> str:
         if value >= 1000:
             return f"{value / 1000:.2f} s"
         return f"{value:.3f} ms" if value < 1 else f"{value:.1f} ms" if value < 100 else f"{value:.0f} ms"
+    if unit == "%":
+        return f"{value:.2f} %"
     if unit == "MB":
         return f"{value / 1e6:.0f} MB"
     return f"{value:g} {unit}"

@@ -1,6 +1,8 @@
 #include "main_window.hpp"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tessavin/config.hpp"
 
@@ -18,12 +20,29 @@ void set_window_icon(GtkWindow* window) {
     gtk_window_set_icon(window, icon);
 }
 
+// Whether the kernel offers a GPU render node the engine could draw with.
+bool has_render_node() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_automation) {
-    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                        "is-controlled-by-automation", controlled_by_automation,
-                                        nullptr));
+    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                       "is-controlled-by-automation",
+                                                       controlled_by_automation, nullptr));
+    // Without a GPU the engine composites every frame through software GL (llvmpipe): a
+    // blinking caret then keeps a core 10-25 % busy and each keystroke costs tens of
+    // milliseconds. Drawing the page directly is much cheaper there and looks the same.
+    if (!has_render_node()) {
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    return view;
 }
 
 GtkWindow* create_main_window(WebKitWebView* web_view) {

@@ -41,11 +41,13 @@ document.querySelector('.cm-content').addEventListener('keydown', () => {
 });
 """
 
-# Wall-clock times (ms since the epoch) at which the page marked the file shown and complete.
+# Wall-clock times (ms since the epoch) at which the page marked the file shown and complete,
+# and the time each took from the page's first request for the file, on the page's own clock.
 FILE_MARKS = """
-const at = (name) => performance.getEntriesByName(name).map((mark) => performance.timeOrigin + mark.startTime)[0];
-const complete = at('notepad:file-complete');
-return complete === undefined ? null : [at('notepad:file-shown'), complete];
+const at = (name) => performance.getEntriesByName(name).map((mark) => mark.startTime)[0];
+const [requested, shown, complete] = ['requested', 'shown', 'complete'].map((name) => at(`notepad:file-${name}`));
+if (complete === undefined) return null;
+return [performance.timeOrigin + shown, performance.timeOrigin + complete, shown - requested, complete - requested];
 """
 
 SCROLL_PROBE = """
@@ -65,6 +67,57 @@ const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 })();
 """
 
+# The search panel in the file: the next match of a common word, the count of all its matches
+# shown in the panel, and replacing all matches of a rarer phrase; each beside what CodeMirror's
+# own cursor takes for the same count and the same replacing. The query object is read from the
+# editor's state (CodeMirror does not export its search state), its class makes the others.
+SEARCH_PROBE = """
+const [word, phrase, replacement, done] = arguments;
+const view = document.querySelector('.cm-content').cmTile.root.view;
+const panel = () => document.querySelector('.cm-search');
+const label = () => panel().querySelector('.cm-search-count')?.textContent ?? '';
+const query = () => view.state.values.find((value) => value && value.query && value.query.spec).query.spec;
+const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const settle = (ok) => new Promise((resolve) => { const check = () => (ok() ? resolve() : setTimeout(check, 2)); check(); });
+const set = (field, value) => { field.value = value; field.dispatchEvent(new KeyboardEvent('keyup')); };
+const cursorMatches = (spec) => { let count = 0; for (const cursor = spec.getCursor(view.state); !cursor.next().done; ) count++; return count; };
+(async () => {
+  const results = {};
+  const [searchField, replaceField] = panel().querySelectorAll('.cm-textfield');
+  let start = performance.now();
+  set(searchField, word);
+  await settle(() => /^\\d/.test(label()));
+  results.count = performance.now() - start;
+  results.counted = label();
+  start = performance.now();
+  results.cursorCount = cursorMatches(query());
+  results.cursorCountTime = performance.now() - start;
+  start = performance.now();
+  panel().querySelector('button[name=next]').click();
+  await frames();
+  results.next = performance.now() - start;
+  set(searchField, phrase);
+  set(replaceField, replacement);
+  await settle(() => /^\\d/.test(label()));
+  const before = view.state.doc;
+  start = performance.now();
+  panel().querySelector('button[name=replaceAll]').click();
+  await frames();
+  results.replaceAll = performance.now() - start;
+  results.replaced = view.state.doc !== before;
+  // CodeMirror's own way, back again: every match from its cursor, then one transaction.
+  const back = new (query().constructor)({ search: replacement, replace: phrase, caseSensitive: true });
+  start = performance.now();
+  const changes = [];
+  for (const cursor = back.getCursor(view.state); !cursor.next().done; )
+    changes.push({ from: cursor.value.from, to: cursor.value.to, insert: phrase });
+  view.dispatch({ changes, userEvent: 'input.replace.all' });
+  await frames();
+  results.cursorReplaceAll = performance.now() - start;
+  results.cursorReplaced = changes.length;
+  done(results);
+})().catch((error) => done({ error: String(error) }));
+"""
 
 # Whether a draft is stored, without reading it into the page.
 DRAFT_STORED = """
@@ -180,11 +233,14 @@ def main() -> None:
                                [str(big)], timeout=120) as session:
                 driver = session.driver
                 wait_ready(driver, timeout=120)
-                shown, complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 120, "the big file")
+                shown, complete, own_shown, own_complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 120,
+                                                                    "the big file")
                 if not title(driver).startswith("gros.log"):
                     raise RuntimeError(f"the page shows {title(driver)!r}, not the file")
                 results.append(("start with the file until it shows", shown / 1000 - start, "s"))
                 results.append(("start with the file until it is complete", complete / 1000 - start, "s"))
+                results.append(("file requested until it shows", own_shown / 1000, "s"))
+                results.append(("file requested until it is complete", own_complete / 1000, "s"))
 
                 click_editor(driver)
                 idle_frame = driver.execute_async_script(FRAME_PROBE)
@@ -215,6 +271,23 @@ def main() -> None:
                 scrolls = driver.execute_async_script(SCROLL_PROBE)
                 results.append(("jump-scroll to frame, median", statistics.median(scrolls), "ms"))
                 results.append(("jump-scroll to frame, worst", max(scrolls), "ms"))
+
+                if size_mb > 0:
+                    shortcut(driver, Keys.CONTROL, "f")
+                    found = driver.execute_async_script(SEARCH_PROBE, "ligne", "numéro 1", "NUMÉRO 1")
+                    if "error" in found or not found["replaced"]:
+                        raise RuntimeError(f"the search in the page failed: {found}")
+                    phrases = sum(1 for number in range(lines) if str(number).startswith("1"))
+                    if found["cursorReplaced"] != phrases:
+                        raise RuntimeError(f"replaced {found['cursorReplaced']} of {phrases} phrases")
+                    results.append(("search: next match of a common word", found["next"], "ms"))
+                    results.append(("search: its matches counted and shown", found["count"], "ms"))
+                    results.append(("search: the same count by CodeMirror's cursor", found["cursorCountTime"], "ms"))
+                    results.append((f"search: replace all, {phrases} matches", found["replaceAll"], "ms"))
+                    results.append((f"search: the same by CodeMirror's cursor, {phrases} matches",
+                                    found["cursorReplaceAll"], "ms"))
+                    shortcut(driver, Keys.ESCAPE)
+                    click_editor(driver)
 
                 begin = time.monotonic()
                 shortcut(driver, Keys.CONTROL, Keys.END)

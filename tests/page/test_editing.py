@@ -25,6 +25,30 @@ def test_replace_all_with_a_regular_expression(start_notepad, files):
     assert title(driver).startswith("*dates.txt")
 
 
+def test_search_counts_matches_and_replace_all_undoes_in_one_step(start_notepad, files):
+    (files / "journal.txt").write_text("Erreur : disque\nok\nerreur réseau ; ERREUR\n")
+    driver = start_notepad("journal.txt").driver
+    wait_for_lines(driver, ["Erreur : disque", "ok", "erreur réseau ; ERREUR", ""])
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, "h")
+    panel = driver.find_element(By.CSS_SELECTOR, ".cm-search")
+    count = lambda: panel.find_element(By.CSS_SELECTOR, ".cm-search-count").text  # noqa: E731
+    field = panel.find_element(By.CSS_SELECTOR, "input[name=search]")
+    field.send_keys("erreur")
+    wait_for(lambda: count() == "3 occurrences", 10, "the count")
+    field.send_keys(Keys.ENTER)
+    wait_for(lambda: count() == "1 sur 3", 10, "the first match selected")
+    field.send_keys(Keys.ENTER)
+    wait_for(lambda: count() == "2 sur 3", 10, "the second match selected")
+    panel.find_element(By.CSS_SELECTOR, "input[name=replace]").send_keys("avertissement")
+    next(button for button in panel.find_elements(By.TAG_NAME, "button") if button.text == "Tout remplacer").click()
+    wait_for_lines(driver, ["avertissement : disque", "ok", "avertissement réseau ; avertissement", ""])
+    wait_for(lambda: count() == "Aucune occurrence", 10, "the count after replacing")
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, "z")
+    wait_for_lines(driver, ["Erreur : disque", "ok", "erreur réseau ; ERREUR", ""])
+
+
 def test_go_to_line_moves_the_cursor(start_notepad, files):
     (files / "lignes.txt").write_text("".join(f"ligne {number}\n" for number in range(1, 51)))
     driver = start_notepad("lignes.txt").driver

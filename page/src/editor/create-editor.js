@@ -20,6 +20,7 @@ import { COLOURING_LIMIT } from '../language-kinds.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
+import { searchCount } from './search-count.js';
 import { editorHighlighting, editorTheme } from './theme.js';
 
 const colouring = new Compartment();
@@ -74,6 +75,7 @@ export class Editor {
         crosshairCursor(),
         highlightActiveLine(),
         search({ top: true }),
+        searchCount,
         keymap.of([{ key: 'Tab', run: insertTab, shift: indentLess }, ...defaultKeymap, ...historyKeymap, ...searchKeymap.filter(notGoToLine)]),
         frenchPhrases,
         editorTheme,

@@ -12,7 +12,7 @@ import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
 import { chooseEncoding } from './encoding-dialog.js';
 import { reopenQuestion, unencodableQuestion } from './encodings.js';
 import { fileError, fileErrorMessage } from './file-errors.js';
-import { closeStream } from './file-loader.js';
+import { closeStream, markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
 
 export class FileCommands {
@@ -62,6 +62,7 @@ export class FileCommands {
   /** The file the program was started with, if any. */
   openLaunchFile() {
     return this.lock.run(async () => {
+      markFileRequested();
       const first = await invoke('open_launch_stream').catch((error) => {
         throw fileError('open', null, error);
       });

@@ -23,6 +23,11 @@ function markWhenPainted(name) {
   nextPaint().then(() => performance.mark(name));
 }
 
+/** Marks the page's request for a file: timing tools measure the file's own share of a start from here. */
+export function markFileRequested() {
+  performance.mark('notepad:file-requested');
+}
+
 /** Lets a stream go when its file will not be shown whole. */
 export function closeStream(first) {
   if (!first.done) invoke('close_text_stream', { stream: first.stream }).catch(() => {});
@@ -42,6 +47,7 @@ export class FileLoader {
    * is the one to read it in, null to let the program find it. A refusal is told in French.
    */
   async read(path, encoding = null) {
+    markFileRequested();
     this.statusBar.showActivity(`Ouverture de ${baseName(path)}…`);
     try {
       return await invoke('open_text_stream', encoding === null ? { path } : { path, encoding });

@@ -1,0 +1,288 @@
+// Counting the matches of the search panel's query over the whole document, and showing
+// "3 sur 1 204" in the panel. CodeMirror's search cursor walks the text character by
+// character (a count over a 50 MB log takes seconds); here the engine's regular expressions
+// run over blocks of whole lines, a few at a time between which the page handles input.
+import { getSearchQuery, searchPanelOpen } from '@codemirror/search';
+import { EditorView, ViewPlugin } from '@codemirror/view';
+
+// Characters that make up words, for "Mot entier" (letters and digits of every script).
+const WORD_CHARACTER = /[\p{L}\p{N}_]/u;
+// Patterns that can match across a line end: CodeMirror scans those over the joined text.
+const MULTILINE = /\\[sWDnr]|\n|\r|\[\^/;
+// Text scanned between two looks at pending input.
+const BLOCK = 1 << 20;
+// A scan of at most this long keeps the page responsive before it yields.
+const SLICE_MS = 12;
+
+function escapeRegExp(text) {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+// CodeMirror compares plain queries with the text in compatibility decomposition (NFKD): "e"
+// finds the start of "é", "2" finds "²". The same matches here come from character classes:
+// each character of the query stands for every character that decomposes to the same, its last
+// one also for those whose decomposition starts with it, its first one for those whose
+// decomposition ends with it (a lone character: contains it). Built once, on first use. Not
+// covered: one character of the text standing for several of the query ("ﬁ" for "fi").
+const decompositions = new Map();
+
+function decompositionTables(caseSensitive) {
+  if (decompositions.has(caseSensitive)) return decompositions.get(caseSensitive);
+  const fold = (text) => (caseSensitive ? text : text.toLowerCase());
+  const same = new Map();
+  const starting = new Map();
+  const ending = new Map();
+  const containing = new Map();
+  const add = (table, key, character) => {
+    if (!table.has(key)) table.set(key, []);
+    table.get(key).push(character);
+  };
+  for (let code = 0xa0; code < 0x10000; code++) {
+    if (code >= 0xd800 && code < 0xe000) continue;
+    const character = String.fromCharCode(code);
+    const decomposed = character.normalize('NFKD');
+    if (decomposed === character) continue;
+    const folded = fold(decomposed);
+    add(same, folded, character);
+    for (let end = 1; end < folded.length; end++) add(starting, folded.slice(0, end), character);
+    for (let start = 1; start < folded.length; start++) add(ending, folded.slice(start), character);
+    for (const part of new Set(folded)) add(containing, part, character);
+  }
+  const tables = { same, starting, ending, containing, fold };
+  decompositions.set(caseSensitive, tables);
+  return tables;
+}
+
+function characterClass(character, first, last, caseSensitive) {
+  const tables = decompositionTables(caseSensitive);
+  const key = tables.fold(character.normalize('NFKD'));
+  const from = (table) => table.get(key) ?? [];
+  const alternatives = new Set([character, ...from(tables.same)]);
+  const partial = first && last ? [tables.containing] : first ? [tables.ending] : last ? [tables.starting] : [];
+  for (const table of partial) for (const alternative of from(table)) alternatives.add(alternative);
+  if (alternatives.size === 1) return escapeRegExp(character);
+  return `[${[...alternatives].map((alternative) => alternative.replace(/[\]\\^-]/g, '\\$&')).join('')}]`;
+}
+
+/** A plain query as a pattern that matches where CodeMirror's cursor does. */
+function plainPattern(text, caseSensitive, precise) {
+  const characters = [...text.normalize('NFC')];
+  return characters.map((character, index) =>
+    characterClass(character, !precise && index === 0, !precise && index === characters.length - 1, caseSensitive)).join('');
+}
+
+/**
+ * A global regular expression finding the query's matches within lines, or null when the query
+ * is invalid or may span lines (those are counted with CodeMirror's own cursor). `precise`
+ * leaves out matches that begin or end inside a character (CodeMirror does not replace those).
+ */
+export function linePattern(spec, precise = false) {
+  if (!spec.valid) return null;
+  const source = spec.regexp ? spec.search : plainPattern(spec.unquoted, spec.caseSensitive, precise);
+  if (spec.regexp ? MULTILINE.test(source) : spec.unquoted.includes('\n')) return null;
+  try {
+    return new RegExp(source, `gmu${spec.caseSensitive ? '' : 'i'}`);
+  } catch {
+    return null;
+  }
+}
+
+function isWholeWord(text, from, to) {
+  const before = from > 0 ? text[from - 1] : '';
+  const after = to < text.length ? text[to] : '';
+  return !(before && WORD_CHARACTER.test(before) && WORD_CHARACTER.test(text[from] ?? '')) &&
+    !(after && WORD_CHARACTER.test(after) && WORD_CHARACTER.test(text[to - 1] ?? ''));
+}
+
+/**
+ * The start positions of every match of `spec` (a SearchQuery) in `doc` (a Text), in order, as a
+ * generator that yields after each block of text so that a caller can pause. Empty matches of a
+ * regular expression are not counted (CodeMirror skips them too).
+ */
+export function* matchStarts(doc, spec) {
+  const pattern = linePattern(spec);
+  const starts = [];
+  if (pattern === null) {
+    const cursor = spec.getCursor(doc);
+    for (let step = 0; !cursor.next().done; step++) {
+      if (cursor.value.to > cursor.value.from) starts.push(cursor.value.from);
+      if (step % 4096 === 4095) yield starts;
+    }
+    return starts;
+  }
+  yield* lineMatches(doc, spec, pattern, (from) => starts.push(from));
+  return starts;
+}
+
+/** Runs `pattern` over `doc` in blocks of whole lines, calling `found(from, to)`; yields after each block. */
+function* lineMatches(doc, spec, pattern, found) {
+  for (let from = 0; from <= doc.length; ) {
+    const to = doc.lineAt(Math.min(doc.length, from + BLOCK)).to;
+    const text = doc.sliceString(from, to);
+    pattern.lastIndex = 0;
+    for (let match; (match = pattern.exec(text)) !== null; ) {
+      const end = match.index + match[0].length;
+      if (end === match.index) {
+        pattern.lastIndex++;
+        continue;
+      }
+      if (!spec.wholeWord || isWholeWord(text, match.index, end)) found(from + match.index, from + end);
+    }
+    from = to + 1;
+    yield;
+  }
+}
+
+/**
+ * The changes that replace every match of a plain query at once (one transaction, so one undo
+ * step), or null when the query needs CodeMirror's own replacing (regular expressions with
+ * their groups, queries across lines).
+ */
+export function replaceAllChanges(doc, spec) {
+  if (spec.regexp) return null;
+  const pattern = linePattern(spec, true);
+  if (pattern === null) return null;
+  const insert = spec.unquote(spec.replace);
+  const changes = [];
+  const scan = lineMatches(doc, spec, pattern, (from, to) => changes.push({ from, to, insert }));
+  while (!scan.next().done);
+  return changes;
+}
+
+/** All match starts at once (tests and small documents). */
+export function allMatchStarts(doc, spec) {
+  const scan = matchStarts(doc, spec);
+  for (let step = scan.next(); ; step = scan.next()) if (step.done) return step.value;
+}
+
+/** The number of the match at `from` (1-based), or 0 when no match starts there. */
+export function matchNumber(starts, from) {
+  let low = 0;
+  let high = starts.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (starts[middle] < from) low = middle + 1;
+    else high = middle;
+  }
+  return starts[low] === from ? low + 1 : 0;
+}
+
+const number = (value) => value.toLocaleString('fr-FR');
+
+/** The panel's text: "3 sur 1 204", "1 204 occurrences", "Aucune occurrence". */
+export function countText(current, total) {
+  if (total === 0) return 'Aucune occurrence';
+  if (current > 0) return `${number(current)} sur ${number(total)}`;
+  return total === 1 ? '1 occurrence' : `${number(total)} occurrences`;
+}
+
+/**
+ * "Tout remplacer" for plain queries, found like the count: CodeMirror's own command walks the
+ * text with its cursor first (seconds in a big log). Answers false to leave it to CodeMirror.
+ */
+function replaceAllQuickly(view) {
+  if (view.state.readOnly) return false;
+  const spec = getSearchQuery(view.state);
+  const changes = replaceAllChanges(view.state.doc, spec);
+  if (changes === null) return false;
+  if (changes.length > 0) {
+    view.dispatch({
+      changes,
+      effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', changes.length)}.`),
+      userEvent: 'input.replace.all',
+    });
+  }
+  return true;
+}
+
+/**
+ * Shows, in the open search panel, which match is selected and how many there are, and replaces
+ * all matches of a plain query at once.
+ */
+export const searchCount = ViewPlugin.fromClass(
+  class {
+    constructor(view) {
+      this.view = view;
+      this.onClick = (event) => {
+        if (!event.target.closest?.('.cm-search button[name=replaceAll]')) return;
+        if (!replaceAllQuickly(view)) return;
+        event.preventDefault();
+        event.stopPropagation();
+      };
+      view.dom.addEventListener('click', this.onClick, true);
+      this.label = null;
+      this.starts = null;
+      this.scan = null;
+      this.timer = null;
+      this.refresh(true);
+    }
+
+    update(update) {
+      const queryChanged = !getSearchQuery(update.state).eq(getSearchQuery(update.startState));
+      const opened = searchPanelOpen(update.state) !== searchPanelOpen(update.startState);
+      if (update.docChanged || queryChanged || opened) this.refresh(true);
+      else if (update.selectionSet) this.show();
+    }
+
+    refresh(recount) {
+      clearTimeout(this.timer);
+      this.timer = null;
+      if (recount) {
+        this.starts = null;
+        this.scan = null;
+      }
+      const state = this.view.state;
+      if (!searchPanelOpen(state)) return;
+      const spec = getSearchQuery(state);
+      if (!spec.valid) {
+        this.write('');
+        return;
+      }
+      if (this.starts === null && this.scan === null) this.scan = matchStarts(state.doc, spec);
+      this.timer = setTimeout(() => this.step(), 0);
+    }
+
+    step() {
+      this.timer = null;
+      if (this.scan === null) return this.show();
+      const until = performance.now() + SLICE_MS;
+      for (;;) {
+        const next = this.scan.next();
+        if (next.done) {
+          this.starts = next.value;
+          this.scan = null;
+          return this.show();
+        }
+        if (performance.now() >= until) break;
+      }
+      this.write('…');
+      this.timer = setTimeout(() => this.step(), 0);
+    }
+
+    show() {
+      if (this.starts === null) return;
+      const main = this.view.state.selection.main;
+      const current = main.empty ? 0 : matchNumber(this.starts, main.from);
+      this.write(countText(current, this.starts.length));
+    }
+
+    write(text) {
+      const panel = this.view.dom.querySelector('.cm-search');
+      if (!panel) return;
+      if (!this.label || !panel.contains(this.label)) {
+        this.label = document.createElement('span');
+        this.label.className = 'cm-search-count';
+        this.label.setAttribute('aria-live', 'polite');
+        const field = panel.querySelector('[main-field]');
+        field.after(this.label);
+      }
+      this.label.textContent = text;
+    }
+
+    destroy() {
+      this.view.dom.removeEventListener('click', this.onClick, true);
+      clearTimeout(this.timer);
+      this.label?.remove();
+    }
+  },
+);

@@ -1,0 +1,99 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { EditorState, Text } from '@codemirror/state';
+import { history, undo, undoDepth } from '@codemirror/commands';
+import { SearchQuery } from '@codemirror/search';
+import { allMatchStarts, countText, linePattern, matchNumber, replaceAllChanges } from '../src/editor/search-count.js';
+
+const doc = Text.of([
+  'Le journal: erreur, Erreur, ERREUR; erreurs.',
+  'élève Élève élèves — naïve',
+  '',
+  'a.b a+b (x) [y] $z 3.14 aaa',
+  'fin erreur ½ x² ﬁn ＥＲＲＥＵＲ',
+]);
+
+// What CodeMirror's own cursor finds: the count must agree with what the panel steps through.
+function cursorStarts(spec) {
+  const starts = [];
+  for (const cursor = spec.getCursor(doc); !cursor.next().done; ) {
+    if (cursor.value.to > cursor.value.from) starts.push(cursor.value.from);
+  }
+  return starts;
+}
+
+test('the fast count finds what CodeMirror’s cursor finds, for every kind of query', () => {
+  const cases = [
+    { search: 'erreur' },
+    { search: 'erreur', caseSensitive: true },
+    { search: 'erreur', wholeWord: true },
+    { search: 'élève' },
+    { search: 'Élève', caseSensitive: true },
+    { search: 'a.b' },
+    { search: 'a+b (x) [y] $z' },
+    { search: 'aa' },
+    { search: 'err\\w+', regexp: true },
+    { search: '^\\w+', regexp: true },
+    { search: 'e?', regexp: true },
+    { search: '3\\.14$', regexp: true },
+    { search: 'erreur\\nfin', regexp: false },
+    { search: 'erreurs?\\.\\s', regexp: true },
+    { search: 'absent' },
+    { search: 'e' },
+    { search: 'E', caseSensitive: true },
+    { search: 'lev' },
+    { search: 'el' },
+    { search: '1' },
+    { search: '2' },
+    { search: 'ÉLÈVE' },
+    { search: '⁄' },
+    { search: 'x2' },
+  ];
+  for (const config of cases) {
+    const spec = new SearchQuery(config);
+    assert.deepEqual(allMatchStarts(doc, spec), cursorStarts(spec), JSON.stringify(config));
+  }
+});
+
+test('queries that may span lines or do not compile leave the fast path', () => {
+  const cases = [
+    [{ search: 'a\\nb' }, null],
+    [{ search: 'a\\sb', regexp: true }, null],
+    [{ search: '[^a]', regexp: true }, null],
+    [{ search: '(', regexp: true }, null],
+    [{ search: '' }, null],
+  ];
+  for (const [config, expected] of cases) assert.equal(linePattern(new SearchQuery(config)), expected, JSON.stringify(config));
+  assert.ok(linePattern(new SearchQuery({ search: 'a\\tb' })) instanceof RegExp);
+});
+
+test('the selected match’s number and the count read in French', () => {
+  const starts = [3, 10, 42];
+  const numbers = [[3, 1], [10, 2], [42, 3], [0, 0], [11, 0], [50, 0]];
+  for (const [from, expected] of numbers) assert.equal(matchNumber(starts, from), expected, String(from));
+  const texts = [
+    [3, 1204, `3 sur 1${'\u202f'}204`], [0, 1204, `1${'\u202f'}204 occurrences`], [0, 1, '1 occurrence'],
+    [0, 0, 'Aucune occurrence'], [1, 1, '1 sur 1'],
+  ];
+  for (const [current, total, expected] of texts) assert.equal(countText(current, total), expected);
+});
+
+test('replacing all matches of a plain query is one undo step and skips matches inside a character', () => {
+  let state = EditorState.create({ doc, extensions: history() });
+  const spec = new SearchQuery({ search: 'e', replace: '[\\t]' });
+  const changes = replaceAllChanges(state.doc, spec);
+  // CodeMirror replaces only the matches that cover whole characters: no "e" inside "é" or "½".
+  const replacedByCodeMirror = [];
+  for (const cursor = spec.getCursor(doc); !cursor.next().done; ) {
+    if (cursor.value.precise !== false) replacedByCodeMirror.push([cursor.value.from, cursor.value.to]);
+  }
+  assert.deepEqual(changes.map(({ from, to }) => [from, to]), replacedByCodeMirror);
+  assert.ok(changes.every(({ insert }) => insert === '[\t]'));
+  state = state.update({ changes, userEvent: 'input.replace.all' }).state;
+  // The replacement's escapes are read as in CodeMirror's panel: "\\t" is a tab.
+  assert.ok(!state.doc.toString().includes('erreur') && state.doc.toString().includes('élèv[\t]'));
+  assert.equal(undoDepth(state), 1);
+  undo({ state, dispatch: (transaction) => (state = transaction.state) });
+  assert.equal(state.doc.toString(), doc.toString());
+  assert.equal(replaceAllChanges(doc, new SearchQuery({ search: 'e(r)', regexp: true, replace: '$1' })), null);
+});
