@@ -9,6 +9,7 @@ import { messageOf, invoke, NO_SHELL_MESSAGE } from '../src/shell.js';
 import { buildCommands } from '../src/commands.js';
 import { commandForKey } from '../src/shortcuts.js';
 import { steppedZoom } from '../src/view-settings.js';
+import { BLINK_FOR, CaretRest } from '../src/editor/caret-rest.js';
 
 test('the colouring follows the extension, in any case', () => {
   const cases = [
@@ -125,4 +126,26 @@ test('rejections reach the user as text, whatever their shape', async () => {
     await assert.rejects(invoke('read_text_file', { path: '/a' }, global), { message: text });
   }
   await assert.rejects(invoke('open_from_arg', {}, {}), { message: NO_SHELL_MESSAGE });
+});
+
+test('the caret stops blinking after a while without work, and blinks again at the next', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const seen = [];
+  const rest = new CaretRest((resting) => seen.push(resting));
+  rest.wake();
+  t.mock.timers.tick(BLINK_FOR - 1);
+  assert.deepEqual(seen, []);
+  // Each wake starts the time again: typing keeps it blinking.
+  rest.wake();
+  t.mock.timers.tick(BLINK_FOR - 1);
+  assert.deepEqual(seen, []);
+  t.mock.timers.tick(1);
+  assert.deepEqual(seen, [true]);
+  rest.wake();
+  rest.wake();
+  assert.deepEqual(seen, [true, false], 'woken once, not told twice');
+  // A view going away leaves no timer behind.
+  rest.stop();
+  t.mock.timers.tick(BLINK_FOR * 2);
+  assert.deepEqual(seen, [true, false]);
 });
