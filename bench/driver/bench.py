@@ -14,6 +14,7 @@ import argparse
 import datetime
 import os
 import platform
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -24,10 +25,11 @@ import rows_cpu
 import rows_editor
 import rows_save
 import rows_start
+import rows_tabs
 from context import Context, SessionBus
-from table import Row, Summary, goal_status, markdown, ratio_text
+from table import Row, Summary, fmt, goal_status, markdown, ratio_text
 
-SECTIONS = ("start", "bridge", "save", "editor", "cpu")
+SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs")
 EDITOR_SIZES = (10, 50)
 CPU_BIG_MIB = 10
 CPU_RUNS = 3
@@ -187,6 +189,44 @@ def search_rows(big: dict[str, float]) -> list[Row]:
     ]
 
 
+def tabs_rows(results: rows_tabs.TabsResults) -> list[Row]:
+    tabs = Summary(results.memory_growth["tabs"], "MB")
+    one = Summary(results.memory_growth["one"], "MB")
+    switch = Summary(results.switch_ms, "ms")
+    key = Summary(results.key_ms, "ms")
+    frame = statistics.median(results.frame_ms)
+    size = f"{rows_tabs.TAB_SIZE // rows_tabs.MB} MB"
+    total = f"{rows_tabs.TAB_COUNT * rows_tabs.TAB_SIZE // rows_tabs.MB} MB"
+    session = Summary(results.start_ms["session"], "ms")
+    empty = Summary(results.start_ms["empty"], "ms")
+    own = statistics.median(results.restore_ms["session"])
+    legacy = Summary(results.encoded_ms[rows_tabs.LEGACY_LABEL], "ms")
+    utf8 = Summary(results.encoded_ms["UTF-8"], "ms")
+    mb = {label: f"{size / rows_tabs.MB:.1f} MB" for label, size in results.encoded_bytes.items()}
+    return [
+        Row("8", f"{rows_tabs.TAB_COUNT} tabs of {size} each, dropped on the window: memory they add "
+                 "(PSS of the whole process tree, before and after, same session)",
+            tabs.text(), f"the same {total} in one tab: {one.text()}",
+            ratio_text(tabs.median, one.median), "—", "—"),
+        Row("8", f"switching among the {rows_tabs.TAB_COUNT} tabs: Ctrl+Tab keydown → second animation frame "
+                 f"({rows_tabs.SWITCHES} switches a session, {len(results.frame_ms)} sessions)",
+            f"median {switch.median:.0f} ms, worst {max(switch.values):.0f} ms",
+            f"a typed key to screen in the same window: median {key.median:.0f} ms, worst {max(key.values):.0f} ms; "
+            f"frame interval {frame:.1f} ms",
+            ratio_text(switch.median, key.median), "within one frame of a typed key",
+            goal_status(switch.median <= key.median + frame)),
+        Row("8", f"start with a session of {rows_tabs.SESSION_TABS} tabs "
+                 f"({rows_tabs.SESSION_FILE_SIZE // 1000} KB files), process start → all back, the front one editable",
+            f"{session.text()}, of which the session: **{fmt(own, 'ms')}**",
+            f"empty start, same HOME layout, no session: {empty.text()}",
+            ratio_text(session.median, empty.median), "—", "—"),
+        Row("8", f"open a {mb[rows_tabs.LEGACY_LABEL]} {rows_tabs.LEGACY_LABEL} file given at start: "
+                 f"file requested → all in and editable (page clock)",
+            legacy.text(), f"the same text in UTF-8 ({mb['UTF-8']}): {utf8.text()}",
+            ratio_text(legacy.median, utf8.median), "—", "—"),
+    ]
+
+
 def cpu_rows(results: rows_cpu.CpuResults) -> list[Row]:
     peer = rows_cpu.PEER
     ours = Summary([share * 100 for share in results.idle_share["notepad"]], "%")
@@ -249,6 +289,9 @@ def main() -> int:
                 rows += cpu_rows(rows_cpu.measure(context, CPU_BIG_MIB, CPU_RUNS))
             else:
                 notes.append(f"Row 6 left out: {rows_cpu.PEER} is not installed (scripts/setup.sh installs it).")
+        if "tabs" in sections:
+            print("twenty tabs, a start with a session, a Windows-1252 file…", file=sys.stderr, flush=True)
+            rows += tabs_rows(rows_tabs.measure(context))
 
     notes.append(f"Load average (1 min) of the shared machine: {load_before} at the start, "
                  f"{load_average()} at the end.")

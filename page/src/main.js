@@ -9,7 +9,7 @@ import { Editor } from './editor/create-editor.js';
 import { DiskWatch } from './files/disk-watch.js';
 import { TextEncodings } from './files/encodings.js';
 import { FileCommands } from './files/file-commands.js';
-import { FileLoader } from './files/file-loader.js';
+import { FileLoader, markWhenPainted } from './files/file-loader.js';
 import { droppedPaths } from './files/dropped-files.js';
 import { LastFolder } from './files/last-folder.js';
 import { RecentFiles } from './files/recent-files.js';
@@ -200,7 +200,10 @@ async function start() {
   // after that; finding out which windows are gone may take a few seconds more, and start-up
   // does not wait for it.
   const launch = files.openLaunchFile();
-  const restored = launch.then(() => (files.launched ? undefined : restore.restore()));
+  // Timing tools find the last session back (all its files whole, the front tab editable) by its mark.
+  const restored = launch.then(() =>
+    files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored')),
+  );
   restored.catch((error) => notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`));
   restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
   // The drafts of other windows' tabs wait for their tabs, unless a launch file was asked for.

@@ -98,17 +98,26 @@ def answer_file_dialog(session, before: set[str], path) -> None:
                                        role="^(open|save)-dialog$", exclude=before)
 
 
-def stored_drafts(driver) -> list[dict]:
-    """The drafts in the page's storage, as the next start will find them: {name, text} for text
-    kept whole, {name, changes} for the edits of a file."""
+def _from_storage(driver, store: str, read: str):
+    """What `read` answers through `done`: JavaScript run with the page's storage open as `database`;
+    [] when the storage cannot be opened or has no `store` yet."""
     return driver.execute_async_script(
         """
-        const done = arguments[arguments.length - 1];
+        const [store, done] = arguments;
         const request = indexedDB.open('tessavin-notepad');
         request.onerror = () => done([]);
         request.onsuccess = () => {
           const database = request.result;
-          if (!database.objectStoreNames.contains('draft-chunks')) return done([]);
+          if (!database.objectStoreNames.contains(store)) return done([]);
+        """ + read + """
+        };
+        """, store)
+
+
+def stored_drafts(driver) -> list[dict]:
+    """The drafts in the page's storage, as the next start will find them: {name, text} for text
+    kept whole, {name, changes} for the edits of a file."""
+    return _from_storage(driver, "draft-chunks", """
           const transaction = database.transaction(['drafts', 'draft-chunks']);
           const chunks = transaction.objectStore('draft-chunks');
           const found = [];
@@ -128,9 +137,33 @@ def stored_drafts(driver) -> list[dict]:
           };
           transaction.oncomplete = () => done(found);
           transaction.onerror = () => done([]);
-        };
         """)
 
+
+def stored_sessions(driver) -> list[dict]:
+    """The windows' session records in the page's storage: {paths: [path, ...], closed} per window."""
+    return _from_storage(driver, "windows", """
+          const all = database.transaction('windows').objectStore('windows').getAll();
+          all.onsuccess = () => done(all.result.map((record) => ({ paths: record.tabs.map((tab) => tab.path), closed: record.closed })));
+          all.onerror = () => done([]);
+        """)
+
+
+def drop_on_editor(driver, types: dict[str, str]) -> None:
+    """Drops data on the text as another program does: `types` maps a type (text/uri-list for files
+    from a file manager, text/plain) to its data."""
+    driver.execute_script(
+        """
+        const [types] = arguments;
+        const transfer = new DataTransfer();
+        for (const [type, data] of Object.entries(types)) transfer.setData(type, data);
+        const target = document.querySelector('.cm-content');
+        const box = target.getBoundingClientRect();
+        const at = { clientX: box.left + 5, clientY: box.top + 5 };
+        for (const type of ['dragenter', 'dragover', 'drop']) {
+          target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer, ...at }));
+        }
+        """, types)
 
 def wait_until_on_disk(home, text: str, timeout: float = PATIENCE) -> None:
     """Waits until the web view's storage under `home` holds `text`: it writes localStorage to disk a little later."""

@@ -13,9 +13,9 @@ from selenium.webdriver.common.keys import Keys
 import process_tree
 from notepad_harness import (PATIENCE, HarnessError, close_window_like_its_button, main_window_criteria, wait_for,
                              window_ids)
-from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, editor_lines, go_to_end_of_line, notices,
-                          open_windows, shortcut, status, stored_drafts, title, type_text, wait_for_lines,
-                          wait_for_notice)
+from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, drop_on_editor, editor_lines,
+                          go_to_end_of_line, notices, open_windows, shortcut, status, stored_drafts, stored_sessions,
+                          title, type_text, wait_for_lines, wait_for_notice)
 
 # Each tab as the bar shows it: its name, * when modified, in brackets the one in front.
 TABS = """
@@ -24,21 +24,6 @@ return [...document.querySelectorAll('#tabbar [role=tab]')].map((tab) => {
   return tab.getAttribute('aria-selected') === 'true' ? `[${name}]` : name;
 });
 """
-
-# The session records of the page's storage: [{paths: [path, ...], closed}] per window.
-SESSIONS = """
-const done = arguments[arguments.length - 1];
-const request = indexedDB.open('tessavin-notepad');
-request.onerror = () => done([]);
-request.onsuccess = () => {
-  const database = request.result;
-  if (!database.objectStoreNames.contains('windows')) return done([]);
-  const all = database.transaction('windows').objectStore('windows').getAll();
-  all.onsuccess = () => done(all.result.map((record) => ({ paths: record.tabs.map((tab) => tab.path), closed: record.closed })));
-  all.onerror = () => done([]);
-};
-"""
-
 
 def tabs(driver) -> list[str]:
     return driver.execute_script(TABS)
@@ -70,7 +55,7 @@ def restored(driver) -> None:
 
 def wait_for_session(driver, paths: list[str]) -> None:
     """Waits until this window's record in the page's storage holds `paths`."""
-    wait_for(lambda: paths in [record["paths"] for record in driver.execute_async_script(SESSIONS)], PATIENCE,
+    wait_for(lambda: paths in [record["paths"] for record in stored_sessions(driver)], PATIENCE,
              f"the session {paths!r} stored")
 
 
@@ -236,7 +221,7 @@ def test_the_close_button_keeps_the_session_and_the_last_keys(start_notepad, fil
     # Started with a file, a window leaves the other sessions where they are.
     second = start_notepad(str(files / "b.txt"))
     wait_for_lines(second.driver, ["bêta", ""])
-    assert {"paths": [str(files / "a.txt")], "closed": True} in second.driver.execute_async_script(SESSIONS)
+    assert {"paths": [str(files / "a.txt")], "closed": True} in stored_sessions(second.driver)
     [draft] = stored_drafts(second.driver)
     assert draft["name"] == "a.txt" and " et la fin" in str(draft["changes"])
     assert (files / "a.txt").read_text() == "alpha\n"
@@ -278,19 +263,6 @@ def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
         assert not [text for text in notices(driver) if text.startswith("Texte non enregistré")]
 
 
-DROP = """
-const [types] = arguments;
-const transfer = new DataTransfer();
-for (const [type, data] of Object.entries(types)) transfer.setData(type, data);
-const target = document.querySelector('.cm-content');
-const box = target.getBoundingClientRect();
-const at = { clientX: box.left + 5, clientY: box.top + 5 };
-for (const type of ['dragenter', 'dragover', 'drop']) {
-  target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer, ...at }));
-}
-"""
-
-
 @pytest.mark.parametrize("uri_list", [
     "file://{folder}/gliss%C3%A9.txt\r\n",
     "# du gestionnaire de fichiers\r\nfile://{folder}/gliss%C3%A9.txt\r\nfile://{folder}/autre.txt\r\n",
@@ -303,7 +275,7 @@ def test_files_dropped_from_the_desktop_open_as_tabs_and_save_back(start_notepad
     restored(driver)
     click_editor(driver)
     type_text(driver, "déjà là")
-    driver.execute_script(DROP, {"text/uri-list": uri_list.format(folder=files)})
+    drop_on_editor(driver, {"text/uri-list": uri_list.format(folder=files)})
     if "autre" in uri_list:
         wait_for_tabs(driver, ["Sans titre*", "glissé.txt", "[autre.txt]"])
         shortcut(driver, Keys.CONTROL, Keys.PAGE_UP)
@@ -323,6 +295,6 @@ def test_text_dropped_from_another_program_is_inserted(start_notepad):
     restored(driver)
     for types in ({"text/plain": "du texte"}, {"text/uri-list": "https://example.org/", "text/plain": "https://example.org/"}):
         shortcut(driver, Keys.CONTROL, "t")
-        driver.execute_script(DROP, types)
+        drop_on_editor(driver, types)
         wait_for_lines(driver, [types["text/plain"]])
     wait_for_tabs(driver, ["Sans titre", "Sans titre*", "[Sans titre*]"])

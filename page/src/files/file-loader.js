@@ -19,7 +19,7 @@ function nextPaint() {
 }
 
 /** Marks, for timing tools, the moment the screen shows what is on it now. */
-function markWhenPainted(name) {
+export function markWhenPainted(name) {
   nextPaint().then(() => performance.mark(name));
 }
 
