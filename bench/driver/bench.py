@@ -255,6 +255,9 @@ def main() -> int:
     parser.add_argument("--out", type=Path)
     parser.add_argument("--starts", type=int, default=7, help="cold starts of each")
     parser.add_argument("--calls", type=int, default=2000, help="sequential calls in the round trip")
+    parser.add_argument("--round-trip-only", action="store_true",
+                        help="the bridge rows measure the call round trip only, not reads and "
+                        "writes (a partial run: printed, not written to --out)")
     parser.add_argument("--only", choices=SECTIONS, action="append",
                         help="run only these rows (printed, not written to --out)")
     options = parser.parse_args()
@@ -271,8 +274,9 @@ def main() -> int:
             rows += start_rows(rows_start.measure(context, options.starts))
         if "bridge" in sections:
             print("calls, reads and writes in the page…", file=sys.stderr, flush=True)
-            files = [rows_bridge.FilePlan(1, 15, 0), rows_bridge.FilePlan(16, 7, 7),
-                     rows_bridge.FilePlan(64, 5, 5)]
+            files = [] if options.round_trip_only else [
+                rows_bridge.FilePlan(1, 15, 0), rows_bridge.FilePlan(16, 7, 7),
+                rows_bridge.FilePlan(64, 5, 5)]
             bridge = rows_bridge.measure(context, files, options.calls)
             rows += bridge_rows(bridge)
             notes.append(f"The page's clock (`performance.now()`) steps by {bridge.clock_step_ms:.3f} ms.")
@@ -298,7 +302,7 @@ def main() -> int:
     table = markdown(rows)
     print(table)
     # A partial run would replace the whole table with a few rows.
-    if options.out and not options.only:
+    if options.out and not options.only and not options.round_trip_only:
         write_results(options.out, table, notes)
     return 0
 
