@@ -31,7 +31,7 @@ from table import Row, Summary, fmt, goal_status, markdown, ratio_text
 
 SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs")
 EDITOR_SIZES = (10, 50)
-CPU_BIG_MIB = 10
+CPU_BIG_MIB = 200
 CPU_RUNS = 3
 
 
@@ -244,6 +244,13 @@ def cpu_rows(results: rows_cpu.CpuResults) -> list[Row]:
                  f"one every {rows_cpu.KEY_INTERVAL * 1000:.0f} ms, whole process tree)",
             ours.text(), f"{peer}, same file and keys: {theirs.text()}",
             ratio_text(ours.median, theirs.median), "≤ 10 ms", goal_status(ours.median <= 10)))
+    ours = Summary([seconds * 1000 for seconds in results.jump_seconds["notepad"]], "ms")
+    theirs = Summary([seconds * 1000 for seconds in results.jump_seconds[peer]], "ms")
+    rows.append(Row(
+        "6", f"Ctrl+End in the {CPU_BIG_MIB} MiB file (caret at its first screen) until the whole process tree is "
+             f"idle again (under {rows_cpu.JUMP_QUIET_SHARE:.0%} of a core over {rows_cpu.JUMP_WINDOW * 1000:.0f} ms)",
+        ours.text(), f"{peer}, same file and key: {theirs.text()}",
+        ratio_text(ours.median, theirs.median), "≤ 0.5 s", goal_status(ours.median <= 500)))
     return rows
 
 

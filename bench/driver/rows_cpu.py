@@ -1,6 +1,7 @@
 """Row 6: processor time of the whole process tree, the notepad against mousepad (a GTK
 notepad, the peer reference) on the same files in the same run: at rest with the window
-focused and the caret blinking, and per character typed through the X server."""
+focused and the caret blinking, per character typed through the X server, and how long a jump
+to the end of a big file keeps the tree busy."""
 
 from __future__ import annotations
 
@@ -24,6 +25,12 @@ KEY_INTERVAL = 0.25
 AFTER_TYPING = 2.0
 # Quiet means the tree used less than this share of a core over a second.
 QUIET_SHARE = 0.05
+# After a jump, the tree is idle again from the first of these windows in which it used less than
+# this share of a core (two clock ticks of 10 ms in 0.2 s).
+JUMP_WINDOW = 0.2
+JUMP_QUIET_SHARE = 0.1
+# Loading a big file takes the peer a minute and a half for 200 MiB on this kind of machine.
+SETTLE_TIMEOUT = 420
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -32,6 +39,8 @@ class CpuResults:
     # subject → file label → measures
     idle_share: dict[str, list[float]] = field(default_factory=lambda: {"notepad": [], PEER: []})
     per_key_ms: dict[str, dict[str, list[float]]] = field(default_factory=dict)
+    # subject → seconds from Ctrl+End in the big file until the tree is idle again
+    jump_seconds: dict[str, list[float]] = field(default_factory=lambda: {"notepad": [], PEER: []})
 
 
 def available() -> bool:
@@ -61,6 +70,19 @@ def wait_quiet(pid: int, timeout: float) -> None:
     raise RuntimeError(f"process {pid} did not settle within {timeout:.0f} s")
 
 
+def seconds_until_idle(pid: int, timeout: float = 60) -> float:
+    """From now until the first JUMP_WINDOW in which the tree is idle again."""
+    began = time.monotonic()
+    window_began, used_before = began, tree_seconds(pid)
+    while window_began - began < timeout:
+        time.sleep(JUMP_WINDOW)
+        now, used = time.monotonic(), tree_seconds(pid)
+        if (used - used_before) / (now - window_began) < JUMP_QUIET_SHARE:
+            return window_began - began
+        window_began, used_before = now, used
+    raise RuntimeError(f"process {pid} still busy {timeout:.0f} s after the jump")
+
+
 def xdotool(*args: str) -> str:
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
 
@@ -84,8 +106,10 @@ def focus_text(pid: int, timeout: float = 60) -> None:
             str(int(geometry["HEIGHT"]) // 2), "click", "1")
 
 
-def one_run(context: Context, subject: str, path: Path, measure_idle: bool) -> tuple[float | None, float]:
-    """(share of a core at rest, or None; milliseconds of processor time per typed key)."""
+def one_run(context: Context, subject: str, path: Path, measure_idle: bool,
+            measure_jump: bool) -> tuple[float | None, float | None, float]:
+    """(share of a core at rest, or None; seconds until idle after Ctrl+End, or None;
+    milliseconds of processor time per typed key)."""
     command = ([str(context.notepad), str(path)] if subject == "notepad"
                else [PEER, "--disable-server", str(path)])
     environment = context.environment()
@@ -93,12 +117,16 @@ def one_run(context: Context, subject: str, path: Path, measure_idle: bool) -> t
                                stderr=subprocess.DEVNULL)
     try:
         focus_text(process.pid)
-        wait_quiet(process.pid, 180)
-        idle = None
+        wait_quiet(process.pid, SETTLE_TIMEOUT)
+        idle = jump = None
         if measure_idle:
             before, began = tree_seconds(process.pid), time.monotonic()
             time.sleep(IDLE_SECONDS)
             idle = (tree_seconds(process.pid) - before) / (time.monotonic() - began)
+        if measure_jump:
+            xdotool("key", "ctrl+End")
+            jump = seconds_until_idle(process.pid)
+            wait_quiet(process.pid, 60)
         before, typing_began = tree_seconds(process.pid), time.time()
         for _ in range(TYPED):
             xdotool("type", "--delay", "0", "x")
@@ -108,7 +136,7 @@ def one_run(context: Context, subject: str, path: Path, measure_idle: bool) -> t
         check_typed(subject, process.pid, Path(environment["HOME"]), typing_began)
     finally:
         stop_tree(process)
-    return idle, per_key
+    return idle, jump, per_key
 
 
 def check_typed(subject: str, pid: int, home: Path, since: float) -> None:
@@ -140,8 +168,12 @@ def measure(context: Context, big_mib: int, runs: int) -> CpuResults:
             order = ("notepad", PEER) if run % 2 == 0 else (PEER, "notepad")
             for label, path in files.items():
                 for subject in order:
-                    idle, per_key = one_run(context, subject, path, measure_idle=label == "empty")
+                    big = label != "empty"
+                    idle, jump, per_key = one_run(context, subject, path, measure_idle=not big,
+                                                  measure_jump=big)
                     if idle is not None:
                         results.idle_share[subject].append(idle)
+                    if jump is not None:
+                        results.jump_seconds[subject].append(jump)
                     results.per_key_ms[label][subject].append(per_key)
     return results
