@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -658,6 +659,25 @@ std::optional<IoFailure> write_file_looking(const std::string& path, std::string
 }  // namespace
 
 std::variant<std::string, IoFailure> read_file_bytes(const std::string& path, FileSystem& system) {
+    return read_file_bytes(path, std::numeric_limits<std::size_t>::max(), system);
+}
+
+std::string size_text(std::uintmax_t bytes) {
+    constexpr std::uintmax_t kMega = 1000 * 1000;
+    if (bytes + kMega / 2 < 1000 * kMega) {
+        return std::to_string((bytes + kMega / 2) / kMega) + " Mo";
+    }
+    const auto tenths = (bytes + 50 * kMega) / (100 * kMega);
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " Go";
+}
+
+std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
+                                                     std::size_t size_limit, FileSystem& system) {
+    const auto too_big = [size_limit](std::uintmax_t size) {
+        return IoFailure{"fichier trop volumineux (" + size_text(size) + " ; " +
+                             size_text(size_limit) + " au plus) (os error 27)",
+                         EFBIG};
+    };
     if (path.find('\0') != std::string::npos) {
         return IoFailure{std::string(kNulInPathReason)};
     }
@@ -682,9 +702,15 @@ std::variant<std::string, IoFailure> read_file_bytes(const std::string& path, Fi
     }
     // Only a regular file's size is a useful hint; pipes and the like say 0.
     const auto expected_size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    if (expected_size > size_limit) {
+        return too_big(expected_size);
+    }
     std::string text;
     if (auto failure = read_whole(system, file.get(), expected_size, text)) {
         return *std::move(failure);
+    }
+    if (text.size() > size_limit) {
+        return too_big(text.size());
     }
     return text;
 }

@@ -102,7 +102,7 @@ Outcome open_from_arg(AppState& state) {
 
 Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path,
                          std::optional<Encoding> forced) {
-    auto read = read_file_bytes(path);
+    auto read = read_file_bytes(path, TextStreams::kMaxFileSize);
     if (const auto* failure = std::get_if<IoFailure>(&read)) {
         return Outcome::failure(read_failure_message(path, failure->reason));
     }

@@ -98,6 +98,13 @@ def answer_file_dialog(session, before: set[str], path) -> None:
                                        role="^(open|save)-dialog$", exclude=before)
 
 
+def open_with_dialog(session, path) -> None:
+    """Opens `path` with Ctrl+O and the native file dialog."""
+    before = open_windows(session)
+    shortcut(session.driver, Keys.CONTROL, "o")
+    answer_file_dialog(session, before, path)
+
+
 def stored_drafts(driver) -> list[dict]:
     """The drafts in the page's storage, as the next start will find them: {name, text} for text
     kept whole, {name, changes} for the edits of a file."""

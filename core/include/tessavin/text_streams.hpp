@@ -30,6 +30,14 @@ class TextStreams {
     static constexpr std::size_t kPartSize = 4 * 1024 * 1024;
     // Each holds a whole file: a document opening more than this many at once is refused.
     static constexpr std::size_t kMaxOpenPerDocument = 8;
+    // The biggest file the editor opens, refused before it is read. The page holds a document
+    // in its web process, which the engine keeps under a memory limit (the machine's memory, at
+    // most 3 GB); near it, the engine keeps releasing memory and the page stops answering.
+    // Measured with a generated log (CRLF, accents): 524 MB open took that process to 2.5 GB
+    // at its peak (about 4.4 bytes a byte of file, the text being held as UTF-16 line by line),
+    // and a 1.07 GB file left it stuck at 2.85 GB, the page frozen for minutes before its last
+    // part. 560 MB keeps the peak near 2.65 GB, with room for typing in it.
+    static constexpr std::size_t kMaxFileSize = std::size_t{560} * 1000 * 1000;
 
     struct Part {
         std::string text;
