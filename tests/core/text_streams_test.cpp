@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -240,6 +241,54 @@ TEST(FileSizeLimitTest, TheEditorRefusesATooBigFileWithoutReadingIt) {
     EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", path), refusal));
     EXPECT_TRUE(FailsWith(open_launch_stream(state, "editor"), refusal));
 #endif
+}
+
+TEST(FileSizeLimitTest, MoreTextLeavesRoomForFewerLines) {
+    const auto most = TextStreams::most_lines(0);
+    EXPECT_EQ(most, TextStreams::kPageMemoryBudget / TextStreams::kPageBytesPerLine);
+    EXPECT_LT(TextStreams::most_lines(1'000'000), most);
+    EXPECT_GT(TextStreams::most_lines(TextStreams::kMaxFileSize), 6'250'000u)
+        << "the log the limit was measured on opens";
+    EXPECT_EQ(TextStreams::most_lines(TextStreams::kPageMemoryBudget / 2), 0u);
+    EXPECT_EQ(TextStreams::most_lines(TextStreams::kPageMemoryBudget), 0u);
+}
+
+TEST(FileSizeLimitTest, TheEditorRefusesAFileOfTooManyLinesBeforeAnyPart) {
+    testing::ScratchFolder folder;
+    const auto most = TextStreams::most_lines(0);
+    const auto repeated = [](std::string_view unit, std::size_t count) {
+        std::string text;
+        text.reserve(unit.size() * count);
+        for (std::size_t index = 0; index < count; ++index) text += unit;
+        return text;
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+        bool refused;
+    };
+    // Line feeds alone: k of them make k + 1 lines in k bytes.
+    const Case cases[] = {
+        {"well within", repeated("\n", most / 2), false},
+        {"over", repeated("\n", most), true},
+        {"CR LF counts once", repeated("\r\n", most * 6 / 10), false},
+        {"a lone CR counts", repeated("\r", most), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = folder.path("lignes.log");
+        testing::write_bytes(path, c.text);
+        AppState state(std::nullopt);
+        const auto opened = open_text_stream(state, "editor", path);
+        EXPECT_EQ(!opened.ok(), c.refused) << (opened.ok() ? "" : opened.error());
+        if (c.refused && !opened.ok()) {
+            EXPECT_EQ(
+                opened.error().rfind("Lecture impossible de " + path + " : fichier trop long (", 0),
+                0u)
+                << opened.error();
+            EXPECT_TRUE(opened.error().ends_with(" au plus pour sa taille)")) << opened.error();
+        }
+    }
 }
 
 }  // namespace
