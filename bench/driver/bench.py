@@ -31,6 +31,10 @@ from table import Row, Summary, fmt, goal_status, markdown, ratio_text
 
 SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs")
 EDITOR_SIZES = (10, 50)
+# Files opened with Ctrl+O in a running program, beside a typed document: how many runs of
+# each size (the biggest ones take minutes a run).
+OPENED_RUNS = {50: 3, 500: 2, 1024: 1}
+OPENED_GOAL_MIB = 500
 CPU_BIG_MIB = 200
 CPU_RUNS = 3
 
@@ -164,6 +168,56 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
     return rows
 
 
+def opened_rows(opened: dict[int, list[dict]], empty: dict[str, float]) -> list[Row]:
+    """Files opened with Ctrl+O in a running program: how soon they show and can be edited,
+    what they add to the memory of the process tree, typing in them; or their refusal."""
+    rows = []
+    for size, runs in opened.items():
+        file_bytes = size * 1024 * 1024
+        label = f"{size} MB file opened with Ctrl+O beside a typed document"
+        if "refused" in runs[0]:
+            refused = Summary([run["file requested until refused"] for run in runs], "ms")
+            rows.append(Row(
+                "5", f"editor: {label}: refused before it is read, file request → message shown "
+                     f"(page clock; the typed document kept its text)",
+                f"{refused.text()}: « {runs[0]['refused']} »", "—", "—", "clear refusal, nothing lost", "met"))
+            continue
+        shown = Summary([run["file requested until it shows"] for run in runs], "ms")
+        complete = Summary([run["file requested until it is complete"] for run in runs], "ms")
+        growth = Summary([run["memory after opening"] - run["memory before opening"] for run in runs], "MB")
+        goal = size == OPENED_GOAL_MIB
+        if size >= OPENED_GOAL_MIB:
+            rows += [
+                Row("5", f"editor: {label}: file request → first screen painted (page clock)", shown.text(),
+                    "—", "—", "< 1 s" if goal else "—", goal_status(shown.median < 1000) if goal else "—"),
+                Row("5", f"editor: {label}: file request → all of it in and editable (page clock)",
+                    complete.text(), "—", "—", "< 10 s" if goal else "—",
+                    goal_status(complete.median < 10_000) if goal else "—"),
+            ]
+        rows.append(Row(
+            "5", f"editor: {label}: memory growth, PSS summed over the process tree "
+                 "(`smaps_rollup`), after opening − before, same session",
+            growth.text(), f"the file: {file_bytes / 1e6:.0f} MB", ratio_text(growth.median, file_bytes),
+            "≤ 2×", goal_status(growth.median <= 2 * file_bytes)))
+        if size < OPENED_GOAL_MIB:
+            continue
+        typing = Summary([run["memory of the program's processes, peak while typing and drafting"]
+                          - run["memory after opening"] for run in runs], "MB")
+        rows.append(Row(
+            "5", f"editor: {label}: memory while typing 40 keys and drafting them, peak − after opening",
+            typing.text(), f"the growth opening it: {fmt(growth.median, 'MB')}",
+            ratio_text(typing.median, growth.median), "flat (≤ 5 % of the file)",
+            goal_status(typing.median <= 0.05 * file_bytes)))
+        keys = Summary([run["key press to frame, median"] for run in runs], "ms")
+        reference = empty["key press to frame, median"]
+        rows.append(Row(
+            "5", f"editor: typed key to screen in the {label} (keydown → second animation frame, "
+                 "median of 40 keys a run)",
+            keys.text(), f"the empty file at the start: {reference:.0f} ms", ratio_text(keys.median, reference),
+            "≤ 1.2×", goal_status(keys.median <= 1.2 * reference)))
+    return rows
+
+
 def search_rows(big: dict[str, float]) -> list[Row]:
     """The search panel in the big file, each beside CodeMirror's own cursor doing the same."""
     def measure(prefix: str) -> tuple[str, float]:
@@ -294,6 +348,7 @@ def main() -> int:
             print("the editor page on big files…", file=sys.stderr, flush=True)
             runs = rows_editor.measure_all(context, (0, *EDITOR_SIZES))
             rows += editor_rows(runs)
+            rows += opened_rows(rows_editor.measure_opened(context, OPENED_RUNS), runs[0])
         if "cpu" in sections:
             if rows_cpu.available():
                 print("processor time at rest and per key, against mousepad…", file=sys.stderr, flush=True)

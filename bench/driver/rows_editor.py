@@ -13,7 +13,8 @@ import sys
 from context import EDITOR_PORT, ROOT, Context
 
 SCRIPT = ROOT / "tests" / "page" / "large_file_bench.py"
-ROW = re.compile(r"^\| (?P<name>[^|]+?) \| (?P<value>[0-9.]+) (?P<unit>s|ms) \|$")
+ROW = re.compile(r"^\| (?P<name>[^|]+?) \| (?P<value>-?[0-9.]+) (?P<unit>s|ms|MB) \|$")
+REFUSED = re.compile(r"^Refused: (?P<text>.+)$")
 
 
 ATTEMPTS = 3
@@ -32,13 +33,21 @@ def measure_all(context: Context, sizes: tuple[int, ...]) -> dict[int, dict[str,
             for size, results in runs.items()}
 
 
-def measure(context: Context, mebibytes: int) -> dict[str, float]:
-    """The measures of one run on a file of that size, all in milliseconds. A driven start
+def measure_opened(context: Context, plan: dict[int, int]) -> dict[int, list[dict]]:
+    """Each file size opened in a running program (`measure(..., opened=True)`), as many times
+    as `plan` says: the list of its runs."""
+    return {size: [measure(context, size, opened=True) for _ in range(count)] for size, count in plan.items()}
+
+
+def measure(context: Context, mebibytes: int, opened: bool = False) -> dict[str, float]:
+    """The measures of one run on a file of that size: times in milliseconds, memory in bytes,
+    and under "refused" the page's message if it would not open the file. `opened`: the file is
+    opened with Ctrl+O beside a typed document, not given at the start. A driven start
     now and then loses its first script to the start page's navigation: that run is
     started again."""
     for attempt in range(1, ATTEMPTS + 1):
         try:
-            return measure_once(context, mebibytes)
+            return measure_once(context, mebibytes, opened)
         except RuntimeError as error:
             if attempt == ATTEMPTS:
                 raise
@@ -47,21 +56,23 @@ def measure(context: Context, mebibytes: int) -> dict[str, float]:
     raise AssertionError("unreachable")
 
 
-def measure_once(context: Context, mebibytes: int) -> dict[str, float]:
+def measure_once(context: Context, mebibytes: int, opened: bool = False) -> dict[str, float]:
     environment = dict(os.environ,
                        NOTEPAD_BINARY_DIR=str(context.build),
                        NOTEPAD_PAGE_DIST=str(context.page_dist),
                        NOTEPAD_EDITOR_URL=f"https://localhost:{EDITOR_PORT}/notepad.php",
                        NOTEPAD_TRUSTED_CERT=str(context.cert),
                        TMPDIR=str(context.scratch))
-    output = subprocess.run(["/usr/bin/python3", str(SCRIPT), str(mebibytes)], env=environment,
-                            capture_output=True, text=True, timeout=400)
+    command = ["/usr/bin/python3", str(SCRIPT), str(mebibytes), *(["--open"] if opened else [])]
+    output = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=900)
     if output.returncode != 0:
         raise RuntimeError(f"{SCRIPT.name} {mebibytes} failed:\n{output.stdout}\n{output.stderr}")
-    measures = {}
+    measures: dict = {}
     for line in output.stdout.splitlines():
+        if refused := REFUSED.match(line.strip()):
+            measures["refused"] = refused["text"]
         match = ROW.match(line.strip())
         if match:
             value = float(match["value"])
-            measures[match["name"]] = value * 1000 if match["unit"] == "s" else value
+            measures[match["name"]] = value * {"s": 1000, "MB": 1e6}.get(match["unit"], 1)
     return measures

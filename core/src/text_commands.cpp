@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "tessavin/app_state.hpp"
@@ -26,6 +29,26 @@ Json unencodable_json(const Unencodable& unencodable) {
     Json answer = Json::object();
     answer["unencodable"] = std::move(where);
     return answer;
+}
+
+// The line breaks of a text as the editor splits it: CR LF, CR and LF alike. In UTF-16 the
+// same bytes may stand inside other characters: then it is an estimate, on the high side.
+std::size_t line_breaks(std::string_view bytes) {
+    const auto line_feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    std::size_t lone_returns = 0;
+    for (auto at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
+        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') ++lone_returns;
+    }
+    return line_feeds + lone_returns;
+}
+
+// A count as the messages write it: digits in groups of three ("12 345 678").
+std::string grouped(std::size_t number) {
+    std::string digits = std::to_string(number);
+    for (auto at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, "\u202F");
+    }
+    return digits;
 }
 
 Json part_json(TextStreams::Part part) {
@@ -102,11 +125,17 @@ Outcome open_from_arg(AppState& state) {
 
 Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path,
                          std::optional<Encoding> forced) {
-    auto read = read_file_bytes(path);
+    auto read = read_file_bytes(path, TextStreams::kMaxFileSize);
     if (const auto* failure = std::get_if<IoFailure>(&read)) {
         return Outcome::failure(read_failure_message(path, failure->reason));
     }
     auto bytes = std::get<std::string>(std::move(read));
+    const auto most = TextStreams::most_lines(bytes.size());
+    if (const auto lines = line_breaks(bytes) + 1; lines > most) {
+        return Outcome::failure(read_failure_message(path, "fichier trop long (" + grouped(lines) +
+                                                               " lignes ; " + grouped(most) +
+                                                               " au plus pour sa taille)"));
+    }
     const auto settled = settle_encoding(bytes, forced);
     if (const auto* problem = std::get_if<Undecodable>(&settled)) {
         return Outcome::failure(read_failure_message(path, problem->reason));

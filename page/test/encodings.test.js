@@ -76,6 +76,16 @@ test('common failures get a French sentence naming the file, the program’s tex
     ['open', read('out of memory'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],
     [
       'open',
+      read('fichier trop volumineux (1,1 Go ; 600 Mo au plus) (os error 27)'),
+      'Impossible d’ouvrir notes.txt : il est trop volumineux pour l’éditeur (1,1 Go ; 600 Mo au plus).',
+    ],
+    [
+      'open',
+      read('fichier trop long (30\u202F000\u202F001 lignes ; 27\u202F272\u202F727 au plus pour sa taille)'),
+      'Impossible d’ouvrir notes.txt : il a trop de lignes pour l’éditeur (30\u202F000\u202F001 ; 27\u202F272\u202F727 au plus pour sa taille).',
+    ],
+    [
+      'open',
       read('le fichier ne semble pas être du texte (type image/png) : octet nul à la position 8'),
       'Impossible d’ouvrir notes.txt : ce n’est pas un fichier texte.',
     ],

@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "tessavin/app_state.hpp"
 #include "tessavin/commands.hpp"
+#include "tessavin/files.hpp"
 #include "tessavin/text.hpp"
 #include "test_support.hpp"
 
@@ -185,6 +193,102 @@ TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
     EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", folder.path("big.log")),
                           "Lecture impossible de " + folder.path("big.log") +
                               " : trop de fichiers en cours d’ouverture (8 au plus)"));
+}
+
+TEST(FileSizeLimitTest, RefusesAFileOverTheLimitAndReadsOneAtIt) {
+    testing::ScratchFolder folder;
+    const auto path = folder.path("limite.txt");
+    testing::write_bytes(path, "0123456789");
+    const auto at_limit = read_file_bytes(path, 10);
+    ASSERT_TRUE(std::holds_alternative<std::string>(at_limit));
+    EXPECT_EQ(std::get<std::string>(at_limit), "0123456789");
+    const auto over = read_file_bytes(path, 9);
+    ASSERT_TRUE(std::holds_alternative<IoFailure>(over));
+    EXPECT_EQ(std::get<IoFailure>(over).os_error, EFBIG);
+    EXPECT_EQ(std::get<IoFailure>(over).reason,
+              "fichier trop volumineux (0 Mo ; 0 Mo au plus) (os error 27)");
+}
+
+TEST(FileSizeLimitTest, SizesAreWrittenInDecimalUnits) {
+    const std::pair<std::uintmax_t, const char*> cases[] = {
+        {0, "0 Mo"},
+        {499'999, "0 Mo"},
+        {500'000, "1 Mo"},
+        {524'288'000, "524 Mo"},
+        {999'499'999, "999 Mo"},
+        {999'500'000, "1,0 Go"},
+        {1'073'741'824, "1,1 Go"},
+        {12'345'678'901, "12,3 Go"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(size_text(bytes), text) << bytes;
+    }
+}
+
+TEST(FileSizeLimitTest, TheEditorRefusesATooBigFileWithoutReadingIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a sparse file of this size is not cheap there";
+#else
+    testing::ScratchFolder folder;
+    const auto path = folder.path("gros.log");
+    const auto size = TextStreams::kMaxFileSize + 1;
+    { std::ofstream create(path); }
+    std::filesystem::resize_file(path, size);  // sparse: no block is written, none read
+    AppState state(path);
+    const std::string refusal = "Lecture impossible de " + path + " : fichier trop volumineux (" +
+                                size_text(size) + " ; " + size_text(TextStreams::kMaxFileSize) +
+                                " au plus) (os error 27)";
+    EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", path), refusal));
+    EXPECT_TRUE(FailsWith(open_launch_stream(state, "editor"), refusal));
+#endif
+}
+
+TEST(FileSizeLimitTest, MoreTextLeavesRoomForFewerLines) {
+    const auto most = TextStreams::most_lines(0);
+    EXPECT_EQ(most, TextStreams::kPageMemoryBudget / TextStreams::kPageBytesPerLine);
+    EXPECT_LT(TextStreams::most_lines(1'000'000), most);
+    EXPECT_GT(TextStreams::most_lines(TextStreams::kMaxFileSize), 6'250'000u)
+        << "the log the limit was measured on opens";
+    EXPECT_EQ(TextStreams::most_lines(TextStreams::kPageMemoryBudget / 2), 0u);
+    EXPECT_EQ(TextStreams::most_lines(TextStreams::kPageMemoryBudget), 0u);
+}
+
+TEST(FileSizeLimitTest, TheEditorRefusesAFileOfTooManyLinesBeforeAnyPart) {
+    testing::ScratchFolder folder;
+    const auto most = TextStreams::most_lines(0);
+    const auto repeated = [](std::string_view unit, std::size_t count) {
+        std::string text;
+        text.reserve(unit.size() * count);
+        for (std::size_t index = 0; index < count; ++index) text += unit;
+        return text;
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+        bool refused;
+    };
+    // Line feeds alone: k of them make k + 1 lines in k bytes.
+    const Case cases[] = {
+        {"well within", repeated("\n", most / 2), false},
+        {"over", repeated("\n", most), true},
+        {"CR LF counts once", repeated("\r\n", most * 6 / 10), false},
+        {"a lone CR counts", repeated("\r", most), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto path = folder.path("lignes.log");
+        testing::write_bytes(path, c.text);
+        AppState state(std::nullopt);
+        const auto opened = open_text_stream(state, "editor", path);
+        EXPECT_EQ(!opened.ok(), c.refused) << (opened.ok() ? "" : opened.error());
+        if (c.refused && !opened.ok()) {
+            EXPECT_EQ(
+                opened.error().rfind("Lecture impossible de " + path + " : fichier trop long (", 0),
+                0u)
+                << opened.error();
+            EXPECT_TRUE(opened.error().ends_with(" au plus pour sa taille)")) << opened.error();
+        }
+    }
 }
 
 }  // namespace

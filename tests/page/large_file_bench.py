@@ -5,7 +5,11 @@ the program's processes). A benchmark, not a test: it prints a table and checks 
     NOTEPAD_BINARY_DIR=build/ci NOTEPAD_PAGE_DIST=build/ci/page/dist \\
     NOTEPAD_EDITOR_URL=https://localhost:47443/notepad.php \\
     NOTEPAD_TRUSTED_CERT=build/certs/localhost-cert.pem \\
-    xvfb-run -a /usr/bin/python3 tests/page/large_file_bench.py [SIZE_MB]
+    xvfb-run -a /usr/bin/python3 tests/page/large_file_bench.py [SIZE_MB] [--open]
+
+With --open the program starts without a file and the file is opened with Ctrl+O beside a
+typed document: the memory of the process tree is taken before and after, and a file the
+editor refuses is timed to its message.
 """
 
 import os
@@ -19,8 +23,10 @@ from urllib.parse import urlsplit
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 
+import process_tree  # noqa: E402
 from notepad_harness import DevServer, DriverSession, SessionBus, program_environment, wait_for  # noqa: E402
-from page_actions import click_editor, shortcut, status, title, type_text, wait_ready  # noqa: E402
+from page_actions import (click_editor, editor_lines, open_with_dialog, shortcut, status, title,  # noqa: E402
+                          type_text, wait_ready)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 FRAME_PROBE = """
@@ -42,9 +48,10 @@ document.querySelector('.cm-content').addEventListener('keydown', () => {
 """
 
 # Wall-clock times (ms since the epoch) at which the page marked the file shown and complete,
-# and the time each took from the page's first request for the file, on the page's own clock.
+# and the time each took from the page's request for the file, on the page's own clock (the
+# last marks: a start without a launch file marks its request too).
 FILE_MARKS = """
-const at = (name) => performance.getEntriesByName(name).map((mark) => mark.startTime)[0];
+const at = (name) => performance.getEntriesByName(name).at(-1)?.startTime;
 const [requested, shown, complete] = ['requested', 'shown', 'complete'].map((name) => at(`notepad:file-${name}`));
 if (complete === undefined) return null;
 return [performance.timeOrigin + shown, performance.timeOrigin + complete, shown - requested, complete - requested];
@@ -119,6 +126,31 @@ const cursorMatches = (spec) => { let count = 0; for (const cursor = spec.getCur
 })().catch((error) => done({ error: String(error) }));
 """
 
+# The first notice the page shows from now on, and when (the page's clock).
+NOTICE_WATCH = """
+window.__notice = null;
+new MutationObserver((changes, observer) => {
+  const text = document.querySelector('.notice .notice-text');
+  if (!text) return;
+  window.__notice = { text: text.textContent, at: performance.now() };
+  observer.disconnect();
+}).observe(document.body, { childList: true, subtree: true });
+"""
+
+# The file shown whole (FILE_MARKS), or the notice that refused it and how long after the request.
+OUTCOME = """
+const notice = window.__notice;
+if (notice) {
+  const requested = performance.getEntriesByName('notepad:file-requested').at(-1)?.startTime;
+  return { notice: notice.text, refused: notice.at - requested };
+}
+const marks = (() => { MARKS })();
+return marks && { marks };
+""".replace("MARKS", FILE_MARKS)
+
+# The text typed in the first tab before the big file is opened beside it.
+KEPT = "brouillon gardé"
+
 # Whether a draft is stored, without reading it into the page.
 DRAFT_STORED = """
 const done = arguments[arguments.length - 1];
@@ -155,44 +187,30 @@ request.onsuccess = () => {
 """
 
 
-def process_tree(pid: int) -> list[int]:
-    """The program and its web and network processes."""
-    found = [pid]
-    for task in Path(f"/proc/{pid}/task").glob("*"):
-        try:
-            children = (task / "children").read_text().split()
-        except OSError:
-            continue
-        for child in children:
-            found += process_tree(int(child))
-    return found
+def pss_mb(pid: int) -> float:
+    """The proportional memory of the program and every process below it, in MB."""
+    return process_tree.proportional_memory(process_tree.descendants(pid)) / 1e6
 
 
-def resident_mb(pids: list[int]) -> float:
-    total = 0
-    for pid in pids:
-        try:
-            for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-                if line.startswith("VmRSS:"):
-                    total += int(line.split()[1])
-        except OSError:
-            pass
-    return total / 1024
+def settled_pss_mb(pid: int, seconds: float = 2.0) -> float:
+    """The tree's memory once the work in flight has ended: what a moment of rest leaves."""
+    time.sleep(seconds)
+    return pss_mb(pid)
 
 
 class MemoryPeak:
-    """Samples the resident memory of processes until stopped; `peak` in MB."""
+    """Samples the memory of the process tree of `pid` until stopped; `peak` in MB."""
 
-    def __init__(self, pids: list[int]) -> None:
-        self.pids = pids
-        self.peak = resident_mb(pids)
+    def __init__(self, pid: int) -> None:
+        self.pid = pid
+        self.peak = pss_mb(pid)
         self.running = True
         self.thread = threading.Thread(target=self._sample, daemon=True)
         self.thread.start()
 
     def _sample(self) -> None:
         while self.running:
-            self.peak = max(self.peak, resident_mb(self.pids))
+            self.peak = max(self.peak, pss_mb(self.pid))
             time.sleep(0.05)
 
     def stop(self) -> float:
@@ -217,8 +235,115 @@ def make_file(path: Path, size_mb: int) -> int:
     return number
 
 
+def typing(driver, pid: int, storage: Path, results: list) -> None:
+    """40 keys typed at the caret, each timed to the screen, and what drafting them costs."""
+    stored_before = folder_mb(storage)
+    memory_before = pss_mb(pid)
+    memory = MemoryPeak(pid)
+    driver.execute_script(KEY_LATENCY_PROBE)
+    for _ in range(40):
+        type_text(driver, "x")
+    latencies = wait_for(lambda: (values := driver.execute_script("return window.__keyLatencies"))
+                         and len(values) >= 40 and values, 30, "the key timings")
+    results.append(("key press to frame, median", statistics.median(latencies), "ms"))
+    results.append(("key press to frame, worst", max(latencies), "ms"))
+    handled = driver.execute_script("return window.__taskLatencies")
+    results.append(("key press handled, median", statistics.median(handled), "ms"))
+    wait_for(lambda: driver.execute_async_script(DRAFT_STORED), 120, "the draft of the keys")
+    time.sleep(3)  # what writing the draft costs in memory may show a moment later
+    memory_peak = memory.stop()
+    results.append(("draft of the 40 keys, stored", driver.execute_async_script(DRAFT_SIZE) / 1000, "kB"))
+    results.append(("storage folder growth with the draft", folder_mb(storage) - stored_before, "MB"))
+    results.append(("memory of the program's processes before typing", memory_before, "MB"))
+    results.append(("memory of the program's processes, peak while typing and drafting", memory_peak, "MB"))
+
+
+def to_the_end_and_save(driver, lines: int, results: list) -> None:
+    begin = time.monotonic()
+    shortcut(driver, Keys.CONTROL, Keys.END)
+    wait_for(lambda: status(driver, "position").startswith(f"Ligne {lines + 1},"), 30, "the last line")
+    results.append(("Ctrl+End to the status update", (time.monotonic() - begin) * 1000, "ms"))
+    begin = time.monotonic()
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: not title(driver).startswith("*"), 300, "the save")
+    results.append(("save", time.monotonic() - begin, "s"))
+
+
+def launched(session, big: Path, size_mb: int, lines: int, start: float, results: list) -> None:
+    """The file given at the start: opening, typing, scrolling, searching and saving it."""
+    driver = session.driver
+    wait_ready(driver, timeout=120)
+    shown, complete, own_shown, own_complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 300,
+                                                        "the big file")
+    if not title(driver).startswith(big.name):
+        raise RuntimeError(f"the page shows {title(driver)!r}, not the file")
+    results.append(("start with the file until it shows", shown / 1000 - start, "s"))
+    results.append(("start with the file until it is complete", complete / 1000 - start, "s"))
+    results.append(("file requested until it shows", own_shown / 1000, "s"))
+    results.append(("file requested until it is complete", own_complete / 1000, "s"))
+
+    click_editor(driver)
+    idle_frame = driver.execute_async_script(FRAME_PROBE)
+    results.append(("idle frame interval (reference)", idle_frame, "ms"))
+    typing(driver, session.program_pid, big.parent / "home/.local/share/tessavin-notepad", results)
+
+    scrolls = driver.execute_async_script(SCROLL_PROBE)
+    results.append(("jump-scroll to frame, median", statistics.median(scrolls), "ms"))
+    results.append(("jump-scroll to frame, worst", max(scrolls), "ms"))
+
+    if size_mb > 0:
+        shortcut(driver, Keys.CONTROL, "f")
+        found = driver.execute_async_script(SEARCH_PROBE, "ligne", "numéro 1", "NUMÉRO 1")
+        if "error" in found or not found["replaced"]:
+            raise RuntimeError(f"the search in the page failed: {found}")
+        phrases = sum(1 for number in range(lines) if str(number).startswith("1"))
+        if found["cursorReplaced"] != phrases:
+            raise RuntimeError(f"replaced {found['cursorReplaced']} of {phrases} phrases")
+        results.append(("search: next match of a common word", found["next"], "ms"))
+        results.append(("search: its matches counted and shown", found["count"], "ms"))
+        results.append(("search: the same count by CodeMirror's cursor", found["cursorCountTime"], "ms"))
+        results.append((f"search: replace all, {phrases} matches", found["replaceAll"], "ms"))
+        results.append((f"search: the same by CodeMirror's cursor, {phrases} matches",
+                        found["cursorReplaceAll"], "ms"))
+        shortcut(driver, Keys.ESCAPE)
+        click_editor(driver)
+    to_the_end_and_save(driver, lines, results)
+
+
+def opened(session, big: Path, lines: int, results: list) -> None:
+    """The file opened with Ctrl+O beside a typed document, in the same session: the memory of
+    the process tree before and after, typing in it, or the refusal and how soon it came. Either
+    way the typed document must keep its text."""
+    driver = session.driver
+    wait_ready(driver, timeout=120)
+    click_editor(driver)
+    type_text(driver, KEPT)
+    memory_before = settled_pss_mb(session.program_pid, 3)
+    results.append(("memory before opening", memory_before, "MB"))
+    driver.execute_script(NOTICE_WATCH)
+    open_with_dialog(session, big)
+    outcome = wait_for(lambda: driver.execute_script(OUTCOME), 600, "the big file or a refusal")
+    if "notice" in outcome:
+        results.append(("file requested until refused", outcome["refused"], "ms"))
+        print(f"Refused: {outcome['notice']}")
+    else:
+        shown, complete, own_shown, own_complete = outcome["marks"]
+        if not title(driver).startswith(big.name):
+            raise RuntimeError(f"the page shows {title(driver)!r}, not the file")
+        results.append(("file requested until it shows", own_shown / 1000, "s"))
+        results.append(("file requested until it is complete", own_complete / 1000, "s"))
+        memory_after = settled_pss_mb(session.program_pid, 3)
+        results.append(("memory after opening", memory_after, "MB"))
+        click_editor(driver)
+        typing(driver, session.program_pid, big.parent / "home/.local/share/tessavin-notepad", results)
+        to_the_end_and_save(driver, lines, results)
+        shortcut(driver, Keys.CONTROL, Keys.TAB)
+    wait_for(lambda: editor_lines(driver) == [KEPT], 30, "the typed document, whole")
+
+
 def main() -> None:
-    size_mb = int(sys.argv[1]) if len(sys.argv) > 1 else 50
+    arguments = [argument for argument in sys.argv[1:] if argument != "--open"]
+    size_mb = int(arguments[0]) if arguments else 50
     binary_dir = Path(os.environ["NOTEPAD_BINARY_DIR"])
     cert = Path(os.environ["NOTEPAD_TRUSTED_CERT"])
     port = urlsplit(os.environ["NOTEPAD_EDITOR_URL"]).port
@@ -229,75 +354,13 @@ def main() -> None:
         with DevServer(binary_dir / "tessavin-devserver", Path(os.environ["NOTEPAD_PAGE_DIST"]), port,
                        cert=cert, key=cert.with_name("localhost-key.pem")), SessionBus() as bus:
             start = time.time()
+            launch = [] if "--open" in sys.argv else [str(big)]
             with DriverSession(binary_dir / "tessavin-notepad", program_environment(Path(scratch) / "home", bus),
-                               [str(big)], timeout=120) as session:
-                driver = session.driver
-                wait_ready(driver, timeout=120)
-                shown, complete, own_shown, own_complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 120,
-                                                                    "the big file")
-                if not title(driver).startswith("gros.log"):
-                    raise RuntimeError(f"the page shows {title(driver)!r}, not the file")
-                results.append(("start with the file until it shows", shown / 1000 - start, "s"))
-                results.append(("start with the file until it is complete", complete / 1000 - start, "s"))
-                results.append(("file requested until it shows", own_shown / 1000, "s"))
-                results.append(("file requested until it is complete", own_complete / 1000, "s"))
-
-                click_editor(driver)
-                idle_frame = driver.execute_async_script(FRAME_PROBE)
-                results.append(("idle frame interval (reference)", idle_frame, "ms"))
-                processes = process_tree(session.program_pid)
-                storage = Path(scratch) / "home/.local/share/tessavin-notepad"
-                stored_before = folder_mb(storage)
-                memory_before = resident_mb(processes)
-                memory = MemoryPeak(processes)
-                driver.execute_script(KEY_LATENCY_PROBE)
-                for _ in range(40):
-                    type_text(driver, "x")
-                latencies = wait_for(lambda: (values := driver.execute_script("return window.__keyLatencies"))
-                                     and len(values) >= 40 and values, 30, "the key timings")
-                results.append(("key press to frame, median", statistics.median(latencies), "ms"))
-                results.append(("key press to frame, worst", max(latencies), "ms"))
-                handled = driver.execute_script("return window.__taskLatencies")
-                results.append(("key press handled, median", statistics.median(handled), "ms"))
-                wait_for(lambda: driver.execute_async_script(DRAFT_STORED), 120, "the draft of the keys")
-                time.sleep(3)  # what writing the draft costs in memory may show a moment later
-                memory_peak = memory.stop()
-                results.append(("draft of the 40 keys, stored", driver.execute_async_script(DRAFT_SIZE) / 1000, "kB"))
-                results.append(("storage folder growth with the draft", folder_mb(storage) - stored_before, "MB"))
-                results.append(("memory of the program's processes before typing", memory_before, "MB"))
-                results.append(("memory of the program's processes, peak while typing and drafting", memory_peak,
-                                "MB"))
-
-                scrolls = driver.execute_async_script(SCROLL_PROBE)
-                results.append(("jump-scroll to frame, median", statistics.median(scrolls), "ms"))
-                results.append(("jump-scroll to frame, worst", max(scrolls), "ms"))
-
-                if size_mb > 0:
-                    shortcut(driver, Keys.CONTROL, "f")
-                    found = driver.execute_async_script(SEARCH_PROBE, "ligne", "numéro 1", "NUMÉRO 1")
-                    if "error" in found or not found["replaced"]:
-                        raise RuntimeError(f"the search in the page failed: {found}")
-                    phrases = sum(1 for number in range(lines) if str(number).startswith("1"))
-                    if found["cursorReplaced"] != phrases:
-                        raise RuntimeError(f"replaced {found['cursorReplaced']} of {phrases} phrases")
-                    results.append(("search: next match of a common word", found["next"], "ms"))
-                    results.append(("search: its matches counted and shown", found["count"], "ms"))
-                    results.append(("search: the same count by CodeMirror's cursor", found["cursorCountTime"], "ms"))
-                    results.append((f"search: replace all, {phrases} matches", found["replaceAll"], "ms"))
-                    results.append((f"search: the same by CodeMirror's cursor, {phrases} matches",
-                                    found["cursorReplaceAll"], "ms"))
-                    shortcut(driver, Keys.ESCAPE)
-                    click_editor(driver)
-
-                begin = time.monotonic()
-                shortcut(driver, Keys.CONTROL, Keys.END)
-                wait_for(lambda: status(driver, "position").startswith(f"Ligne {lines + 1},"), 30, "the last line")
-                results.append(("Ctrl+End to the status update", (time.monotonic() - begin) * 1000, "ms"))
-
-                begin = time.monotonic()
-                shortcut(driver, Keys.CONTROL, "s")
-                wait_for(lambda: not title(driver).startswith("*"), 120, "the save")
-                results.append(("save", time.monotonic() - begin, "s"))
+                               launch, timeout=300) as session:
+                if launch:
+                    launched(session, big, size_mb, lines, start, results)
+                else:
+                    opened(session, big, lines, results)
 
     print(f"\nEditor page with a {size_mb} MB file ({lines} lines, CRLF, accents)\n")
     print("| measure | value |\n|---|---|")

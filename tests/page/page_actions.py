@@ -98,6 +98,13 @@ def answer_file_dialog(session, before: set[str], path) -> None:
                                        role="^(open|save)-dialog$", exclude=before)
 
 
+def open_with_dialog(session, path) -> None:
+    """Opens `path` with Ctrl+O and the native file dialog."""
+    before = open_windows(session)
+    shortcut(session.driver, Keys.CONTROL, "o")
+    answer_file_dialog(session, before, path)
+
+
 def _from_storage(driver, store: str, read: str):
     """What `read` answers through `done`: JavaScript run with the page's storage open as `database`;
     [] when the storage cannot be opened or has no `store` yet."""
@@ -164,6 +171,7 @@ def drop_on_editor(driver, types: dict[str, str]) -> None:
           target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer, ...at }));
         }
         """, types)
+
 
 def wait_until_on_disk(home, text: str, timeout: float = PATIENCE) -> None:
     """Waits until the web view's storage under `home` holds `text`: it writes localStorage to disk a little later."""

@@ -6,7 +6,7 @@ from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import wait_for
 from page_actions import (answer_file_dialog, click_editor, editor_lines, go_to_end_of_line,
-                          open_windows, shortcut, status, stored_drafts, title, type_text, wait_for_lines,
+                          open_windows, open_with_dialog, shortcut, status, stored_drafts, title, type_text, wait_for_lines,
                           wait_for_notice)
 
 BOM = b"\xef\xbb\xbf"
@@ -89,14 +89,41 @@ def test_open_keeps_modified_text_in_its_own_tab(start_notepad, files):
     click_editor(driver)
     type_text(driver, "brouillon")
 
-    before = open_windows(notepad)
-    shortcut(driver, Keys.CONTROL, "o")
-    answer_file_dialog(notepad, before, other)
+    open_with_dialog(notepad, other)
     wait_for_lines(driver, ["autre contenu", ""])
     assert title(driver) == "autre.txt – Tessavin Notepad"
     assert not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]")
     shortcut(driver, Keys.CONTROL, Keys.TAB)
     wait_for_lines(driver, ["brouillon"])
+    assert title(driver) == "*Sans titre – Tessavin Notepad"
+
+
+def sparse(size: int):
+    """A file of `size` bytes that takes no disk (and must not be read)."""
+    def make(path):
+        with path.open("wb") as out:
+            out.truncate(size)
+    return make
+
+
+@pytest.mark.parametrize("make, why", [
+    (sparse(2 * 1024**3), "il est trop volumineux pour l’éditeur (2,1 Go ; 560 Mo au plus)"),
+    # 28 million empty lines: 28 MB the page would hold as 1.5 GB.
+    (lambda path: path.write_bytes(b"\n" * 28_000_000),
+     "il a trop de lignes pour l’éditeur (28\u202f000\u202f001 ; 26\u202f254\u202f545 au plus pour sa taille)"),
+], ids=["size", "lines"])
+def test_too_big_file_is_refused_and_the_tabs_keep_their_text(start_notepad, files, make, why):
+    big = files / "énorme.log"
+    make(big)
+    notepad = start_notepad()
+    driver = notepad.driver
+    click_editor(driver)
+    type_text(driver, "brouillon")
+
+    open_with_dialog(notepad, big)
+    assert wait_for_notice(driver, "Impossible d’ouvrir énorme.log") == f"Impossible d’ouvrir énorme.log : {why}."
+    assert len(driver.find_elements(By.CSS_SELECTOR, ".tab")) == 1, "no tab opened for the refused file"
+    assert editor_lines(driver) == ["brouillon"]
     assert title(driver) == "*Sans titre – Tessavin Notepad"
 
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ inline constexpr std::string_view kLockedReason =
 // The whole file's bytes, as read_utf8_file reads them, unchecked.
 std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
                                                      FileSystem& system = real_file_system());
+
+// The same, refused with EFBIG before any byte is read when the file holds more than
+// `size_limit` bytes (a pipe, whose size is only known once read, after the read).
+std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
+                                                     std::size_t size_limit,
+                                                     FileSystem& system = real_file_system());
+
+// How a size is written in the program's messages: "820 Mo", "1,1 Go" (decimal units).
+std::string size_text(std::uintmax_t bytes);
 
 // The whole file as UTF-8 text: one allocation of the file's size, read to its
 // real end, validated, never converted. A file whose last save was cut short

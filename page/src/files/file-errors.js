@@ -16,6 +16,11 @@ const REASONS = [
   { match: osError(28, 122), save: 'le disque est plein' },
   { match: osError(2, 20), open: 'il n’existe pas (ou plus)', save: 'son dossier n’existe pas (ou plus)' },
   { match: osError(21), open: 'c’est un dossier, pas un fichier', save: 'c’est un dossier, pas un fichier' },
+  {
+    match: /trop long \((.+?) lignes ; (.+?) au plus pour sa taille\)/,
+    open: (found) => `il a trop de lignes pour l’éditeur (${found[1]} ; ${found[2]} au plus pour sa taille)`,
+  },
+  { match: /trop volumineux \((.+?) ; (.+?) au plus\)/, open: (found) => `il est trop volumineux pour l’éditeur (${found[1]} ; ${found[2]} au plus)` },
   { match: /\(os error (27|12)\)|out of memory/, open: 'il est trop volumineux', save: 'il serait trop volumineux' },
   { match: osError(11), open: 'un autre programme le verrouille', save: 'un autre programme le verrouille' },
   { match: /ne semble pas être du texte/, open: 'ce n’est pas un fichier texte' },
