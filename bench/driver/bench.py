@@ -231,7 +231,7 @@ def search_rows(big: dict[str, float]) -> list[Row]:
     _, cursor_replace = measure("search: the same by CodeMirror's cursor, ")
     matches = replace_name.rsplit(", ", 1)[1]
     return [
-        Row("7", f"search in the {size} MB file: next match of a common word, click → second frame ({runs})",
+        Row("7", f"search in the {size} MB file: next match of a common word, click → second frame (median of 9 clicks, {runs})",
             f"{next_match:.1f} ms", f"a typed key to screen in the same file: {big['key press to frame, median']:.0f} ms",
             ratio_text(next_match, big["key press to frame, median"]), "< 50 ms", goal_status(next_match < 50)),
         Row("7", f"search in the {size} MB file: all matches of a common word counted and shown in the panel ({runs})",

@@ -96,13 +96,18 @@ const cursorMatches = (spec) => { let count = 0; for (const cursor = spec.getCur
   await settle(() => /^\\d/.test(label()));
   results.count = performance.now() - start;
   results.counted = label();
+  // Before the cursor's count below, whose millions of objects leave the collector busy for a while.
+  const nexts = [];
+  for (let step = 0; step < 9; step++) {
+    start = performance.now();
+    panel().querySelector('button[name=next]').click();
+    await frames();
+    nexts.push(performance.now() - start);
+  }
+  results.next = nexts.sort((a, b) => a - b)[4];
   start = performance.now();
   results.cursorCount = cursorMatches(query());
   results.cursorCountTime = performance.now() - start;
-  start = performance.now();
-  panel().querySelector('button[name=next]').click();
-  await frames();
-  results.next = performance.now() - start;
   set(searchField, phrase);
   set(replaceField, replacement);
   await settle(() => /^\\d/.test(label()));
