@@ -9,7 +9,7 @@ import { messageOf, invoke, NO_SHELL_MESSAGE } from '../src/shell.js';
 import { buildCommands } from '../src/commands.js';
 import { commandForKey } from '../src/shortcuts.js';
 import { steppedZoom } from '../src/view-settings.js';
-import { BLINK_FOR, CaretRest } from '../src/editor/caret-rest.js';
+import { BLINK_FOR, CaretBlink, HALF_BLINK } from '../src/editor/caret-blink.js';
 
 test('the colouring follows the extension, in any case', () => {
   const cases = [
@@ -128,24 +128,29 @@ test('rejections reach the user as text, whatever their shape', async () => {
   await assert.rejects(invoke('open_from_arg', {}, {}), { message: NO_SHELL_MESSAGE });
 });
 
-test('the caret stops blinking after a while without work, and blinks again at the next', (t) => {
-  t.mock.timers.enable({ apis: ['setTimeout'] });
+test('the caret blinks after each move, and rests shown a while after the last', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout', 'setInterval'] });
   const seen = [];
-  const rest = new CaretRest((resting) => seen.push(resting));
-  rest.wake();
+  const blink = new CaretBlink((visible) => seen.push(visible));
+  blink.wake(true);
+  t.mock.timers.tick(HALF_BLINK * 3);
+  assert.deepEqual(seen, [false, true, false]);
+  // A key while hidden shows it at once and starts the time again.
+  blink.wake(true);
+  assert.deepEqual(seen.at(-1), true);
+  seen.length = 0;
   t.mock.timers.tick(BLINK_FOR - 1);
-  assert.deepEqual(seen, []);
-  // Each wake starts the time again: typing keeps it blinking.
-  rest.wake();
-  t.mock.timers.tick(BLINK_FOR - 1);
-  assert.deepEqual(seen, []);
+  const blinks = seen.length;
+  assert.ok(blinks >= 15, `blinked ${blinks} times`);
   t.mock.timers.tick(1);
-  assert.deepEqual(seen, [true]);
-  rest.wake();
-  rest.wake();
-  assert.deepEqual(seen, [true, false], 'woken once, not told twice');
-  // A view going away leaves no timer behind.
-  rest.stop();
-  t.mock.timers.tick(BLINK_FOR * 2);
-  assert.deepEqual(seen, [true, false]);
+  assert.equal(seen.at(-1), true, 'rests shown');
+  const rested = seen.length;
+  t.mock.timers.tick(BLINK_FOR * 3);
+  assert.equal(seen.length, rested, 'no change once resting');
+  // Without focus it does not blink at all; losing focus while hidden shows it again.
+  blink.wake(true);
+  t.mock.timers.tick(HALF_BLINK);
+  blink.wake(false);
+  t.mock.timers.tick(BLINK_FOR);
+  assert.deepEqual(seen.slice(rested), [false, true]);
 });

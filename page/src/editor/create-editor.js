@@ -17,7 +17,7 @@ import { defaultKeymap, history, historyKeymap, indentLess, insertTab } from '@c
 import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
 import { bracketMatching } from '@codemirror/language';
 import { COLOURING_LIMIT } from '../language-kinds.js';
-import { caretRest } from './caret-rest.js';
+import { caretBlink } from './caret-blink.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
@@ -70,7 +70,7 @@ export class Editor {
         highlightSpecialChars(),
         history(),
         drawSelection(),
-        caretRest,
+        caretBlink,
         dropCursor(),
         EditorState.allowMultipleSelections.of(true),
         rectangularSelection(),

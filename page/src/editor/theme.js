@@ -16,8 +16,9 @@ export const editorTheme = EditorView.theme({
   '.cm-scroller': { fontFamily: 'var(--editor-font)', lineHeight: '1.5' },
   '.cm-content': { caretColor: 'var(--caret)', padding: '6px 0' },
   '.cm-cursor, .cm-dropCursor': { borderLeftColor: 'var(--caret)', borderLeftWidth: '2px' },
-  // See caret-rest.js; CodeMirror names the blink animation on the layer's own style.
-  '.cm-scroller.cm-caretAtRest > .cm-cursorLayer': { animation: 'none !important' },
+  // The caret blinks by caret-blink.js's timer; CodeMirror names its animation on the layer's own style.
+  '.cm-cursorLayer': { animation: 'none !important' },
+  '.cm-scroller.cm-caretHidden > .cm-cursorLayer': { visibility: 'hidden' },
   '&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground, ::selection': {
     backgroundColor: 'var(--selection) !important',
   },
