@@ -79,8 +79,8 @@ def bridge_rows(results: rows_bridge.BridgeResults) -> list[Row]:
         rows += [
             Row("2", "call round trip: `open_from_arg` → null, sequential calls", bridge.text(),
                 f"`fetch()` of a 4-byte file from the loopback server: {network.text()}",
-                ratio_text(bridge.median, network.median), "median ≤ 0.25×",
-                goal_status(bridge.median <= 0.25 * network.median)),
+                ratio_text(bridge.median, network.median), "median ≤ 0.2×",
+                goal_status(bridge.median <= 0.2 * network.median)),
             Row("2", "call round trip, p99", f"{bridge.p99:.3f} ms", f"fetch() p99 {network.p99:.3f} ms",
                 ratio_text(bridge.p99, network.p99), "p99 < 1 ms", goal_status(bridge.p99 < 1.0)),
         ]
@@ -151,7 +151,8 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
             "5", f"editor: start with a {size} MB file until all of it is in and editable (median of {rows_editor.RUNS})",
             f"{runs[size][complete] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
             f"same with an empty file: {empty[complete] / 1000:.2f} s",
-            ratio_text(runs[size][complete], empty[complete]), "—", "—"))
+            ratio_text(runs[size][complete], empty[complete]),
+            "file < 0.5 s" if goal else "—", goal_status(own < 500) if goal else "—"))
     big = runs.get(max(EDITOR_SIZES))
     if big:
         median = big["key press to frame, median"]
@@ -161,8 +162,9 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
                  f"{rows_editor.RUNS} runs: median of the runs' medians, and of their worst)",
             f"median {median:.0f} ms, worst {big['key press to frame, worst']:.0f} ms",
             f"same in the empty file: median {empty['key press to frame, median']:.0f} ms",
-            ratio_text(median, empty["key press to frame, median"]), "< 50 ms",
-            goal_status(median < 50)))
+            ratio_text(median, empty["key press to frame, median"]), "≤ 1.1× the empty file, worst < 100 ms",
+            goal_status(median <= 1.1 * empty["key press to frame, median"]
+                        and big["key press to frame, worst"] < 100)))
     if big:
         rows += search_rows(big)
     return rows
