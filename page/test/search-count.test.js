@@ -11,6 +11,7 @@ const doc = Text.of([
   '',
   'a.b a+b (x) [y] $z 3.14 aaa',
   'fin erreur ½ x² ﬁn ＥＲＲＥＵＲ',
+  '한국어 각 가 ᄀ ㄱ 갂 ㈀ 까',
 ]);
 
 // What CodeMirror's own cursor finds: the count must agree with what the panel steps through.
@@ -48,6 +49,10 @@ test('the fast count finds what CodeMirror’s cursor finds, for every kind of q
     { search: 'ÉLÈVE' },
     { search: '⁄' },
     { search: 'x2' },
+    { search: 'ㄱ' },
+    { search: '가' },
+    { search: 'ᅡ' },
+    { search: '국어' },
   ];
   for (const config of cases) {
     const spec = new SearchQuery(config);

@@ -1,7 +1,7 @@
 // Counting the matches of the search panel's query over the whole document, and showing
 // "3 sur 1 204" in the panel. CodeMirror's search cursor walks the text character by
 // character (a count over a 50 MB log takes seconds); here the engine's regular expressions
-// run over blocks of whole lines, a few at a time between which the page handles input.
+// run over the lines, a few blocks of them at a time between which the page handles input.
 import { getSearchQuery, searchPanelOpen } from '@codemirror/search';
 import { EditorView, ViewPlugin } from '@codemirror/view';
 
@@ -9,8 +9,8 @@ import { EditorView, ViewPlugin } from '@codemirror/view';
 const WORD_CHARACTER = /[\p{L}\p{N}_]/u;
 // Patterns that can match across a line end: CodeMirror scans those over the joined text.
 const MULTILINE = /\\[sWDnr]|\n|\r|\[\^/;
-// Text scanned between two looks at pending input.
-const BLOCK = 1 << 20;
+// Text scanned between two looks at the clock.
+const BLOCK = 1 << 16;
 // A scan of at most this long keeps the page responsive before it yields.
 const SLICE_MS = 12;
 
@@ -22,44 +22,46 @@ function escapeRegExp(text) {
 // finds the start of "é", "2" finds "²". The same matches here come from character classes:
 // each character of the query stands for every character that decomposes to the same, its last
 // one also for those whose decomposition starts with it, its first one for those whose
-// decomposition ends with it (a lone character: contains it). Built once, on first use. Not
-// covered: one character of the text standing for several of the query ("ﬁ" for "fi").
-const decompositions = new Map();
+// decomposition ends with it (a lone character: contains it). Not covered: one character of the
+// text standing for several of the query ("ﬁ" for "fi"), several of the text for one of the
+// query (a decomposed "é").
+//
+// The characters that decompose (about 15,000, most of them Hangul syllables), each with its
+// decomposition, listed once on first use; a query's classes are picked from the list.
+let decomposables = null;
+const foldedLists = new Map();
 
-function decompositionTables(caseSensitive) {
-  if (decompositions.has(caseSensitive)) return decompositions.get(caseSensitive);
-  const fold = (text) => (caseSensitive ? text : text.toLowerCase());
-  const same = new Map();
-  const starting = new Map();
-  const ending = new Map();
-  const containing = new Map();
-  const add = (table, key, character) => {
-    if (!table.has(key)) table.set(key, []);
-    table.get(key).push(character);
-  };
-  for (let code = 0xa0; code < 0x10000; code++) {
-    if (code >= 0xd800 && code < 0xe000) continue;
-    const character = String.fromCharCode(code);
-    const decomposed = character.normalize('NFKD');
-    if (decomposed === character) continue;
-    const folded = fold(decomposed);
-    add(same, folded, character);
-    for (let end = 1; end < folded.length; end++) add(starting, folded.slice(0, end), character);
-    for (let start = 1; start < folded.length; start++) add(ending, folded.slice(start), character);
-    for (const part of new Set(folded)) add(containing, part, character);
+function decompositionsFolded(caseSensitive) {
+  if (foldedLists.has(caseSensitive)) return foldedLists.get(caseSensitive);
+  if (decomposables === null) {
+    decomposables = [];
+    for (let code = 0xa0; code < 0x10000; code++) {
+      if (code >= 0xd800 && code < 0xe000) continue;
+      const character = String.fromCharCode(code);
+      const decomposed = character.normalize('NFKD');
+      if (decomposed !== character) decomposables.push([character, decomposed]);
+    }
   }
-  const tables = { same, starting, ending, containing, fold };
-  decompositions.set(caseSensitive, tables);
-  return tables;
+  const list = caseSensitive ? decomposables : decomposables.map(([character, decomposed]) => [character, decomposed.toLowerCase()]);
+  foldedLists.set(caseSensitive, list);
+  return list;
 }
 
 function characterClass(character, first, last, caseSensitive) {
-  const tables = decompositionTables(caseSensitive);
-  const key = tables.fold(character.normalize('NFKD'));
-  const from = (table) => table.get(key) ?? [];
-  const alternatives = new Set([character, ...from(tables.same)]);
-  const partial = first && last ? [tables.containing] : first ? [tables.ending] : last ? [tables.starting] : [];
-  for (const table of partial) for (const alternative of from(table)) alternatives.add(alternative);
+  const key = character.normalize('NFKD');
+  const folded = caseSensitive ? key : key.toLowerCase();
+  // Besides the same decomposition: a lone character is contained in it, the first one ends it,
+  // the last one starts it (each strictly: the whole decomposition is "the same").
+  const partly = (decomposed) =>
+    decomposed.length > folded.length &&
+    ((first && last && decomposed.includes(folded)) ||
+      (first && !last && decomposed.endsWith(folded)) ||
+      (last && !first && decomposed.startsWith(folded)));
+  // A character that does not decompose may be another's whole decomposition ("ᄀ" for "ㄱ").
+  const alternatives = new Set([character, ...(key.length === 1 ? [key] : [])]);
+  for (const [other, decomposed] of decompositionsFolded(caseSensitive)) {
+    if (decomposed === folded || ((first || last) && partly(decomposed))) alternatives.add(other);
+  }
   if (alternatives.size === 1) return escapeRegExp(character);
   return `[${[...alternatives].map((alternative) => alternative.replace(/[\]\\^-]/g, '\\$&')).join('')}]`;
 }
@@ -69,6 +71,17 @@ function plainPattern(text, caseSensitive, precise) {
   const characters = [...text.normalize('NFC')];
   return characters.map((character, index) =>
     characterClass(character, !precise && index === 0, !precise && index === characters.length - 1, caseSensitive)).join('');
+}
+
+/**
+ * The length of every match of a plain query without characters beyond the Basic Multilingual
+ * Plane: each of its characters stands for one character of the text (one UTF-16 unit); null
+ * for other queries.
+ */
+function plainLength(spec) {
+  if (spec.regexp) return null;
+  const text = spec.unquoted.normalize('NFC');
+  return /[\ud800-\udfff]/.test(text) ? null : text.length;
 }
 
 /**
@@ -114,22 +127,39 @@ export function* matchStarts(doc, spec) {
   return starts;
 }
 
-/** Runs `pattern` over `doc` in blocks of whole lines, calling `found(from, to)`; yields after each block. */
+/**
+ * Runs `pattern` over `doc` line by line, calling `found(from, to)`; yields after each block of
+ * lines. The lines are CodeMirror's own strings: joining them into bigger texts first costs more
+ * than the search itself (the page's engine copies and collects every joined string).
+ */
 function* lineMatches(doc, spec, pattern, found) {
-  for (let from = 0; from <= doc.length; ) {
-    const to = doc.lineAt(Math.min(doc.length, from + BLOCK)).to;
-    const text = doc.sliceString(from, to);
+  const length = plainLength(spec);
+  let from = 0;
+  let scanned = 0;
+  for (const line of doc.iterLines()) {
     pattern.lastIndex = 0;
-    for (let match; (match = pattern.exec(text)) !== null; ) {
-      const end = match.index + match[0].length;
-      if (end === match.index) {
-        pattern.lastIndex++;
-        continue;
+    if (length === null) {
+      for (let match; (match = pattern.exec(line)) !== null; ) {
+        const end = match.index + match[0].length;
+        if (end === match.index) {
+          pattern.lastIndex++;
+          continue;
+        }
+        if (!spec.wholeWord || isWholeWord(line, match.index, end)) found(from + match.index, from + end);
       }
-      if (!spec.wholeWord || isWholeWord(text, match.index, end)) found(from + match.index, from + end);
+    } else {
+      // Matches of one length: testing finds them without building a match object each.
+      while (pattern.test(line)) {
+        const end = pattern.lastIndex;
+        if (!spec.wholeWord || isWholeWord(line, end - length, end)) found(from + end - length, from + end);
+      }
     }
-    from = to + 1;
-    yield;
+    from += line.length + 1;
+    scanned += line.length + 1;
+    if (scanned >= BLOCK) {
+      scanned = 0;
+      yield;
+    }
   }
 }
 
@@ -213,7 +243,13 @@ export const searchCount = ViewPlugin.fromClass(
       this.label = null;
       this.starts = null;
       this.scan = null;
-      this.timer = null;
+      // The next slice comes by message: a timeout of 0 waits at least 4 ms once timeouts nest.
+      this.slices = new MessageChannel();
+      this.slices.port1.onmessage = () => {
+        this.pending = false;
+        this.step();
+      };
+      this.pending = false;
       this.refresh(true);
     }
 
@@ -225,8 +261,6 @@ export const searchCount = ViewPlugin.fromClass(
     }
 
     refresh(recount) {
-      clearTimeout(this.timer);
-      this.timer = null;
       if (recount) {
         this.starts = null;
         this.scan = null;
@@ -236,14 +270,22 @@ export const searchCount = ViewPlugin.fromClass(
       const spec = getSearchQuery(state);
       if (!spec.valid) {
         this.write('');
+        // The panel has just opened, or its field was emptied: a query typed next is counted
+        // sooner with the decompositions listed (about 70 ms, once a session).
+        setTimeout(() => decompositionsFolded(spec.caseSensitive), 0);
         return;
       }
       if (this.starts === null && this.scan === null) this.scan = matchStarts(state.doc, spec);
-      this.timer = setTimeout(() => this.step(), 0);
+      this.nextSlice();
+    }
+
+    nextSlice() {
+      if (this.pending) return;
+      this.pending = true;
+      this.slices.port2.postMessage(null);
     }
 
     step() {
-      this.timer = null;
       if (this.scan === null) return this.show();
       const until = performance.now() + SLICE_MS;
       for (;;) {
@@ -256,7 +298,7 @@ export const searchCount = ViewPlugin.fromClass(
         if (performance.now() >= until) break;
       }
       this.write('…');
-      this.timer = setTimeout(() => this.step(), 0);
+      this.nextSlice();
     }
 
     show() {
@@ -276,12 +318,12 @@ export const searchCount = ViewPlugin.fromClass(
         const field = panel.querySelector('[main-field]');
         field.after(this.label);
       }
-      this.label.textContent = text;
+      if (this.label.textContent !== text) this.label.textContent = text;
     }
 
     destroy() {
       this.view.dom.removeEventListener('click', this.onClick, true);
-      clearTimeout(this.timer);
+      this.slices.port1.close();
       this.label?.remove();
     }
   },
