@@ -93,7 +93,7 @@ test('replacing all matches of a plain query is one undo step and skips matches 
     if (cursor.value.precise !== false) replacedByCodeMirror.push([cursor.value.from, cursor.value.to]);
   }
   assert.deepEqual(changes.map(({ from, to }) => [from, to]), replacedByCodeMirror);
-  assert.ok(changes.every(({ insert }) => insert === '[\t]'));
+  assert.ok(changes.every(({ insert }) => insert.toString() === '[\t]'));
   state = state.update({ changes, userEvent: 'input.replace.all' }).state;
   // The replacement's escapes are read as in CodeMirror's panel: "\\t" is a tab.
   assert.ok(!state.doc.toString().includes('erreur') && state.doc.toString().includes('élèv[\t]'));

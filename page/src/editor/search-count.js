@@ -3,6 +3,7 @@
 // character (a count over a 50 MB log takes seconds); here the engine's regular expressions
 // run over the lines, a few blocks of them at a time between which the page handles input.
 import { getSearchQuery, searchPanelOpen } from '@codemirror/search';
+import { Text } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
 
 // Characters that make up words, for "Mot entier" (letters and digits of every script).
@@ -172,7 +173,8 @@ export function replaceAllChanges(doc, spec) {
   if (spec.regexp) return null;
   const pattern = linePattern(spec, true);
   if (pattern === null) return null;
-  const insert = spec.unquote(spec.replace);
+  // One text for every change: CodeMirror would otherwise split a string into lines for each.
+  const insert = Text.of(spec.unquote(spec.replace).split(/\r\n?|\n/));
   const changes = [];
   const scan = lineMatches(doc, spec, pattern, (from, to) => changes.push({ from, to, insert }));
   while (!scan.next().done);

@@ -83,6 +83,7 @@ export class FileLoader {
     let failure = null;
     try {
       await this.addParts(first, name, decoder);
+      this.editor.rebuildDocument();
     } catch (error) {
       failure = error;
     }
