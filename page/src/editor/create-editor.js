@@ -1,6 +1,6 @@
 // The CodeMirror editor with what a notepad needs, and the few settings that
 // change while it runs (colouring, word wrap) held in compartments.
-import { Compartment, EditorState, Text, Transaction } from '@codemirror/state';
+import { Compartment, EditorState, Transaction } from '@codemirror/state';
 import {
   EditorView,
   crosshairCursor,
@@ -28,11 +28,6 @@ const colouring = new Compartment();
 const wrapping = new Compartment();
 const loading = new Compartment();
 const spelling = new Compartment();
-
-// Past this many characters a document is not built again once loaded: the rebuild needs an
-// array of every line and a second tree until the first is collected (80 MB more after opening
-// 500 MB, measured), and the biggest documents are the closest to the web process's ceiling.
-const REBUILD_LIMIT = 100_000_000;
 
 // The kinds of document written in words rather than code or data: the only ones checked.
 const PROSE_KINDS = new Set(['plain', 'markdown']);
@@ -131,25 +126,6 @@ export class Editor {
   append(text) {
     const end = this.state.doc.length;
     this.view.dispatch({ changes: { from: end, insert: text }, annotations: Transaction.addToHistory.of(false) });
-  }
-
-  /**
-   * Builds the document's tree again in one go, same text and selection, outside the undo history.
-   * A document added to part after part grows a level deeper and lopsided, and each later change
-   * over the whole of it costs about twice as much (a replace-all of 100,000 matches in 50 MB:
-   * apply 2 s instead of 1 s). A document past `REBUILD_LIMIT` is left as it is.
-   */
-  rebuildDocument() {
-    const { doc, selection } = this.state;
-    if (doc.length > REBUILD_LIMIT) return;
-    const lines = [];
-    for (const line of doc.iterLines()) lines.push(line);
-    this.view.dispatch({
-      changes: { from: 0, to: doc.length, insert: Text.of(lines) },
-      selection,
-      effects: this.view.scrollSnapshot(),
-      annotations: Transaction.addToHistory.of(false),
-    });
   }
 
   /** After Save as: a new name may mean another colouring, a format change is kept with the document. */

@@ -83,7 +83,6 @@ export class FileLoader {
     let failure = null;
     try {
       await this.addParts(first, name, decoder);
-      this.editor.rebuildDocument();
     } catch (error) {
       failure = error;
     }
