@@ -61,7 +61,7 @@ function characterClass(character, first, last, caseSensitive) {
   // A character that does not decompose may be another's whole decomposition ("ᄀ" for "ㄱ").
   const alternatives = new Set([character, ...(key.length === 1 ? [key] : [])]);
   for (const [other, decomposed] of decompositionsFolded(caseSensitive)) {
-    if (decomposed === folded || ((first || last) && partly(decomposed))) alternatives.add(other);
+    if (decomposed === folded || partly(decomposed)) alternatives.add(other);
   }
   if (alternatives.size === 1) return escapeRegExp(character);
   return `[${[...alternatives].map((alternative) => alternative.replace(/[\]\\^-]/g, '\\$&')).join('')}]`;
