@@ -1,9 +1,9 @@
 // The documents the window holds, one tab each, and the one in front: its model
 // and the editor kept in step. The editor shows one document at a time; a tab in
-// the background keeps its editor state (text, undo history, selection) and its
-// scroll position until it comes to the front again. Edits and format changes
-// arrive as editor updates; a new document replaces the model whole. Who must
-// follow along (the file watch, the drafts, the session, the tab bar) listens here.
+// the background keeps what the editor set aside (its view: text, undo history,
+// selection, scroll position) until it comes to the front again. Edits and format
+// changes arrive as editor updates; a new document replaces the model whole. Who
+// must follow along (the file watch, the drafts, the session, the tab bar) listens here.
 import { DocumentModel } from './document/document-model.js';
 import { formatChanged, plainFormat } from './editor/file-format-field.js';
 import { UNTITLED } from './file-names.js';
@@ -89,25 +89,23 @@ export class Notepad {
   addTab() {
     const state = this.editor.createState('', plainFormat, 'plain');
     const tab = this.tabs.add(new DocumentModel(state, { name: UNTITLED }));
-    tab.state = state;
+    tab.kept = this.editor.keep(state);
     this.switchTo(tab);
     return tab;
   }
 
-  /** Brings `tab` to the front, the one there keeping its state and scroll in the background. */
+  /** Brings `tab` to the front, the one there going to the background as it stands. */
   switchTo(tab) {
     const leaving = this.tabs.active;
     if (tab === leaving) return;
     if (leaving) {
       this.emit('replacing', leaving.model);
-      leaving.state = this.editor.state;
-      leaving.model.state = leaving.state;
-      leaving.scroll = this.editor.view.scrollSnapshot();
-      leaving.kind = this.editor.kind;
+      leaving.model.state = this.editor.state;
+      leaving.kept = this.editor.setAside();
     }
     this.tabs.active = tab;
-    this.editor.show(tab.state, tab.kind, tab.scroll);
-    tab.state = null;
+    this.editor.show(tab.kept);
+    tab.kept = null;
     tab.model.state = this.editor.state;
     this.view.showSelection(this.editor.state);
     this.showDocument();
@@ -120,6 +118,7 @@ export class Notepad {
   closeTab(tab) {
     if (tab === this.tabs.active) this.emit('replacing', tab.model);
     const next = this.tabs.remove(tab);
+    if (tab.kept) this.editor.discard(tab.kept);
     this.emit('closed', tab);
     if (this.tabs.length === 0) {
       this.addTab();

@@ -16,14 +16,16 @@ export function notepadWithStandIn() {
     load(text, format) {
       this.state = this.createState(text, format);
     },
-    show(state, kind, scroll) {
-      this.state = state;
-      this.kind = kind;
-      this.scroll = scroll;
+    setAside() {
+      return { state: this.state, kind: this.kind, scroll: `scroll of ${this.state.doc.toString()}` };
     },
-    scrollSnapshot() {
-      return `scroll of ${this.state.doc.toString()}`;
+    keep(state) {
+      return { state, kind: 'plain', scroll: null };
     },
+    show(kept) {
+      Object.assign(this, kept);
+    },
+    discard() {},
     focus() {},
     setFormat(format) {
       this.dispatch({ effects: setFileFormat.of(format) });

@@ -124,6 +124,51 @@ def test_two_files_in_tabs_keep_their_own_text_and_undo(start_notepad, files):
     assert status(driver, "position") == "Ligne 1, colonne 8"
 
 
+# The text of the first line at the top of the editor's visible area.
+TOP_LINE = """
+const top = document.querySelector('.cm-scroller').getBoundingClientRect().top;
+return [...document.querySelectorAll('.cm-line')].find((line) => line.getBoundingClientRect().bottom > top + 1)?.textContent;
+"""
+
+
+def test_a_tab_comes_back_where_it_was_with_the_settings_changed_meanwhile(start_notepad, files):
+    path = files / "long.txt"
+    path.write_text("".join(f"ligne {number}\n" for number in range(1, 3001)))
+    driver = start_notepad(str(path)).driver
+    wait_for(lambda: status(driver, "position").startswith("Ligne 1,"), PATIENCE, "the file open")
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, Keys.END)
+    wait_for(lambda: driver.execute_script(TOP_LINE) not in (None, "ligne 1"), PATIENCE, "the end of the file in view")
+    top = driver.execute_script(TOP_LINE)
+
+    # In another tab: word wrap on and a bigger font.
+    shortcut(driver, Keys.CONTROL, "t")
+    wait_for_tabs(driver, ["long.txt", "[Sans titre]"])
+    shortcut(driver, Keys.ALT, "z")
+    shortcut(driver, Keys.CONTROL, "+")
+    shortcut(driver, Keys.CONTROL, Keys.TAB)
+    wait_for_tabs(driver, ["[long.txt]", "Sans titre"])
+    wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".cm-lineWrapping"), PATIENCE, "word wrap in the tab shown")
+    wait_for(lambda: driver.execute_script(TOP_LINE) == top, PATIENCE, f"{top!r} on top again")
+    assert status(driver, "position") == "Ligne 3001, colonne 1"
+    # The keys go to the tab in front, at its caret.
+    type_text(driver, "fin")
+    wait_for(lambda: editor_lines(driver)[-1:] == ["fin"], PATIENCE, "the text typed at the end")
+    wait_for_tabs(driver, ["[long.txt*]", "Sans titre"])
+
+    # Tabs closed in the background (middle button) and in front leave one editor on the page.
+    driver.execute_script("""
+      document.querySelectorAll('#tabbar [role=tab]')[1].dispatchEvent(new MouseEvent('auxclick', { button: 1, bubbles: true }));
+    """)
+    wait_for_tabs(driver, ["[long.txt*]"])
+    shortcut(driver, Keys.CONTROL, "t")
+    wait_for_tabs(driver, ["long.txt*", "[Sans titre]"])
+    shortcut(driver, Keys.CONTROL, "w")
+    wait_for_tabs(driver, ["[long.txt*]"])
+    assert driver.execute_script("return document.querySelectorAll('.cm-editor').length") == 1
+    assert editor_lines(driver)[-1:] == ["fin"]
+
+
 def test_closing_a_modified_tab_asks_first(start_notepad, files):
     path = files / "note.txt"
     path.write_text("note\n")

@@ -53,6 +53,7 @@ function wrappingFor(wrap) {
 export class Editor {
   /** `onUpdate(viewUpdate)` runs after every change of document, selection or file format. */
   constructor(parent, { onUpdate, wrap = false, spellCheck = false }) {
+    this.parent = parent;
     this.onUpdate = onUpdate;
     this.wrap = wrap;
     this.spellCheck = spellCheck;
@@ -87,6 +88,8 @@ export class Editor {
         loading.of([]),
         spelling.of(spellingFor(this.spellCheck, kind)),
         EditorView.updateListener.of((update) => {
+          // A document set aside has nothing to report (a late focus change at most).
+          if (update.view !== this.view) return;
           if (update.docChanged || update.selectionSet || formatChanged(update)) this.onUpdate(update);
         }),
       ],
@@ -105,16 +108,51 @@ export class Editor {
   }
 
   /**
-   * Shows a document kept aside (a tab coming to the front) with its undo history and selection;
-   * `scroll` is the scroll snapshot taken when it left, if any. The settings that changed
-   * meanwhile are applied to it.
+   * Takes the document in front off the page as it stands, its view whole (text, undo history,
+   * selection, search panel, the lines on screen), and answers what `show` takes to bring it
+   * back. Keeping the view rather than its state spares a tab coming back the building of a
+   * new view: the switch costs a layout and a paint.
    */
-  show(state, kind, scroll = null) {
-    this.kind = kind;
-    this.view.setState(state);
-    const effects = [wrapping.reconfigure(wrappingFor(this.wrap)), spelling.reconfigure(spellingFor(this.spellCheck, kind))];
-    if (scroll) effects.push(scroll);
-    this.view.dispatch({ effects });
+  setAside() {
+    const { view } = this;
+    const { scrollTop, scrollLeft } = view.scrollDOM;
+    const kept = { view, kind: this.kind, wrap: this.wrap, spellCheck: this.spellCheck, scroll: view.scrollSnapshot(), scrollTop, scrollLeft };
+    // Blurred first, so that its caret stops blinking; off the page, it no longer measures itself.
+    if (view.hasFocus) view.contentDOM.blur();
+    view.dom.remove();
+    this.view = null;
+    return kept;
+  }
+
+  /** A new document off the page, for `show`; `state` comes from `createState`. */
+  keep(state, kind = 'plain') {
+    return { view: new EditorView({ state }), kind, wrap: this.wrap, spellCheck: this.spellCheck, scroll: null, scrollTop: 0, scrollLeft: 0 };
+  }
+
+  /**
+   * Shows a document set aside or kept, with the settings that changed meanwhile; the one in
+   * front, unless set aside, is closed.
+   */
+  show(kept) {
+    this.view?.destroy();
+    const { view } = kept;
+    this.view = view;
+    this.kind = kept.kind;
+    this.parent.append(view.dom);
+    // A view put back on the page starts at the top; where it was is set before anything is painted.
+    view.scrollDOM.scrollTop = kept.scrollTop;
+    view.scrollDOM.scrollLeft = kept.scrollLeft;
+    const effects = [];
+    if (kept.wrap !== this.wrap) effects.push(wrapping.reconfigure(wrappingFor(this.wrap)));
+    if (kept.spellCheck !== this.spellCheck) effects.push(spelling.reconfigure(spellingFor(this.spellCheck, kept.kind)));
+    // Line heights may have changed with the wrapping or the font meanwhile: the same line stays on top.
+    if (kept.scroll) effects.push(kept.scroll);
+    view.dispatch({ effects });
+  }
+
+  /** Closes a document set aside or kept without showing it. */
+  discard(kept) {
+    kept.view.destroy();
   }
 
   /** While the rest of a file arrives, the text can be read, selected and copied, not changed. */

@@ -1,7 +1,7 @@
 // The documents of a window in the order their tabs show them, and which one is
 // in front. No DOM and no editor here: each entry is a plain tab object that
-// whoever shows it fills in (its document model, the editor state kept while it
-// is in the background, its scroll position).
+// whoever shows it fills in (its document model, and what the editor keeps of it
+// while it is in the background).
 import { undoDepth } from '@codemirror/commands';
 
 export class TabList {
@@ -13,7 +13,7 @@ export class TabList {
 
   /** A new tab holding `model`, placed right after the one in front (or last); it is not shown yet. */
   add(model) {
-    const tab = { id: this.nextId++, model, state: null, scroll: null, kind: 'plain' };
+    const tab = { id: this.nextId++, model, kept: null };
     const at = this.active ? this.tabs.indexOf(this.active) + 1 : this.tabs.length;
     this.tabs.splice(at, 0, tab);
     return tab;

@@ -19,7 +19,8 @@ export class TabBar {
     this.element = element;
     this.notepad = notepad;
     this.actions = actions;
-    this.shown = '';
+    // Each tab's element by id, with the face it shows.
+    this.drawn = new Map();
     element.addEventListener('click', (event) => {
       const tab = this.tabAt(event.target);
       if (!tab) return;
@@ -69,16 +70,34 @@ export class TabBar {
     }
   }
 
-  /** Draws the tabs again when something they show changed. */
+  /**
+   * Draws again the tabs whose face changed; the others keep their elements, so that
+   * switching tabs redraws two of them, not the whole bar.
+   */
   render() {
     const active = this.notepad.tab;
-    const faces = [...this.notepad.tabs].map((tab) => ({ id: tab.id, active: tab === active, ...tabFace(tab.model) }));
-    const key = JSON.stringify(faces);
-    if (key !== this.shown) {
-      this.shown = key;
-      this.element.replaceChildren(...faces.map((face) => this.tabElement(face)));
-      this.element.querySelector('[aria-selected=true]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const tabs = [...this.notepad.tabs];
+    const sameTabs = tabs.length === this.drawn.size && tabs.every((tab) => this.drawn.has(tab.id));
+    const drawn = new Map();
+    let redrawn = false;
+    for (const tab of tabs) {
+      const face = { id: tab.id, active: tab === active, ...tabFace(tab.model) };
+      const key = JSON.stringify(face);
+      const before = this.drawn.get(tab.id);
+      let element = before?.element;
+      if (before?.key !== key) {
+        element = this.tabElement(face);
+        before?.element.replaceWith(element);
+        redrawn = true;
+      }
+      drawn.set(tab.id, { key, element });
     }
+    this.drawn = drawn;
+    const elements = [...drawn.values()].map(({ element }) => element);
+    if (!sameTabs || elements.some((element, index) => element !== this.element.children[index])) {
+      this.element.replaceChildren(...elements);
+    }
+    if (redrawn) this.element.querySelector('[aria-selected=true]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     if (this.focusAfter !== undefined) {
       this.element.querySelector(`[data-tab="${this.focusAfter}"]`)?.focus();
       this.focusAfter = undefined;
