@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,17 +28,6 @@ Json unencodable_json(const Unencodable& unencodable) {
     Json answer = Json::object();
     answer["unencodable"] = std::move(where);
     return answer;
-}
-
-// The line breaks of a text as the editor splits it: CR LF, CR and LF alike. In UTF-16 the
-// same bytes may stand inside other characters: then it is an estimate, on the high side.
-std::size_t line_breaks(std::string_view bytes) {
-    const auto line_feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    std::size_t lone_returns = 0;
-    for (auto at = bytes.find('\r'); at != std::string_view::npos; at = bytes.find('\r', at + 1)) {
-        if (at + 1 == bytes.size() || bytes[at + 1] != '\n') ++lone_returns;
-    }
-    return line_feeds + lone_returns;
 }
 
 // A count as the messages write it: digits in groups of three ("12 345 678").

@@ -43,6 +43,42 @@ TEST(LossyText, ReplacesEachMaximalInvalidPartWithOneReplacementCharacter) {
     }
 }
 
+TEST(LineBreaks, CountsEachSeparatorOnceWhereverItFallsInTheText) {
+    // The count goes by blocks of 64 bytes: separators are put on each side of a block's edge.
+    const auto at = [](std::size_t offset, std::string_view separator) {
+        return std::string(offset, 'a') + std::string(separator) + "z";
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"no separator", std::string(200, 'a'), 0},
+        {"LF, CR LF, CR", "a\nb\r\nc\rd", 3},
+        {"CR at the very end", "a\r", 1},
+        {"CR LF at the very end", std::string(64, 'a') + "\r\n", 1},
+        {"CR CR LF LF", "\r\r\n\n", 3},
+        {"CR LF across the first block's edge", at(63, "\r\n"), 1},
+        {"CR LF across a later block's edge", at(127, "\r\n"), 1},
+        {"CR as the last byte of a block", at(63, "\r"), 1},
+        {"LF as the first byte of a block", at(64, "\n"), 1},
+        {"CR as the block's last byte and the text's", std::string(64, 'a') + "\r", 1},
+        {"accented text", "\xC3\xA9t\xC3\xA9\r\n\xC3\xA0 \xC3\xA9t\xC3\xA9\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(line_breaks(c.text), c.expected);
+    }
+    // Many full blocks, with each kind of separator at every offset from a block's edge.
+    std::string lines;
+    for (int line = 0; line < 10'000; ++line) {
+        lines += line % 3 == 0 ? "\r\n" : line % 3 == 1 ? "\n" : "\r";
+    }
+    EXPECT_EQ(line_breaks(lines), 10'000u);
+}
+
 TEST(OsErrorText, IsTheSystemsMessageAndTheCode) {
     EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
     EXPECT_EQ(os_error_text(ENOSPC), "No space left on device (os error 28)");

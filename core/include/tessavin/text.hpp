@@ -13,6 +13,11 @@ bool is_utf8(std::string_view bytes);
 // How many bytes at the start of `bytes` are valid UTF-8: where the first invalid byte is.
 std::size_t valid_utf8_prefix(std::string_view bytes);
 
+// The line breaks of a text as the editor splits it: CR LF, CR and LF alike (at memory speed).
+// In UTF-16 the same bytes may stand inside other characters: then it is an estimate, on the
+// high side.
+std::size_t line_breaks(std::string_view bytes);
+
 // Path bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
 std::string lossy_text(std::string_view bytes);
 
