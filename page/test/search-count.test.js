@@ -3,7 +3,14 @@ import assert from 'node:assert/strict';
 import { EditorState, Text } from '@codemirror/state';
 import { history, undo, undoDepth } from '@codemirror/commands';
 import { SearchQuery } from '@codemirror/search';
-import { allMatchStarts, countText, linePattern, matchNumber, replaceAllChanges } from '../src/editor/search-count.js';
+import {
+  allMatchStarts,
+  countText,
+  linePattern,
+  matchNumber,
+  replaceAllChanges,
+  replaceAllTransaction,
+} from '../src/editor/search-count.js';
 
 const doc = Text.of([
   'Le journal: erreur, Erreur, ERREUR; erreurs.',
@@ -94,11 +101,33 @@ test('replacing all matches of a plain query is one undo step and skips matches 
   }
   assert.deepEqual(changes.map(({ from, to }) => [from, to]), replacedByCodeMirror);
   assert.ok(changes.every(({ insert }) => insert.toString() === '[\t]'));
-  state = state.update({ changes, userEvent: 'input.replace.all' }).state;
+  state = replaceAllTransaction(state, changes).state;
   // The replacement's escapes are read as in CodeMirror's panel: "\\t" is a tab.
   assert.ok(!state.doc.toString().includes('erreur') && state.doc.toString().includes('élèv[\t]'));
   assert.equal(undoDepth(state), 1);
   undo({ state, dispatch: (transaction) => (state = transaction.state) });
   assert.equal(state.doc.toString(), doc.toString());
   assert.equal(replaceAllChanges(doc, new SearchQuery({ search: 'e(r)', regexp: true, replace: '$1' })), null);
+});
+
+test('the document a replace-all builds from the lines is the one CodeMirror would make', () => {
+  // Matches at a line's start and end, several in a line, in the first and last lines, beside
+  // empty lines; replacements of no text, of a line end, of several lines.
+  const text = Text.of(['ab ab', '', 'b', 'xab', 'ba', '', 'ab']);
+  const cases = [
+    ['ab', 'Z'],
+    ['ab', ''],
+    ['b', '\\n'],
+    ['a', '1\\n2\\n3'],
+    ['ab', '\\n\\n'],
+    ['x', 'y'],
+  ];
+  for (const [search, replace] of cases) {
+    const state = EditorState.create({ doc: text });
+    const changes = replaceAllChanges(state.doc, new SearchQuery({ search, replace }));
+    const transaction = replaceAllTransaction(state, changes);
+    // Set before anything asks for it: CodeMirror does not apply the changes itself.
+    assert.notEqual(transaction._doc, null, `${search} → ${replace}`);
+    assert.deepEqual(transaction.state.doc.toJSON(), state.update({ changes }).state.doc.toJSON(), `${search} → ${replace}`);
+  }
 });

@@ -181,6 +181,59 @@ export function replaceAllChanges(doc, spec) {
   return changes;
 }
 
+/**
+ * The document that `changes` (from `replaceAllChanges`: each within one line, all inserting
+ * the same text) make of `doc`, built in one go from its lines; null if a change crosses a line.
+ */
+function replacedDoc(doc, changes) {
+  const insert = changes[0].insert.toJSON();
+  const lines = [];
+  let next = 0;
+  let lineStart = 0;
+  for (const text of doc.iterLines()) {
+    const lineEnd = lineStart + text.length;
+    if (next < changes.length && changes[next].from <= lineEnd) {
+      let piece = '';
+      let at = 0;
+      for (; next < changes.length && changes[next].from <= lineEnd; next++) {
+        const { from, to } = changes[next];
+        if (to > lineEnd) return null;
+        piece += text.slice(at, from - lineStart) + insert[0];
+        if (insert.length > 1) {
+          lines.push(piece, ...insert.slice(1, -1));
+          piece = insert[insert.length - 1];
+        }
+        at = to - lineStart;
+      }
+      lines.push(piece + text.slice(at));
+    } else {
+      lines.push(text);
+    }
+    lineStart = lineEnd + 1;
+  }
+  return Text.of(lines);
+}
+
+/** The one transaction that makes `changes` (from `replaceAllChanges`, at least one). */
+export function replaceAllTransaction(state, changes) {
+  const transaction = state.update({
+    changes,
+    effects: EditorView.announce.of(`${state.phrase('replaced $ matches', changes.length)}.`),
+    userEvent: 'input.replace.all',
+  });
+  // CodeMirror makes the new document when it is first asked for, applying the changes to the
+  // old tree one by one: for 100,000 changes in a 50 MB log loaded part after part (a lopsided
+  // tree), the new state took 0.9–3.9 s in the page's engine, against 0.4–1 s with the text
+  // built again from its lines. This sets the transaction's new document (a private field,
+  // still empty unless an extension asked for it already) to the one built here: the same text,
+  // checked by its length; the tests check that the field is still there.
+  if (transaction._doc === null) {
+    const built = replacedDoc(state.doc, changes);
+    if (built?.length === transaction.changes.newLength) transaction._doc = built;
+  }
+  return transaction;
+}
+
 /** All match starts at once (tests and small documents). */
 export function allMatchStarts(doc, spec) {
   const scan = matchStarts(doc, spec);
@@ -214,16 +267,9 @@ export function countText(current, total) {
  */
 function replaceAllQuickly(view) {
   if (view.state.readOnly) return false;
-  const spec = getSearchQuery(view.state);
-  const changes = replaceAllChanges(view.state.doc, spec);
+  const changes = replaceAllChanges(view.state.doc, getSearchQuery(view.state));
   if (changes === null) return false;
-  if (changes.length > 0) {
-    view.dispatch({
-      changes,
-      effects: EditorView.announce.of(`${view.state.phrase('replaced $ matches', changes.length)}.`),
-      userEvent: 'input.replace.all',
-    });
-  }
+  if (changes.length > 0) view.dispatch(replaceAllTransaction(view.state, changes));
   return true;
 }
 
