@@ -124,9 +124,9 @@ export class Editor {
     return kept;
   }
 
-  /** A new document off the page, for `show`; `state` comes from `createState`. */
-  keep(state, kind = 'plain') {
-    return { view: new EditorView({ state }), kind, wrap: this.wrap, spellCheck: this.spellCheck, scroll: null, scrollTop: 0, scrollLeft: 0 };
+  /** A new empty document off the page, for `show`; `state` comes from `createState`. */
+  keep(state) {
+    return { view: new EditorView({ state }), kind: 'plain', wrap: this.wrap, spellCheck: this.spellCheck, scroll: null, scrollTop: 0, scrollLeft: 0 };
   }
 
   /**

@@ -77,7 +77,6 @@ export class TabBar {
   render() {
     const active = this.notepad.tab;
     const tabs = [...this.notepad.tabs];
-    const sameTabs = tabs.length === this.drawn.size && tabs.every((tab) => this.drawn.has(tab.id));
     const drawn = new Map();
     let redrawn = false;
     for (const tab of tabs) {
@@ -94,7 +93,8 @@ export class TabBar {
     }
     this.drawn = drawn;
     const elements = [...drawn.values()].map(({ element }) => element);
-    if (!sameTabs || elements.some((element, index) => element !== this.element.children[index])) {
+    const { children } = this.element;
+    if (elements.length !== children.length || elements.some((element, index) => element !== children[index])) {
       this.element.replaceChildren(...elements);
     }
     if (redrawn) this.element.querySelector('[aria-selected=true]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
