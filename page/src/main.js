@@ -5,6 +5,7 @@ import { newSessionId } from './drafts/draft-keeper.js';
 import { DraftOffers } from './drafts/draft-offers.js';
 import { IndexedDbDraftStore, MemoryDraftStore } from './drafts/draft-store.js';
 import { TabDrafts } from './drafts/tab-drafts.js';
+import { blinkFieldCarets } from './editor/caret-blink.js';
 import { Editor } from './editor/create-editor.js';
 import { DiskWatch } from './files/disk-watch.js';
 import { TextEncodings } from './files/encodings.js';
@@ -35,6 +36,7 @@ async function start() {
     installFakeShell();
   }
 
+  blinkFieldCarets(document);
   const notices = new Notices(document.getElementById('notices'));
   const statusBar = new StatusBar(document.getElementById('statusbar'));
   const dialog = document.getElementById('choice-dialog');

@@ -29,9 +29,23 @@ bool has_render_node() {
     return false;
 }
 
+// The page draws its own caret and blinks it for a while after each key or click; the engine's
+// caret under it is hidden, yet each blink of that one repaints the page, twice a second for as
+// long as the text has focus (0.4-0.6 % of a core without a GPU, most of what the program used
+// at rest). The engine blinks its caret at GTK's pace, so the program slows GTK's pace down to
+// once a day. Turning the blink off in GTK instead makes the engine repaint the caret at every
+// frame. The page blinks its text fields' carets itself; a native dialog's field shows it steadily.
+// Under WebDriver the pace stays GTK's: a screenshot waits for the engine's next paint, which a
+// page at rest then never makes.
+constexpr gint kEngineCaretBlinkMs = 24 * 60 * 60 * 1000;
+
 }  // namespace
 
 WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_automation) {
+    if (!controlled_by_automation) {
+        g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", kEngineCaretBlinkMs,
+                     nullptr);
+    }
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                        "is-controlled-by-automation",
                                                        controlled_by_automation, nullptr));

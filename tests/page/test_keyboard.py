@@ -3,6 +3,7 @@ letter, arrows, Enter, Escape), their width, search and replace, going to a line
 question before the notepad becomes the default program for text files."""
 
 import configparser
+import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -176,6 +177,38 @@ def test_ctrl_h_starts_in_the_search_field_with_the_replace_field_shown(start_no
     next(button for button in driver.find_elements(By.CSS_SELECTOR, ".cm-search button")
          if button.text == "Tout remplacer").click()
     wait_for_lines(driver, ["1 deux 1"])
+
+
+# Whether each of the search panel's two fields has its caret in the blink's hidden half.
+CARETS_HIDDEN = """
+return [...document.querySelectorAll('.cm-search input[name=search], .cm-search input[name=replace]')]
+  .map((field) => field.classList.contains('caret-hidden'));
+"""
+
+
+def caret_states(driver, seconds: float) -> set[tuple[bool, bool]]:
+    """The (search, replace) hidden states seen over `seconds`."""
+    seen = set()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        seen.add(tuple(driver.execute_script(CARETS_HIDDEN)))
+        time.sleep(0.05)
+    return seen
+
+
+def test_the_focused_fields_caret_blinks_and_the_field_left_shows_none_hidden(start_notepad, files):
+    driver = start_with_text(start_notepad, files, "un deux un")
+    shortcut(driver, Keys.CONTROL, "h")
+    press(driver, "un")
+    assert caret_states(driver, 2.0) == {(False, False), (True, False)}
+    # Left in its hidden half or not, the search field's caret is not kept hidden.
+    for _ in range(10):
+        press(driver, Keys.TAB)
+        if focused(driver) == "replace":
+            break
+    assert caret_states(driver, 2.0) == {(False, False), (False, True)}
+    click_editor(driver)
+    assert caret_states(driver, 1.5) == {(False, False)}
 
 
 def test_go_to_line_says_when_the_text_is_not_a_line_number(start_notepad, files):

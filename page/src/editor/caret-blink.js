@@ -3,7 +3,8 @@
 // 1.2 s a blink, gtk-cursor-blink-timeout of 10 s). The blink is a timer that shows and hides
 // the caret, not CodeMirror's CSS animation: the engine paints an animated page sixty frames a
 // second for as long as the window has focus (5 % of a core without a GPU), a timer's change
-// twice a blink.
+// twice a blink. The engine's own caret blinks only once a day here (the shell sets so), so the
+// page's text fields blink the same way, by their caret's colour.
 import { ViewPlugin } from '@codemirror/view';
 
 /** How long (ms) the caret blinks after the last edit, selection change, key, click or focus change. */
@@ -74,3 +75,28 @@ export const caretBlink = ViewPlugin.fromClass(
     },
   },
 );
+
+/** The class that hides a text field's caret in the blink's hidden half (styles.css). */
+export const FIELD_HIDDEN_CLASS = 'caret-hidden';
+
+const isTextField = (element) => element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement;
+
+/** Makes the caret of the page's focused text field blink as the text's does. */
+export function blinkFieldCarets(document) {
+  let field = null;
+  const blink = new CaretBlink((visible) => field?.classList.toggle(FIELD_HIDDEN_CLASS, !visible));
+  const wake = () => {
+    const focused = document.activeElement;
+    if (focused !== field) {
+      blink.stop();
+      field = isTextField(focused) ? focused : null;
+    }
+    blink.wake(field !== null && document.hasFocus());
+  };
+  for (const type of ['focusin', 'focusout', 'keydown', 'mousedown', 'input']) {
+    document.addEventListener(type, wake, true);
+  }
+  // The window losing or getting back the keyboard.
+  document.defaultView.addEventListener('blur', wake);
+  document.defaultView.addEventListener('focus', wake);
+}
