@@ -79,7 +79,11 @@ export const caretBlink = ViewPlugin.fromClass(
 /** The class that hides a text field's caret in the blink's hidden half (styles.css). */
 export const FIELD_HIDDEN_CLASS = 'caret-hidden';
 
-const isTextField = (element) => element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement;
+/** The kinds of input that show a caret (a check box, say, has none). */
+const TYPED_INPUTS = new Set(['text', 'search', 'number', 'url', 'email', 'tel', 'password']);
+
+const isTextField = (element) =>
+  element instanceof HTMLTextAreaElement || (element instanceof HTMLInputElement && TYPED_INPUTS.has(element.type));
 
 /** Makes the caret of the page's focused text field blink as the text's does. */
 export function blinkFieldCarets(document) {
