@@ -58,6 +58,21 @@ std::optional<std::string> Call::take_optional_string(std::string_view key,
     return std::move(member->get_ref<std::string&>());
 }
 
+std::vector<std::string> Call::take_strings(std::string_view key, std::string_view expected) {
+    const auto member = args.find(key);
+    if (member == args.end()) {
+        reject_argument(key, "command " + name + " missing required key " + std::string(key));
+    }
+    if (!member->is_array()) reject_type(key, *member, expected);
+    std::vector<std::string> strings;
+    strings.reserve(member->size());
+    for (auto& item : *member) {
+        if (!item.is_string()) reject_type(key, item, expected);
+        strings.push_back(std::move(item.get_ref<std::string&>()));
+    }
+    return strings;
+}
+
 std::optional<bool> Call::optional_bool(std::string_view key) {
     const auto member = args.find(key);
     if (member == args.end() || member->is_null()) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "tessavin/commands.hpp"
 #include "tessavin/dialogs.hpp"
 #include "tessavin/encodings.hpp"
+#include "tessavin/window_locks.hpp"
 
 namespace tessavin {
 namespace {
@@ -76,6 +77,15 @@ constexpr CommandRow kOwnCommands[] = {
      }},
     {"file_stamp", Runs::Now,
      [](Call& call, const CommandContext&) { call.respond(file_stamp(call.take_string("path"))); }},
+    {"hold_window", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         call.respond(context.windows.hold(call.take_string("window", "a window id")));
+     }},
+    {"held_windows", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         const auto ids = call.take_strings("windows", "a list of window ids");
+         call.respond(Outcome::success(context.windows.held(ids)));
+     }},
     {"associate_files", Runs::Now,
      [](Call& call, const CommandContext&) {
          call.respond(associate_files(AssociationInputs::from_process()));

@@ -17,6 +17,7 @@ import { RecentFiles } from './files/recent-files.js';
 import { Notepad } from './notepad.js';
 import { OperationLock } from './operation-lock.js';
 import { printDocument } from './printing.js';
+import { OpenWindows } from './session/open-windows.js';
 import { SessionRestore } from './session/session-restore.js';
 import { WindowSession } from './session/window-session.js';
 import { hasShell, invoke, messageOf } from './shell.js';
@@ -48,8 +49,11 @@ async function start() {
     notices.error(`Le brouillon de secours n'a pas pu être conservé : ${messageOf(error)}`);
   };
   const store = globalThis.indexedDB ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange) : new MemoryDraftStore();
-  // This window: its tabs' drafts and its session are named after it.
+  // This window: its tabs' drafts and its session are named after it, and it is known to be open
+  // under that name before anything is written under it.
   const windowId = newSessionId();
+  const windows = new OpenWindows();
+  await windows.hold(windowId).catch((error) => notices.error(messageOf(error)));
 
   let notepad = null;
   const settings = new ViewSettings(localStorage, () => {
@@ -64,8 +68,8 @@ async function start() {
   });
   const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar });
   notepad = new Notepad({ editor, view });
-  const drafts = new TabDrafts({ store, notepad, windowId, onError: onDraftError });
-  const session = new WindowSession({ store, windowId, notepad, drafts, onError: onDraftError });
+  const drafts = new TabDrafts({ store, notepad, windowId, windows, onError: onDraftError });
+  const session = new WindowSession({ store, windowId, windows, notepad, drafts, onError: onDraftError });
   // The page's state for whoever drives it: an operation under way refuses another one.
   const lock = new OperationLock({ notices, statusBar, onChange: (busy) => (document.body.dataset.busy = String(busy)) });
   const recent = new RecentFiles(localStorage);
@@ -199,8 +203,7 @@ async function start() {
 
   editor.focus();
   // Without a launch file, the tabs of the window closed last come back. Drafts left are offered
-  // after that; finding out which windows are gone may take a few seconds more, and start-up
-  // does not wait for it.
+  // after that; start-up does not wait for either.
   const launch = files.openLaunchFile();
   // Timing tools find the last session back (all its files whole, the front tab editable) by its mark.
   const restored = launch.then(() =>

@@ -4,10 +4,13 @@ import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { ChangeSet, EditorState, Text } from '@codemirror/state';
 import { DocumentModel } from '../src/document/document-model.js';
 import { fileFormatField, setFileFormat } from '../src/editor/file-format-field.js';
-import { ALIVE_FOR, DraftKeeper, HEARTBEAT, WRITE_PAUSE, WRITE_WAIT } from '../src/drafts/draft-keeper.js';
+import { DraftKeeper, WRITE_PAUSE, WRITE_WAIT } from '../src/drafts/draft-keeper.js';
 import { CHUNK_LENGTH, EDITS_LIMIT, editsListing, editsOn, editsRecord, keepsEdits, rechunk, restoredFormat, textOf } from '../src/drafts/draft-records.js';
 import { IndexedDbDraftStore, MemoryDraftStore } from '../src/drafts/draft-store.js';
+import { TabDrafts } from '../src/drafts/tab-drafts.js';
 import { decodeFileText } from '../src/text-format.js';
+import { notepadWithStandIn } from './editor-stand-in.js';
+import { openWindows } from './open-windows-stand-in.js';
 
 const STAMP = { size: 10, modified: '1700000000000000000', changed: '1700000000000000000', inode: '42', device: '2049' };
 
@@ -49,9 +52,8 @@ for (const { name, create } of STORES) {
       await store.write({ id: 'a', updatedAt: 4 }, { put: [{ number: 3, text: 'neuf' }], drop: 'all' });
       assert.deepEqual(await store.chunks('a', [1, 2, 3]), [undefined, undefined, 'neuf']);
 
-      const { drafts, alive } = await store.list();
+      const { drafts } = await store.list();
       assert.deepEqual(drafts.map((draft) => [draft.id, draft.updatedAt]).sort(), [['a', 4], ['b', 2]]);
-      assert.deepEqual([...alive].sort(), [['a', 4], ['b', 2]]);
 
       await store.delete('a');
       await store.delete('missing');
@@ -60,22 +62,13 @@ for (const { name, create } of STORES) {
       assert.deepEqual(await store.chunks('b', [0]), ['autre'], "another session's chunks stay");
     });
 
-    test('a window record is put with its heartbeat, listed, and taken out by one taker only', async () => {
+    test('a window record is put, listed, and taken out by one taker only', async () => {
       const store = create();
-      await store.putWindow({ id: 'w', tabs: [{ path: '/a' }], active: 0, updatedAt: 3 }, 7);
-      const { windows, alive } = await store.listWindows();
-      assert.deepEqual([windows.map((record) => record.id), alive.get('w')], [['w'], 7]);
+      await store.putWindow({ id: 'w', tabs: [{ path: '/a' }], active: 0, updatedAt: 3 });
+      assert.deepEqual((await store.listWindows()).windows.map((record) => record.id), ['w']);
       const [first, second] = await Promise.all([store.takeWindow('w'), store.takeWindow('w')]);
       assert.deepEqual([first?.tabs, second], [[{ path: '/a' }], null]);
-      assert.deepEqual([(await store.listWindows()).windows, (await store.listWindows()).alive.has('w')], [[], false]);
-    });
-
-    test('a heartbeat marks the session alive and tells whether its record is still there', async () => {
-      const store = create();
-      assert.equal(await store.heartbeat('a', 5), false);
-      await store.write({ id: 'a', updatedAt: 6 });
-      assert.equal(await store.heartbeat('a', 9), true);
-      assert.equal((await store.list()).alive.get('a'), 9);
+      assert.deepEqual((await store.listWindows()).windows, []);
     });
   });
 }
@@ -107,7 +100,7 @@ describe('IndexedDB drafts across page loads', () => {
     assert.deepEqual((await store.list()).drafts.map((draft) => draft.id), ['a'], 'a refused transaction changed nothing');
   });
 
-  test('drafts written before the chunks and heartbeats existed are still offered and read', async () => {
+  test('drafts written before the chunks and tabs existed are still offered and read', async () => {
     const factory = new IDBFactory();
     await new Promise((resolve, reject) => {
       const request = factory.open('tessavin-notepad', 1);
@@ -118,10 +111,11 @@ describe('IndexedDB drafts across page loads', () => {
       };
       request.onerror = () => reject(request.error);
     });
-    const keeper = new DraftKeeper({ store: new IndexedDbDraftStore(factory, IDBKeyRange), sessionId: 'me' });
-    const [draft] = await keeper.others();
+    const { notepad } = notepadWithStandIn();
+    const drafts = new TabDrafts({ store: new IndexedDbDraftStore(factory, IDBKeyRange), notepad, windowId: 'me-1', windows: openWindows('me-1') });
+    const [draft] = await drafts.others();
     assert.equal(draft.id, 'v1');
-    assert.equal(await keeper.textOf(draft), 'ancien texte');
+    assert.equal(await drafts.textOf(draft), 'ancien texte');
   });
 });
 
@@ -285,27 +279,6 @@ function virtualTime() {
   };
 }
 
-/** The timers of a program that can be killed: they stop with it. */
-function killable(time) {
-  const ids = new Set();
-  return {
-    now: time.now,
-    setTimeout(run, delay) {
-      const id = time.setTimeout(() => ids.delete(id) && run(), delay);
-      ids.add(id);
-      return id;
-    },
-    clearTimeout(id) {
-      ids.delete(id);
-      time.clearTimeout(id);
-    },
-    kill() {
-      for (const id of ids) time.clearTimeout(id);
-      ids.clear();
-    },
-  };
-}
-
 function keeper({ store = new MemoryDraftStore(), sessionId = 'me', time = virtualTime(), onError } = {}) {
   const writes = [];
   const write = store.write.bind(store);
@@ -403,52 +376,6 @@ describe('draft keeper', () => {
     await time.advance(60_000);
     await drafts.flush();
     assert.deepEqual((await store.list()).drafts, []);
-  });
-
-  test("drafts of sessions that are gone are offered newest first; another window's draft is left alone", async () => {
-    const store = new MemoryDraftStore();
-    const time = virtualTime();
-    const { drafts: other } = keeper({ store, sessionId: 'other window', time });
-    const { drafts: mine } = keeper({ store, sessionId: 'me', time });
-    await time.advance(60_000);
-    await store.write({ id: 'old', updatedAt: 10 });
-    await store.write({ id: 'new', updatedAt: 20 });
-    const model = documentOf('', { path: null });
-    other.documentChanged(model, edit(model, { changes: { from: 0, insert: 'ouvert ailleurs' } }));
-    mine.documentChanged(documentOf('', { path: null }), null);
-    await time.advance(WRITE_WAIT);
-
-    const offered = mine.others();
-    await time.advance(ALIVE_FOR + HEARTBEAT);
-    assert.deepEqual((await offered).map((draft) => draft.id), ['new', 'old']);
-  });
-
-  test('a draft whose session ended just before is offered once it stays silent', async () => {
-    const store = new MemoryDraftStore();
-    const time = virtualTime();
-    const program = killable(time);
-    const { drafts: ended } = keeper({ store, sessionId: 'ended', time: program });
-    const model = documentOf('', { path: null });
-    ended.documentChanged(model, edit(model, { changes: { from: 0, insert: 'tapé avant la fin' } }));
-    await time.advance(WRITE_WAIT);
-    program.kill();
-    const { drafts: mine } = keeper({ store, time });
-    let offered = null;
-    mine.others().then((drafts) => (offered = drafts));
-    await time.advance(ALIVE_FOR - WRITE_WAIT - 1);
-    assert.equal(offered, null, 'it might still be alive');
-    await time.advance(WRITE_WAIT + 2);
-    assert.deepEqual(offered.map((draft) => draft.id), ['ended']);
-  });
-
-  test('a draft removed by another window is written again whole', async () => {
-    const { store, time, drafts } = keeper();
-    const model = documentOf('', { path: null });
-    drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'y'.repeat(2 * CHUNK_LENGTH) } }));
-    await time.advance(WRITE_WAIT);
-    await store.delete('me');
-    await time.advance(HEARTBEAT + WRITE_WAIT);
-    assert.equal(await storedText(drafts), model.state.doc.toString());
   });
 
   test('a failing store is reported and the next write starts afresh', async () => {

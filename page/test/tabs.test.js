@@ -1,17 +1,18 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { undo } from '@codemirror/commands';
-import { ALIVE_FOR } from '../src/drafts/draft-keeper.js';
 import { DraftOffers } from '../src/drafts/draft-offers.js';
 import { MemoryDraftStore } from '../src/drafts/draft-store.js';
 import { TabDrafts } from '../src/drafts/tab-drafts.js';
 import { droppedPaths } from '../src/files/dropped-files.js';
 import { FileCommands } from '../src/files/file-commands.js';
+import { OpenWindows } from '../src/session/open-windows.js';
 import { SessionRestore } from '../src/session/session-restore.js';
 import { sessionToRestore, WindowSession } from '../src/session/window-session.js';
 import { TabList } from '../src/tabs/tab-list.js';
 import { tabFace } from '../src/ui/tab-bar.js';
 import { notepadWithStandIn } from './editor-stand-in.js';
+import { openWindows } from './open-windows-stand-in.js';
 
 // Timers that never fire by themselves: the tests run what they hold when they mean to.
 function heldTimers() {
@@ -142,7 +143,7 @@ describe('tab drafts', () => {
   test('each tab has its own draft, kept while another tab is edited and gone when its tab closes', async () => {
     const { notepad, editor } = notepadWithStandIn();
     const store = new MemoryDraftStore();
-    const drafts = new TabDrafts({ store, notepad, windowId: 'w', timers: heldTimers() });
+    const drafts = new TabDrafts({ store, notepad, windowId: 'w', windows: openWindows(), timers: heldTimers() });
     notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
     const first = notepad.tab;
     type(editor, 'premier');
@@ -156,7 +157,15 @@ describe('tab drafts', () => {
     await drafts.flush();
     await drafts.active.queue;
     assert.deepEqual(await stored(), ['w.2']);
-    assert.equal((await drafts.others()).length, 0, 'this window’s drafts are not offered to it');
+    assert.equal((await drafts.others()).length, 0, 'this window’s drafts are not offered to it, even unheld');
+  });
+
+  test('the drafts offered are those of windows gone, newest first; an open window’s are left alone', async () => {
+    const { notepad } = notepadWithStandIn();
+    const store = new MemoryDraftStore();
+    const drafts = new TabDrafts({ store, notepad, windowId: 'me', windows: openWindows('me', 'open'), timers: heldTimers() });
+    for (const [id, updatedAt] of [['gone.1', 10], ['gone.2', 30], ['open.1', 40], ['me.1', 50], ['older', 20]]) await store.write({ id, updatedAt });
+    assert.deepEqual((await drafts.others()).map((draft) => draft.id), ['gone.2', 'older', 'gone.1']);
   });
 });
 
@@ -165,25 +174,33 @@ describe('sessions', () => {
   const record = (id, updatedAt, tabs = [{ path: `/d/${id}.txt`, modified: false }]) => ({ id, updatedAt, active: 0, tabs });
 
   test('the session to bring back is the newest of the windows gone, not this one, and not an empty one', () => {
-    const dead = NOW - ALIVE_FOR;
     const cases = [
-      ['nothing stored', [], [], null, 0],
-      ['the newest gone', [record('a', 10), record('b', 30), record('c', 20)], [['a', dead], ['b', dead - 1]], 'b', 0],
-      ['never heard of counts as gone', [record('a', 10)], [], 'a', 0],
-      ['not this window', [record('me', 50), record('a', 10)], [], 'a', 0],
-      ['an open window is left alone, once waited for', [record('open', 50), record('a', 10)], [['open', NOW - 1000]], 'a', ALIVE_FOR - 1000],
-      ['a window whose tab’s draft is heard of is open', [record('open', 50, [{ path: '/d/a.txt', draft: 'open.1' }]), record('a', 10)],
-        [['open', dead], ['open.1', NOW - 1000]], 'a', ALIVE_FOR - 1000],
-      ['an older open window is not waited for', [record('open', 5), record('a', 10)], [['open', NOW - 1000]], 'a', 0],
-      ['nothing worth bringing back', [record('a', 10, [{ path: null, modified: false }])], [], null, 0],
-      ['unsaved text is worth it', [record('a', 10, [{ path: null, modified: true }])], [], 'a', 0],
+      ['nothing stored', [], [], null],
+      ['the newest gone', [record('a', 10), record('b', 30), record('c', 20)], [], 'b'],
+      ['not this window', [record('me', 50), record('a', 10)], ['me'], 'a'],
+      ['not this window, even unheld', [record('me', 50), record('a', 10)], [], 'a'],
+      ['an open window is left alone', [record('open', 50), record('a', 10)], ['open'], 'a'],
+      ['a window closed is gone though its process is still ending', [{ ...record('open', 50), closed: true }, record('a', 10)], ['open'], 'open'],
+      ['nothing worth bringing back', [record('a', 10, [{ path: null, modified: false }])], [], null],
+      ['unsaved text is worth it', [record('a', 10, [{ path: null, modified: true }])], [], 'a'],
     ];
-    for (const [name, windows, alive, chosen, wait] of cases) {
-      const answer = sessionToRestore(windows, new Map(alive), 'me', NOW);
-      assert.deepEqual([answer.chosen?.id ?? null, answer.wait], [chosen, wait], name);
+    for (const [name, windows, open, chosen] of cases) {
+      assert.equal(sessionToRestore(windows, new Set(open), 'me').chosen?.id ?? null, chosen, name);
     }
-    const { empty } = sessionToRestore([record('a', 10, [{ path: null, modified: false }]), record('b', 20)], new Map(), 'me', NOW);
+    const { empty } = sessionToRestore([record('a', 10, [{ path: null, modified: false }]), record('b', 20), record('c', 5, [])], new Set(['c']), 'me');
     assert.deepEqual(empty.map((each) => each.id), ['a'], 'empty sessions of windows gone are cleared away');
+  });
+
+  test('which windows are open is asked of the program once per id; without it, none is', async () => {
+    const calls = [];
+    const call = async (name, args) => (calls.push([name, args]), name === 'held_windows' ? ['b-1'] : null);
+    const windows = new OpenWindows({ call, shell: () => true });
+    await windows.hold('me-1');
+    assert.deepEqual(await windows.which(['a-1', 'b-1', 'a-1']), new Set(['b-1']));
+    assert.deepEqual(calls, [['hold_window', { window: 'me-1' }], ['held_windows', { windows: ['a-1', 'b-1'] }]]);
+    const alone = new OpenWindows({ call: () => assert.fail('no program to call'), shell: () => false });
+    await alone.hold('me-1');
+    assert.deepEqual(await alone.which(['a-1']), new Set());
   });
 
   test('a window’s record follows its tabs and is taken back whole, by one window only', async () => {
@@ -191,16 +208,18 @@ describe('sessions', () => {
     let now = 1000;
     const clock = () => now;
     const { notepad, files } = notepadWithFiles(new Map([['/d/a.txt', 'a'], ['/d/b.txt', 'b']]));
-    const drafts = new TabDrafts({ store, notepad, windowId: 'old', timers: heldTimers() });
-    const session = new WindowSession({ store, windowId: 'old', notepad, drafts, timers: heldTimers(), now: clock });
+    const windows = openWindows('old');
+    const drafts = new TabDrafts({ store, notepad, windowId: 'old', windows, timers: heldTimers() });
+    const session = new WindowSession({ store, windowId: 'old', windows, notepad, drafts, now: clock });
     session.start();
     await files.openPath('/d/a.txt');
     await files.openPath('/d/b.txt');
     await files.openPath('/d/a.txt');
     await session.queue;
 
-    now += ALIVE_FOR;
-    const later = (id) => new WindowSession({ store, windowId: id, notepad: null, drafts: null, timers: heldTimers(), now: clock });
+    const later = (id) => new WindowSession({ store, windowId: id, windows, notepad: null, drafts: null, now: clock });
+    assert.equal(await later('new').takeLatest(), null, 'an open window keeps its session');
+    windows.open.delete('old');
     const taken = await later('new').takeLatest();
     assert.deepEqual(
       { ...taken, updatedAt: undefined },
@@ -221,13 +240,14 @@ describe('sessions', () => {
   test('a window closed from the menu is known as gone at once', async () => {
     const store = new MemoryDraftStore();
     const { notepad, files } = notepadWithFiles(new Map([['/d/a.txt', 'a']]));
-    const drafts = new TabDrafts({ store, notepad, windowId: 'old', timers: heldTimers() });
-    const session = new WindowSession({ store, windowId: 'old', notepad, drafts, timers: heldTimers(), now: () => 1000 });
+    const windows = openWindows('old');
+    const drafts = new TabDrafts({ store, notepad, windowId: 'old', windows, timers: heldTimers() });
+    const session = new WindowSession({ store, windowId: 'old', windows, notepad, drafts, now: () => 1000 });
     session.start();
     await files.openPath('/d/a.txt');
     await session.close();
-    const { windows, alive } = await store.listWindows();
-    assert.deepEqual(sessionToRestore(windows, alive, 'new', 1001).chosen?.id, 'old');
+    const later = new WindowSession({ store, windowId: 'new', windows, notepad: null, drafts: null });
+    assert.equal((await later.takeLatest())?.id, 'old', 'its process still ending');
   });
 });
 
@@ -240,19 +260,20 @@ test('a session comes back: files read again, unsaved text from drafts, a file g
     const store = new MemoryDraftStore();
     const { notepad, files, names } = notepadWithFiles(disk);
     const shown = [];
-    const drafts = new TabDrafts({ store, notepad, windowId: 'new', timers: heldTimers() });
+    const windows = openWindows('new');
+    const drafts = new TabDrafts({ store, notepad, windowId: 'new', windows, timers: heldTimers() });
     notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
     const notices = { show: ({ text }) => shown.push(text), error: (text) => shown.push(text) };
     const lock = { run: (work) => work(), runWhenFree: (work) => work() };
     const offers = new DraftOffers({ notepad, files, loader: files.loader, lock, drafts, notices });
-    const session = new WindowSession({ store, windowId: 'new', notepad, drafts, timers: heldTimers() });
+    const session = new WindowSession({ store, windowId: 'new', windows, notepad, drafts });
     const restore = new SessionRestore({ session, store, notepad, files, loader: files.loader, offers, lock, notices });
     const text = { kind: 'text', format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 13, updatedAt: 5 };
     await store.write({ ...text, id: 'old.2', name: 'b.txt', path: '/d/b.txt' }, { put: [{ number: 0, text: 'bêta modifiée' }] });
     await store.write({ ...text, id: 'old.4', name: 'c.txt', path: '/d/c.txt' }, { put: [{ number: 0, text: 'gamma perdue!' }] });
     const tab = (name, draft, modified = false) => ({ path: name && `/d/${name}`, name: name ?? 'Sans titre', draft, modified });
     const tabs = [tab('a.txt', 'old.1'), tab('b.txt', 'old.2', true), tab(null, 'old.3'), tab('c.txt', 'old.4', true), tab('d.txt', 'old.5')];
-    await store.putWindow({ id: 'old', tabs, active: 2, updatedAt: 5, closed: true }, 5);
+    await store.putWindow({ id: 'old', tabs, active: 2, updatedAt: 5, closed: true });
 
     await restore.restore();
     assert.deepEqual(names(), ['a.txt', '[b.txt]', 'c.txt', 'd.txt'], 'the tab in front, or the one before it');

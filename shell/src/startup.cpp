@@ -21,6 +21,7 @@
 #include "tessavin/app_state.hpp"
 #include "tessavin/config.hpp"
 #include "tessavin/own_commands.hpp"
+#include "tessavin/window_locks.hpp"
 #include "web_context.hpp"
 #include "window_closing.hpp"
 #include "worker_pool.hpp"
@@ -76,8 +77,11 @@ int run_shell(const ProgramArguments& program) {
     const auto permissions = PagePermissions::standard(config::editor_url());
     GtkFileDialogs dialogs(main_window);
     WorkerPool tasks;
+    // The page's sessions and drafts, in its storage, tell which window they belong to; the
+    // locks beside them tell which of those windows are open.
+    WindowLocks windows(path_from_utf8(page_storage_folder()) / "window-locks");
     CallTable calls(tasks);
-    add_own_commands(calls, {state, dialogs});
+    add_own_commands(calls, {state, dialogs, windows});
     add_services(calls, {main_window});  // dialog, opener, app, window
     add_file_watch(calls);
     add_printing(calls, main_window);

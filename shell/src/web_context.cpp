@@ -10,10 +10,10 @@ namespace {
 constexpr char kStorageFolder[] = "tessavin-notepad";
 
 GObjectPtr<WebKitWebsiteDataManager> persistent_storage() {
-    g_autofree char* data = g_build_filename(g_get_user_data_dir(), kStorageFolder, nullptr);
+    const auto data = page_storage_folder();
     g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), kStorageFolder, nullptr);
     return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
-        "base-data-directory", data, "base-cache-directory", cache, nullptr));
+        "base-data-directory", data.c_str(), "base-cache-directory", cache, nullptr));
 }
 
 void trust_editor_certificate(WebKitWebContext* context) {
@@ -35,6 +35,11 @@ void trust_editor_certificate(WebKitWebContext* context) {
 }
 
 }  // namespace
+
+std::string page_storage_folder() {
+    g_autofree char* data = g_build_filename(g_get_user_data_dir(), kStorageFolder, nullptr);
+    return data;
+}
 
 GObjectPtr<WebKitWebContext> create_web_context(const WebContextOptions& options) {
     const auto storage = persistent_storage();

@@ -13,6 +13,9 @@ struct WebContextOptions {
     bool automation = false;
 };
 
+// The folder of the pages' persistent storage, shared by every window of the user.
+std::string page_storage_folder();
+
 // The web context of the main window: persistent storage under the user's XDG data
 // and cache folders, the web process sandbox, the bridge extension, the application
 // origin and, in test builds, the one trusted certificate. Throws StartError.

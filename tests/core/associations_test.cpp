@@ -12,6 +12,7 @@
 #include "tessavin/dialogs.hpp"
 #include "tessavin/own_commands.hpp"
 #include "tessavin/text.hpp"
+#include "tessavin/window_locks.hpp"
 #include "test_support.hpp"
 
 namespace tessavin {
@@ -356,8 +357,9 @@ TEST_F(AssociateFiles, IgnoresThePagesArgumentsWhenDispatched) {
         void spawn(std::function<void()>) override {}
     } tasks;
     AppState state{std::nullopt};
+    WindowLocks windows{path_from_utf8(home_) / "windows"};
     CallTable table(tasks);
-    add_own_commands(table, {state, dialogs});
+    add_own_commands(table, {state, dialogs, windows});
     std::vector<Outcome> answers;
     table.route({"associate_files", Json{{"app", "x"}, {"home", "/elsewhere"}},
                  Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })});

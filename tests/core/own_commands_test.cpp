@@ -9,6 +9,7 @@
 #include "tessavin/app_state.hpp"
 #include "tessavin/dialogs.hpp"
 #include "tessavin/task_runner.hpp"
+#include "tessavin/window_locks.hpp"
 #include "test_support.hpp"
 
 namespace tessavin {
@@ -116,8 +117,9 @@ class OwnCommands : public ::testing::Test {
     testing::ScratchFolder folder;
     AppState state{std::nullopt};
     FakeDialogs dialogs;
+    WindowLocks windows{path_from_utf8(folder.path("windows"))};
     QueuedTasks tasks;
-    CallTable table = own_commands(tasks, {state, dialogs});
+    CallTable table = own_commands(tasks, {state, dialogs, windows});
 };
 
 TEST_F(OwnCommands, HandsBackEveryNameThatIsNotExactlyACommand) {
@@ -218,6 +220,14 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
         {"save dialog in a folder given as a list", "pick_save_path_in",
          Json{{"folder", Json::array()}},
          mistyped("folder", "pick_save_path_in", "invalid type: array, expected a string or null")},
+        {"hold no window", "hold_window", Json::object(), missing("window", "hold_window")},
+        {"windows asked about as one string", "held_windows", Json{{"windows", "a-b"}},
+         mistyped("windows", "held_windows",
+                  "invalid type: string \"a-b\", expected a list of window ids")},
+        {"windows asked about with a number among them", "held_windows",
+         Json{{"windows", Json::array({"a-b", 3})}},
+         mistyped("windows", "held_windows",
+                  "invalid type: integer `3`, expected a list of window ids")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -226,6 +236,14 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
     EXPECT_FALSE(testing::exists_without_following(target)) << "no file created or truncated";
     EXPECT_EQ(dialogs.save_count, 0) << "no dialog shown";
     EXPECT_EQ(dialogs.open_count, 0) << "no dialog shown";
+}
+
+TEST_F(OwnCommands, HoldTheWindowAndTellWhichWindowsAreHeld) {
+    EXPECT_TRUE(Succeeds(answer("hold_window", Json{{"window", "me-1"}}), nullptr));
+    EXPECT_TRUE(Succeeds(answer("held_windows", Json{{"windows", {"gone-2", "me-1", "../me-1"}}}),
+                         Json::array({"me-1"})));
+    EXPECT_TRUE(FailsWith(answer("hold_window", Json{{"window", "../me-1"}}),
+                          "Fenêtre non signalée comme ouverte : identifiant de fenêtre invalide"));
 }
 
 TEST_F(OwnCommands, RunsTheFileCommandsWithTheirArguments) {
@@ -453,7 +471,7 @@ class ThrowingDialogs : public FileDialogs {
 
 TEST_F(OwnCommands, ADialogThatThrowsStillAnswersItsCall) {
     ThrowingDialogs throwing;
-    const CallTable with_throwing = own_commands(tasks, {state, throwing});
+    const CallTable with_throwing = own_commands(tasks, {state, throwing, windows});
     struct Case {
         const char* command;
         const char* message;

@@ -1,10 +1,15 @@
 """The bridge through the real program: the page scripts, the six commands and the shell's
 services, with their exact answers and rejections."""
 
+import fcntl
 import hashlib
+import os
 import re
+import signal
 
 import pytest
+
+from notepad_harness import PATIENCE, wait_for
 
 
 def test_the_start_page_leaves_no_entry_in_history(session, editor_url):
@@ -157,6 +162,31 @@ def test_associate_files_writes_the_desktop_entry(session, home):
     answer = session.invoke("associate_files", {"state": 1, "app": 2})
     assert isinstance(answer.get("ok"), str) and answer["ok"]
     assert (home / ".local/share/applications/tessavin-notepad.desktop").is_file()
+
+
+def test_a_window_held_is_known_open_until_its_program_ends(session, home):
+    assert session.invoke("hold_window", {"window": "first-1"}) == {"ok": None}
+    assert session.invoke("hold_window", {"window": "again-2"}) == {"ok": None}
+    assert session.invoke("hold_window", {"window": "../x-1"}) == {
+        "error": "Fenêtre non signalée comme ouverte : identifiant de fenêtre invalide"}
+    asked = ["first-1", "again-2", "never-3", "../again-2"]
+    assert session.invoke("held_windows", {"windows": asked}) == {"ok": ["again-2"]}
+
+    locks = home / ".local/share/tessavin-notepad/window-locks"
+    assert sorted(path.name for path in locks.iterdir()) == ["again-2.lock"]
+    with (locks / "again-2.lock").open() as lock:
+        def free() -> bool:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_SH | fcntl.LOCK_NB)
+            except BlockingIOError:
+                return False
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            return True
+
+        assert not free()
+        # The kernel lets go of the lock once the program's last thread has ended.
+        os.kill(session.program_pid, signal.SIGKILL)
+        wait_for(free, PATIENCE, "the lock to go with the program")
 
 
 def test_every_call_of_a_burst_gets_exactly_one_answer(session, tmp_path):

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessavin/outcome.hpp"
 #include "tessavin/responder.hpp"
@@ -29,6 +30,8 @@ struct Call {
     // A string member that may be absent or null.
     std::optional<std::string> take_optional_string(std::string_view key,
                                                     std::string_view expected = "a string");
+    // A required list of strings, moved out of the arguments.
+    std::vector<std::string> take_strings(std::string_view key, std::string_view expected);
     // A boolean member that may be absent or null.
     std::optional<bool> optional_bool(std::string_view key);
 

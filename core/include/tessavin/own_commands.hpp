@@ -6,11 +6,13 @@ namespace tessavin {
 
 class AppState;
 class FileDialogs;
+class WindowLocks;
 
 // Everything the own commands reach besides their page arguments.
 struct CommandContext {
     AppState& state;
     FileDialogs& dialogs;  // used from task threads only
+    WindowLocks& windows;
 };
 
 // Adds the own commands (open_from_arg, read_text_file, ...) to the call table.

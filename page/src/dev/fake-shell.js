@@ -93,6 +93,12 @@ export function installFakeShell() {
     file_stamp: ({ path }) => (files.has(path) ? { size: 0, modified: '0', changed: '0', inode: '1', device: '1' } : null),
     watch_file: () => new Promise(() => {}),
     unwatch_file: () => null,
+    // One page, one window: the only one open is this one.
+    hold_window({ window }) {
+      fake.window = window;
+      return null;
+    },
+    held_windows: ({ windows }) => windows.filter((id) => id === fake.window),
     associate_files: () =>
       'Associations créées : /home/moi/.local/share/applications/tessavin-notepad.desktop (réinstallez ou relancez le gestionnaire de fichiers)',
   };

@@ -1,9 +1,8 @@
 // Unsaved text survives a crash or a closed window as a draft. Each keeper
 // (one per tab) writes only its own draft, a moment after each edit: a write costs
 // what was edited (see draft-records.js), so it need not wait for typing to
-// stop. Drafts left by sessions that are gone wait untouched until the user
-// restores or deletes them; a session with a draft says it is alive every few
-// seconds, so that a window started meanwhile leaves its draft alone.
+// stop. Drafts left by windows that are gone wait untouched until the user
+// restores or deletes them (see tab-drafts.js).
 import { ChangeSet } from '@codemirror/state';
 import { editsRecord, keepsEdits, rechunk, textOf, textRecord } from './draft-records.js';
 
@@ -11,13 +10,10 @@ import { editsRecord, keepsEdits, rechunk, textOf, textRecord } from './draft-re
 export const WRITE_PAUSE = 150;
 /** …but never longer than this after the first edit it holds: text typed 0.5 s before a crash is kept. */
 export const WRITE_WAIT = 300;
-/** A session with a draft tells it is alive this often (ms)… */
-export const HEARTBEAT = 2000;
-/** …and one not heard of for this long is gone. */
-export const ALIVE_FOR = 5000;
 
+/** A window's id: lowercase letters and digits around one hyphen, as the program takes them. */
 export function newSessionId(now = Date.now(), random = Math.random()) {
-  return `${now.toString(36)}-${random.toString(36).slice(2, 10)}`;
+  return `${now.toString(36)}-${random.toString(36).slice(2, 10) || '0'}`;
 }
 
 /**
@@ -26,11 +22,9 @@ export function newSessionId(now = Date.now(), random = Math.random()) {
  * is when the write starts, so the store always ends in the state of the last one.
  */
 export class DraftKeeper {
-  /** `isOwn(id)`: whether a draft is this window's, which `others()` leaves out (by default, only this keeper's). */
-  constructor({ store, sessionId = newSessionId(), isOwn = (id) => id === sessionId, timers = globalThis, now = () => Date.now(), onError = () => {} }) {
+  constructor({ store, sessionId = newSessionId(), timers = globalThis, now = () => Date.now(), onError = () => {} }) {
     this.store = store;
     this.sessionId = sessionId;
-    this.isOwn = isOwn;
     this.timers = timers;
     this.now = now;
     this.onError = onError;
@@ -40,7 +34,6 @@ export class DraftKeeper {
     this.firstChange = 0;
     this.lastChange = 0;
     this.timer = null;
-    this.heartbeatTimer = null;
     this.queue = Promise.resolve();
     this.writeQueued = false;
     // What the store holds for this session: null (nothing), { kind: 'edits' }, { kind: 'text',
@@ -125,7 +118,6 @@ export class DraftKeeper {
         this.sinceStored = ChangeSet.empty(doc.length);
         await this.store.write({ ...textRecord(model, layout), id, updatedAt }, { put, drop });
       }
-      this.keepAlive();
     } catch (error) {
       // The store holds what it held before this write: the next one starts afresh.
       this.stored = { kind: 'unknown' };
@@ -149,44 +141,9 @@ export class DraftKeeper {
     });
   }
 
-  /** While this session has a draft, tells other windows so; puts the draft back whole if one of them removed it. */
-  keepAlive() {
-    if (this.heartbeatTimer !== null) return;
-    this.heartbeatTimer = this.timers.setTimeout(() => {
-      this.heartbeatTimer = null;
-      if (this.stored === null) return;
-      this.enqueue(async () => {
-        if (this.stored === null) return;
-        const kept = await this.store.heartbeat(this.sessionId, this.now());
-        if (!kept && this.stored !== null) {
-          this.stored = { kind: 'unknown' };
-          this.dirty = true;
-          this.flush();
-        }
-      });
-      this.keepAlive();
-    }, HEARTBEAT);
-  }
-
-  /**
-   * Drafts left by sessions that are gone, newest first. A session heard of lately may be
-   * another window or one that has just ended: the answer waits until it would have been
-   * heard of again.
-   */
-  async others() {
-    await this.queue;
-    let { drafts, alive } = await this.store.list();
-    const heardOf = (draft) => alive.get(draft.id) ?? -Infinity;
-    const recent = drafts.filter((draft) => !this.isOwn(draft.id) && this.now() - heardOf(draft) < ALIVE_FOR);
-    if (recent.length > 0) {
-      const latest = Math.max(...recent.map(heardOf));
-      await new Promise((resolve) => this.timers.setTimeout(resolve, latest + ALIVE_FOR - this.now()));
-      ({ drafts, alive } = await this.store.list());
-    }
-    const now = this.now();
-    return drafts
-      .filter((draft) => !this.isOwn(draft.id) && now - heardOf(draft) >= ALIVE_FOR)
-      .sort((a, b) => b.updatedAt - a.updatedAt);
+  /** Resolves once the writes and removals asked so far are done. */
+  settled() {
+    return this.queue;
   }
 
   /** The text of another session's draft kept as text. */

@@ -4,16 +4,14 @@
 // `complete` event loses nothing, where localStorage needs up to a second), so
 // every write is one transaction and resolves only then.
 //
-// Four stores: `drafts`, one record per draft (one per tab that has unsaved
+// Three stores: `drafts`, one record per draft (one per tab that has unsaved
 // text); `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
-// [draft, number]; `sessions`, when each draft's keeper and each window was
-// last alive; `windows`, each window's tabs as it last showed them.
+// [draft, number]; `windows`, each window's tabs as it last showed them.
 
 const DATABASE = 'tessavin-notepad';
 const VERSION = 3;
 const DRAFTS = 'drafts';
 const CHUNKS = 'draft-chunks';
-const SESSIONS = 'sessions';
 const WINDOWS = 'windows';
 /** How many times a transaction is tried before its failure is told: over about 3 s, 50 ms apart at first, then twice as long each time. */
 const TRANSACTION_ATTEMPTS = 7;
@@ -41,13 +39,14 @@ export class IndexedDbDraftStore {
   async open() {
     if (!this.database) {
       const request = this.indexedDB.open(this.databaseName, VERSION);
-      // Version 1 had the drafts store alone, its records holding their whole text: they stay readable.
+      // Version 1 had the drafts store alone, its records holding their whole text: they stay
+      // readable. Versions 2 and 3 made a `sessions` store, of when each window was last alive,
+      // which nothing reads any longer (the program tells which windows are open).
       request.onupgradeneeded = () => {
         const database = request.result;
         const create = (name, keyPath) => database.objectStoreNames.contains(name) || database.createObjectStore(name, { keyPath });
         create(DRAFTS, 'id');
         create(CHUNKS, ['session', 'number']);
-        create(SESSIONS, 'id');
         create(WINDOWS, 'id');
       };
       this.database = requestResult(request).then((database) => {
@@ -79,7 +78,7 @@ export class IndexedDbDraftStore {
 
   async transactOnce(mode, work) {
     const database = await this.open();
-    const transaction = database.transaction([DRAFTS, CHUNKS, SESSIONS, WINDOWS], mode);
+    const transaction = database.transaction([DRAFTS, CHUNKS, WINDOWS], mode);
     const failed = () => transaction.error ?? new Error('la base de données de la page a refusé l’opération');
     const done = new Promise((resolve, reject) => {
       transaction.oncomplete = resolve;
@@ -91,19 +90,15 @@ export class IndexedDbDraftStore {
     const stores = {
       drafts: transaction.objectStore(DRAFTS),
       chunks: transaction.objectStore(CHUNKS),
-      sessions: transaction.objectStore(SESSIONS),
       windows: transaction.objectStore(WINDOWS),
     };
     const [result] = await Promise.all([work(stores), done]);
     return result;
   }
 
-  /** Every draft record, and when each session was last alive (a Map of id to milliseconds). */
+  /** Every draft record, as `{ drafts }`. */
   list() {
-    return this.transact('readonly', async ({ drafts, sessions }) => {
-      const [records, alive] = await Promise.all([requestResult(drafts.getAll()), requestResult(sessions.getAll())]);
-      return { drafts: records, alive: new Map(alive.map((session) => [session.id, session.aliveAt])) };
-    });
+    return this.transact('readonly', async ({ drafts }) => ({ drafts: await requestResult(drafts.getAll()) }));
   }
 
   /**
@@ -111,21 +106,19 @@ export class IndexedDbDraftStore {
    * those it no longer uses (`drop`: numbers, or 'all' for every chunk of the session).
    */
   write(draft, { put = [], drop = [] } = {}) {
-    return this.transact('readwrite', ({ drafts, chunks, sessions }) => {
+    return this.transact('readwrite', ({ drafts, chunks }) => {
       if (drop === 'all') chunks.delete(chunksOf(this.IDBKeyRange, draft.id));
       else for (const number of drop) chunks.delete([draft.id, number]);
       for (const { number, text } of put) chunks.put({ session: draft.id, number, text });
       drafts.put(draft);
-      sessions.put({ id: draft.id, aliveAt: draft.updatedAt });
     });
   }
 
-  /** Removes a session's draft, its chunks and its heartbeat. */
+  /** Removes a session's draft and its chunks. */
   delete(id) {
-    return this.transact('readwrite', ({ drafts, chunks, sessions }) => {
+    return this.transact('readwrite', ({ drafts, chunks }) => {
       drafts.delete(id);
       chunks.delete(chunksOf(this.IDBKeyRange, id));
-      sessions.delete(id);
     });
   }
 
@@ -136,28 +129,16 @@ export class IndexedDbDraftStore {
     );
   }
 
-  /** Marks a session alive at `now`; resolves with whether its draft record is still there. */
-  heartbeat(id, now) {
-    return this.transact('readwrite', async ({ drafts, sessions }) => {
-      sessions.put({ id, aliveAt: now });
-      return (await requestResult(drafts.getKey(id))) !== undefined;
-    });
-  }
-
-  /** Puts a window's record (its tabs) and marks the window alive at `aliveAt`. */
-  putWindow(record, aliveAt) {
-    return this.transact('readwrite', ({ sessions, windows }) => {
+  /** Puts a window's record (its tabs). */
+  putWindow(record) {
+    return this.transact('readwrite', ({ windows }) => {
       windows.put(record);
-      sessions.put({ id: record.id, aliveAt });
     });
   }
 
-  /** Every window's record, and when each draft keeper or window was last alive. */
+  /** Every window's record, as `{ windows }`. */
   listWindows() {
-    return this.transact('readonly', async ({ sessions, windows }) => {
-      const [records, alive] = await Promise.all([requestResult(windows.getAll()), requestResult(sessions.getAll())]);
-      return { windows: records, alive: new Map(alive.map((session) => [session.id, session.aliveAt])) };
-    });
+    return this.transact('readonly', async ({ windows }) => ({ windows: await requestResult(windows.getAll()) }));
   }
 
   /**
@@ -165,15 +146,12 @@ export class IndexedDbDraftStore {
    * one, only one gets it (the other gets null).
    */
   takeWindow(id) {
-    return this.transact('readwrite', ({ sessions, windows }) => {
+    return this.transact('readwrite', ({ windows }) => {
       const request = windows.get(id);
       // Deleted from the request's own event, while the transaction is sure to be active.
       return new Promise((resolve, reject) => {
         request.onsuccess = () => {
-          if (request.result !== undefined) {
-            windows.delete(id);
-            sessions.delete(id);
-          }
+          if (request.result !== undefined) windows.delete(id);
           resolve(request.result ?? null);
         };
         request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
@@ -187,12 +165,11 @@ export class MemoryDraftStore {
   constructor() {
     this.records = new Map();
     this.pieces = new Map();
-    this.alive = new Map();
     this.windows = new Map();
   }
 
   async list() {
-    return { drafts: [...this.records.values()].map((draft) => structuredClone(draft)), alive: new Map(this.alive) };
+    return { drafts: [...this.records.values()].map((draft) => structuredClone(draft)) };
   }
 
   async write(draft, { put = [], drop = [] } = {}) {
@@ -202,37 +179,28 @@ export class MemoryDraftStore {
     for (const { number, text } of put) pieces.set(number, text);
     this.pieces.set(draft.id, pieces);
     this.records.set(draft.id, structuredClone(draft));
-    this.alive.set(draft.id, draft.updatedAt);
   }
 
   async delete(id) {
     this.records.delete(id);
     this.pieces.delete(id);
-    this.alive.delete(id);
   }
 
   async chunks(id, numbers) {
     return numbers.map((number) => this.pieces.get(id)?.get(number));
   }
 
-  async heartbeat(id, now) {
-    this.alive.set(id, now);
-    return this.records.has(id);
-  }
-
-  async putWindow(record, aliveAt) {
+  async putWindow(record) {
     this.windows.set(record.id, structuredClone(record));
-    this.alive.set(record.id, aliveAt);
   }
 
   async listWindows() {
-    return { windows: [...this.windows.values()].map((record) => structuredClone(record)), alive: new Map(this.alive) };
+    return { windows: [...this.windows.values()].map((record) => structuredClone(record)) };
   }
 
   async takeWindow(id) {
     const record = this.windows.get(id) ?? null;
     this.windows.delete(id);
-    this.alive.delete(id);
     return record;
   }
 }

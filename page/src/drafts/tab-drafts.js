@@ -1,15 +1,18 @@
 // The drafts of a window's tabs: each tab has its own keeper and its own draft,
 // named after the window and the tab, so a tab in the background keeps its
-// draft (and says it is alive) while another is edited. Callers speak of the
-// tab in front, as they did of the one document; flush() covers every tab.
+// draft while another is edited. Callers speak of the tab in front, as they did
+// of the one document; flush() covers every tab. The drafts of windows that are
+// still open are theirs: only those of windows gone are offered.
+import { windowOfDraft } from '../session/open-windows.js';
 import { DraftKeeper } from './draft-keeper.js';
 
 export class TabDrafts {
-  constructor({ store, notepad, windowId, timers = globalThis, now = () => Date.now(), onError = () => {} }) {
+  constructor({ store, notepad, windowId, windows, timers = globalThis, now = () => Date.now(), onError = () => {} }) {
     this.store = store;
     this.notepad = notepad;
     this.windowId = windowId;
-    this.options = { store, timers, now, onError, isOwn: (id) => id.startsWith(`${windowId}.`) };
+    this.windows = windows;
+    this.options = { store, timers, now, onError };
     this.keepers = new Map();
     notepad.on('closed', (tab) => this.closed(tab));
   }
@@ -53,8 +56,14 @@ export class TabDrafts {
   }
 
   /** Drafts left by windows that are gone, newest first. */
-  others() {
-    return this.active.others();
+  async others() {
+    // A draft restored or refused a moment ago is forgotten first.
+    await this.active.settled();
+    const { drafts } = await this.store.list();
+    const open = await this.windows.which(drafts.map((draft) => windowOfDraft(draft.id)));
+    return drafts
+      .filter((draft) => windowOfDraft(draft.id) !== this.windowId && !open.has(windowOfDraft(draft.id)))
+      .sort((a, b) => b.updatedAt - a.updatedAt);
   }
 
   textOf(draft) {
