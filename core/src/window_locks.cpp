@@ -45,9 +45,16 @@ bool is_window_id(std::string_view id) {
 WindowLocks::WindowLocks(std::filesystem::path folder, FileSystem& system)
     : folder_(std::move(folder)), system_(system) {}
 
-WindowLocks::~WindowLocks() {
+void WindowLocks::let_go() {
+    const std::lock_guard lock(mutex_);
+    let_go_held();
+}
+
+void WindowLocks::let_go_held() {
     // Removed while still locked: a window testing it meanwhile finds it locked or gone.
     if (lock_) system_.unlinkat(AT_FDCWD, utf8_of(file_of(id_)).c_str());
+    lock_ = OwnedFd();
+    id_.clear();
 }
 
 std::filesystem::path WindowLocks::file_of(std::string_view id) const {
@@ -78,7 +85,7 @@ Outcome WindowLocks::hold(const std::string& id) {
             if (system_.fstat(file.get(), opened) == 0 &&
                 system_.fstatat(AT_FDCWD, path.c_str(), named, 0) == 0 &&
                 same_file(opened, named)) {
-                if (lock_) system_.unlinkat(AT_FDCWD, utf8_of(file_of(id_)).c_str());
+                let_go_held();
                 lock_ = std::move(file);
                 id_ = id;
                 return Outcome::success(nullptr);

@@ -10,7 +10,8 @@
 
 namespace tessavin {
 class AppState;
-}
+class WindowLocks;
+}  // namespace tessavin
 
 namespace tessavin::shell {
 
@@ -19,8 +20,9 @@ namespace tessavin::shell {
 // table and replies exactly once.
 class Bridge {
   public:
-    Bridge(const PagePermissions& permissions, const CallTable& calls, AppState& state)
-        : permissions_(permissions), calls_(calls), state_(state) {}
+    Bridge(const PagePermissions& permissions, const CallTable& calls, AppState& state,
+           WindowLocks& windows)
+        : permissions_(permissions), calls_(calls), state_(state), windows_(windows) {}
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
@@ -45,6 +47,7 @@ class Bridge {
     const PagePermissions& permissions_;
     const CallTable& calls_;
     AppState& state_;
+    WindowLocks& windows_;
 };
 
 }  // namespace tessavin::shell

@@ -87,7 +87,7 @@ int run_shell(const ProgramArguments& program) {
     add_printing(calls, main_window);
     add_fonts(calls);
     add_window_closing(calls, main_window);
-    Bridge bridge(permissions, calls, state);
+    Bridge bridge(permissions, calls, state, windows);
 
     const auto context = create_web_context({extension_directory(), program.automation});
     WebKitWebView* web_view = create_web_view(context.get(), program.automation);

@@ -55,13 +55,17 @@ TEST_F(WindowLocksTest, AWindowIsHeldFromItsHoldUntilItCloses) {
     EXPECT_FALSE(has_file("a1-b1")) << "a window closed takes its file along";
 }
 
-TEST_F(WindowLocksTest, HoldingAnotherIdLetsGoOfTheOneBefore) {
+TEST_F(WindowLocksTest, HoldingAnotherIdOrLettingGoFreesTheOneBefore) {
     WindowLocks open(locks());
     WindowLocks asking(locks());
     ASSERT_TRUE(testing::Succeeds(open.hold("first-1"), nullptr));
     ASSERT_TRUE(testing::Succeeds(open.hold("again-2"), nullptr));
     EXPECT_EQ(asking.held({"first-1", "again-2"}), Ids{"again-2"});
     EXPECT_FALSE(has_file("first-1"));
+
+    open.let_go();  // its page is gone
+    EXPECT_EQ(asking.held({"again-2"}), Ids{});
+    EXPECT_FALSE(has_file("again-2"));
 }
 
 TEST_F(WindowLocksTest, RefusesWhatIsNoWindowIdAndAFolderItCannotMake) {

@@ -7,6 +7,8 @@ import os
 import re
 import signal
 
+from pathlib import Path
+
 import pytest
 
 from notepad_harness import PATIENCE, wait_for
@@ -164,6 +166,18 @@ def test_associate_files_writes_the_desktop_entry(session, home):
     assert (home / ".local/share/applications/tessavin-notepad.desktop").is_file()
 
 
+WINDOW_LOCKS = ".local/share/tessavin-notepad/window-locks"
+
+
+def lock_is_free(path: Path) -> bool:
+    with path.open() as lock:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_SH | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return False
+        return True
+
+
 def test_a_window_held_is_known_open_until_its_program_ends(session, home):
     assert session.invoke("hold_window", {"window": "first-1"}) == {"ok": None}
     assert session.invoke("hold_window", {"window": "again-2"}) == {"ok": None}
@@ -172,21 +186,12 @@ def test_a_window_held_is_known_open_until_its_program_ends(session, home):
     asked = ["first-1", "again-2", "never-3", "../again-2"]
     assert session.invoke("held_windows", {"windows": asked}) == {"ok": ["again-2"]}
 
-    locks = home / ".local/share/tessavin-notepad/window-locks"
+    locks = home / WINDOW_LOCKS
     assert sorted(path.name for path in locks.iterdir()) == ["again-2.lock"]
-    with (locks / "again-2.lock").open() as lock:
-        def free() -> bool:
-            try:
-                fcntl.flock(lock, fcntl.LOCK_SH | fcntl.LOCK_NB)
-            except BlockingIOError:
-                return False
-            fcntl.flock(lock, fcntl.LOCK_UN)
-            return True
-
-        assert not free()
-        # The kernel lets go of the lock once the program's last thread has ended.
-        os.kill(session.program_pid, signal.SIGKILL)
-        wait_for(free, PATIENCE, "the lock to go with the program")
+    assert not lock_is_free(locks / "again-2.lock")
+    # The kernel lets go of the lock once the program's last thread has ended.
+    os.kill(session.program_pid, signal.SIGKILL)
+    wait_for(lambda: lock_is_free(locks / "again-2.lock"), PATIENCE, "the lock to go with the program")
 
 
 def test_every_call_of_a_burst_gets_exactly_one_answer(session, tmp_path):

@@ -23,14 +23,17 @@ namespace tessavin {
 class WindowLocks {
   public:
     explicit WindowLocks(std::filesystem::path folder, FileSystem& system = real_file_system());
-    // Lets go of the window's lock and removes its file: the window closed.
-    ~WindowLocks();
+    // Lets go of the window's lock: the window closed.
+    ~WindowLocks() { let_go(); }
     WindowLocks(const WindowLocks&) = delete;
     WindowLocks& operator=(const WindowLocks&) = delete;
 
     // Holds `id`'s lock from now on, in place of the one held before (a page loaded again
     // names its window anew). Null, or "Fenêtre non signalée comme ouverte : {reason}".
     Outcome hold(const std::string& id);
+
+    // Lets go of the lock held, if any, and removes its file: the page that held it is gone.
+    void let_go();
 
     // Those of `ids` whose lock a window holds now (this one's own included), in their order.
     // An id no window could hold is not held.
@@ -40,6 +43,8 @@ class WindowLocks {
     std::filesystem::path file_of(std::string_view id) const;
     // Removes the files of windows gone: their locks are free.
     void sweep();
+    // let_go(), with the mutex held.
+    void let_go_held();
 
     std::filesystem::path folder_;
     FileSystem& system_;
