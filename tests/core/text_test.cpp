@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "tessavin/file_system.hpp"
 
@@ -79,7 +80,9 @@ TEST(LineBreaks, CountsEachSeparatorOnceWhereverItFallsInTheText) {
     EXPECT_EQ(line_breaks(lines), 10'000u);
 }
 
-TEST(OsErrorText, IsTheSystemsMessageAndTheCode) {
+// In a thread whose file calls have not failed: on Windows, a failed call's own message takes the
+// place of the C runtime's for the same number, for the rest of its thread.
+void expect_the_systems_messages() {
     EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
     EXPECT_EQ(os_error_text(ENOSPC), "No space left on device (os error 28)");
 #ifdef _WIN32
@@ -90,6 +93,10 @@ TEST(OsErrorText, IsTheSystemsMessageAndTheCode) {
 #else
     EXPECT_EQ(os_error_text(99999), "Unknown error 99999 (os error 99999)");
 #endif
+}
+
+TEST(OsErrorText, IsTheSystemsMessageAndTheCode) {
+    std::thread([] { expect_the_systems_messages(); }).join();
 }
 
 TEST(FileUrlToPath, NamesTheLocalFileOfAFileUrl) {
