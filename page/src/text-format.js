@@ -60,13 +60,19 @@ class LineEndingTally {
     this.parts = [];
   }
 
+  /** Counts a part's breaks; returns the code of its one kind of break (LF when it has none), or null when it mixes them. */
   add(text) {
     const counts = breakCounts(text);
     const kinds = counts.filter((count) => count > 0).length;
     const total = counts[0] + counts[1] + counts[2];
-    if (kinds > 1) this.parts.push(breakCodes(text, total));
-    else if (total > 0) this.parts.push({ code: counts.findIndex((count) => count > 0), count: total });
     counts.forEach((count, code) => (this.counts[code] += count));
+    if (kinds > 1) {
+      this.parts.push(breakCodes(text, total));
+      return null;
+    }
+    const code = total > 0 ? counts.findIndex((count) => count > 0) : LF;
+    if (total > 0) this.parts.push({ code, count: total });
+    return code;
   }
 
   /** { style, separators, fill } of everything added. */
@@ -109,13 +115,25 @@ export class FileTextDecoder {
 
   /** The editor text of the next part. */
   add(raw) {
+    return this.addWithBreak(raw).text;
+  }
+
+  /**
+   * The editor lines of the next part, split as the editor splits text. A part with one kind of
+   * break is split on that separator: much faster than the editor's pattern on big parts.
+   */
+  addLines(raw) {
+    const { text, code } = this.addWithBreak(raw);
+    return text.split(code === null ? /\r\n?|\n/ : SEPARATORS[code]);
+  }
+
+  addWithBreak(raw) {
     let text = raw;
     if (this.bom === null && raw !== '') {
       this.bom = raw.startsWith(BOM);
       if (this.bom) text = raw.slice(1);
     }
-    this.lineEndings.add(text);
-    return text;
+    return { text, code: this.lineEndings.add(text) };
   }
 
   /** The format of the parts added so far. */

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EditorState } from '@codemirror/state';
+import { EditorState, Text } from '@codemirror/state';
 import { history, undo } from '@codemirror/commands';
 import { fileFormatField, fileTextOf } from '../src/editor/file-format-field.js';
 import { FileTextDecoder, decodeFileText, encodingLabel, lineEndingLabel } from '../src/text-format.js';
@@ -55,6 +55,10 @@ test('a file read in parts gets the text and format of the whole file', () => {
       const decoder = new FileTextDecoder();
       const text = decoder.add(raw.slice(0, cut)) + decoder.add(raw.slice(cut));
       assert.deepEqual({ text, format: decoder.format() }, whole, `${JSON.stringify(raw)} cut at ${cut}`);
+      // As the page shows a big file: the first part as text, the next one as the editor's lines.
+      const shown = new FileTextDecoder();
+      const doc = Text.of(shown.add(raw.slice(0, cut)).split(/\r\n?|\n/)).append(Text.of(shown.addLines(raw.slice(cut))));
+      assert.deepEqual([doc.toJSON(), shown.format()], [Text.of(whole.text.split(/\r\n?|\n/)).toJSON(), whole.format], `lines, cut at ${cut}`);
     }
   }
 });

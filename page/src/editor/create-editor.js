@@ -1,6 +1,6 @@
 // The CodeMirror editor with what a notepad needs, and the few settings that
 // change while it runs (colouring, word wrap) held in compartments.
-import { Compartment, EditorState, Transaction } from '@codemirror/state';
+import { Compartment, EditorState, Text, Transaction } from '@codemirror/state';
 import {
   EditorView,
   crosshairCursor,
@@ -160,10 +160,10 @@ export class Editor {
     this.view.dispatch({ effects: loading.reconfigure(on ? EditorState.readOnly.of(true) : []) });
   }
 
-  /** Adds text that arrived at the end of the document, outside the undo history. */
-  append(text) {
+  /** Adds lines that arrived at the end of the document (the first continues its last line), outside the undo history. */
+  append(lines) {
     const end = this.state.doc.length;
-    this.view.dispatch({ changes: { from: end, insert: text }, annotations: Transaction.addToHistory.of(false) });
+    this.view.dispatch({ changes: { from: end, insert: Text.of(lines) }, annotations: Transaction.addToHistory.of(false) });
   }
 
   /** After Save as: a new name may mean another colouring, a format change is kept with the document. */

@@ -111,7 +111,7 @@ export class FileLoader {
       this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);
       part = await coming;
       if (!part.done) coming = nextPart();
-      this.editor.append(decoder.add(part.text));
+      this.editor.append(decoder.addLines(part.text));
     }
   }
 }
