@@ -46,6 +46,7 @@
 #include "tessavin/own_commands.hpp"
 #include "tessavin/permissions.hpp"
 #include "tessavin/task_runner.hpp"
+#include "tessavin/window_locks.hpp"
 
 namespace {
 
@@ -90,6 +91,8 @@ class Scratch {
 
     const std::string& readable() const { return readable_; }
     const std::string& written() const { return written_; }
+    // Where the windows' locks go: a window held by one call is let go with its table.
+    std::filesystem::path window_locks() const { return folder_ / "window-locks"; }
 
   private:
     std::filesystem::path folder_;
@@ -129,9 +132,10 @@ const std::vector<std::string_view>& fuzzed_commands() {
     static const std::vector<std::string_view> commands = [] {
         tessavin::AppState state(std::nullopt);
         StandInDialogs dialogs;
+        tessavin::WindowLocks windows(scratch().window_locks());
         InlineTasks tasks;
         tessavin::CallTable table(tasks);
-        tessavin::add_own_commands(table, {state, dialogs});
+        tessavin::add_own_commands(table, {state, dialogs, windows});
         if (!table.has(kNeverRun)) fail("associate_files is not an own command");
         std::vector<std::string_view> names;
         // The names' storage is the table's: keep static copies.
@@ -155,9 +159,10 @@ void run_command(std::string_view command, const Json& args, std::string_view do
     }
     tessavin::AppState state(scratch().readable());
     StandInDialogs dialogs;
+    tessavin::WindowLocks windows(scratch().window_locks());
     InlineTasks tasks;
     tessavin::CallTable table(tasks);
-    tessavin::add_own_commands(table, {state, dialogs});
+    tessavin::add_own_commands(table, {state, dialogs, windows});
     int answers = 0;
     table.route({std::string(command), std::move(copy),
                  tessavin::Responder([&answers](tessavin::Outcome) { ++answers; }),
