@@ -10,6 +10,14 @@
   const ownKeys = Object.keys;
   const defineProperty = Object.defineProperty;
   const isWellFormed = Function.prototype.call.bind(String.prototype.isWellFormed);
+  const decodeWith = Function.prototype.call.bind(TextDecoder.prototype.decode);
+
+  // The long texts of a reply (a file's text) arrive as the shell's UTF-8 bytes and become
+  // strings here: the engine's decoder keeps a text that fits in Latin-1 at one byte a
+  // character, where a string made from UTF-8 by the extension takes two as soon as one
+  // character is not ASCII. A byte order mark is part of the text.
+  const utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
+  const text = (bytes) => decodeWith(utf8, bytes);
 
   // Long text members (a whole file to write) travel as raw text beside the JSON,
   // so that neither side escapes or parses them.
@@ -49,7 +57,7 @@
       try {
         const call = split(args === undefined || args === null ? {} : args);
         native(StringOf(name), call.json === undefined ? 'null' : call.json, call.raw.keys,
-               call.raw.texts, call.raw.lengths, resolve, reject);
+               call.raw.texts, call.raw.lengths, resolve, reject, text);
       } catch (error) {
         reject(StringOf(error));
       }

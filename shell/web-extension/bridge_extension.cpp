@@ -5,6 +5,7 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,10 +95,12 @@ bool speaks_for_current_document(const DocumentBinding& binding, JSCContext* cal
     return current == caller_realm;
 }
 
-// The promise functions of one call waiting for the shell's reply.
+// The promise functions of one call waiting for the shell's reply, and the bridge script's
+// function that turns UTF-8 bytes into a string.
 struct PendingCall {
     GObjectPtr<JSCValue> resolve;
     GObjectPtr<JSCValue> reject;
+    GObjectPtr<JSCValue> decode;
 };
 
 // GVariant strings must be valid UTF-8; page text may not be.
@@ -120,8 +123,31 @@ void reject_with(const PendingCall& call, const char* message) {
     settle(call.reject.get(), text);
 }
 
+// A text of the reply as a string of the page. A long one (a file's text) goes through the
+// bridge script's decoder, which keeps a text that fits in Latin-1 at one byte a character:
+// the engine's string from UTF-8 takes two as soon as one character is not ASCII, and a big
+// file's lines keep the representation of the text they were cut from.
+JSCValue* reply_text(const PendingCall& call, JSCContext* context, GBytes* bytes) {
+    gsize size = 0;
+    const void* data = g_bytes_get_data(bytes, &size);
+    if (size < bridge::kRawTextLength) return jsc_value_new_string_from_bytes(context, bytes);
+    // A copy in the engine's own memory: the web process aborts when an array buffer lends
+    // memory from outside the engine.
+    g_autoptr(JSCValue) array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+    gsize length = 0;
+    if (void* target = jsc_value_typed_array_get_data(array, &length); length == size) {
+        std::memcpy(target, data, size);
+        JSCValue* text =
+            jsc_value_function_call(call.decode.get(), JSC_TYPE_VALUE, array, G_TYPE_NONE);
+        jsc_context_clear_exception(context);
+        if (text != nullptr && jsc_value_is_string(text)) return text;
+        g_clear_object(&text);
+    }
+    return jsc_value_new_string_from_bytes(context, bytes);
+}
+
 // Puts the long text members that travelled raw back into the parsed object.
-void set_raw_texts(JSCValue* object, GVariant* raw_texts) {
+void set_raw_texts(const PendingCall& call, JSCValue* object, GVariant* raw_texts) {
     if (!jsc_value_is_object(object)) return;
     GVariantIter members;
     g_variant_iter_init(&members, raw_texts);
@@ -129,8 +155,7 @@ void set_raw_texts(JSCValue* object, GVariant* raw_texts) {
     GVariant* text = nullptr;
     while (g_variant_iter_loop(&members, "(&s@ay)", &key, &text)) {
         g_autoptr(GBytes) bytes = g_variant_get_data_as_bytes(text);
-        g_autoptr(JSCValue) value =
-            jsc_value_new_string_from_bytes(jsc_value_get_context(object), bytes);
+        g_autoptr(JSCValue) value = reply_text(call, jsc_value_get_context(object), bytes);
         jsc_value_object_set_property(object, key, value);
     }
 }
@@ -151,7 +176,7 @@ void deliver_reply(const PendingCall& call, WebKitUserMessage* reply) {
 
     switch (kind) {
         case bridge::kResolveString: {
-            g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(context, bytes);
+            g_autoptr(JSCValue) value = reply_text(call, context, bytes);
             settle(call.resolve.get(), value);
             return;
         }
@@ -160,7 +185,7 @@ void deliver_reply(const PendingCall& call, WebKitUserMessage* reply) {
             const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
             const std::string json(data == nullptr ? "" : data, size);
             g_autoptr(JSCValue) value = jsc_value_new_from_json(context, json.c_str());
-            set_raw_texts(value, raw_texts);
+            set_raw_texts(call, value, raw_texts);
             settle(call.resolve.get(), value);
             return;
         }
@@ -241,12 +266,13 @@ std::variant<GVariant*, std::string> long_texts_variant(const RawTexts& raw, GUn
     return g_variant_builder_end(builder);
 }
 
-// native(name, argsJson, rawKeys, rawTexts, rawLengths, resolve, reject): called by the
-// bridge script only.
+// native(name, argsJson, rawKeys, rawTexts, rawLengths, resolve, reject, decode): called by
+// the bridge script only.
 void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCValue* raw_texts,
-                 JSCValue* raw_lengths, JSCValue* resolve, JSCValue* reject, gpointer data) {
+                 JSCValue* raw_lengths, JSCValue* resolve, JSCValue* reject, JSCValue* decode,
+                 gpointer data) {
     const DocumentBinding& binding = *boxed<BindingRef>(data);
-    PendingCall call{ref_object(resolve), ref_object(reject)};
+    PendingCall call{ref_object(resolve), ref_object(reject), ref_object(decode)};
     g_autoptr(WebKitWebPage) page = WEBKIT_WEB_PAGE(g_weak_ref_get(&binding.page));
     g_autoptr(WebKitFrame) frame = WEBKIT_FRAME(g_weak_ref_get(&binding.frame));
     if (page == nullptr || frame == nullptr) {
@@ -354,8 +380,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     listen_for_page_transitions(context, binding);
     g_autoptr(JSCValue) native = jsc_value_new_function(
         context, "native", G_CALLBACK(native_call), box(BindingRef(binding)),
-        destroy_box<BindingRef>, G_TYPE_NONE, 7, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
-        JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+        destroy_box<BindingRef>, G_TYPE_NONE, 8, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE,
+        JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
 
     g_autoptr(JSCValue) invoke =
         run_page_script(context, kBridgeScript.source(), kBridgeScript.uri, native);

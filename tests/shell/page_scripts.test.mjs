@@ -15,14 +15,14 @@ function runScript(name, context, argument) {
   return script(argument);
 }
 
-function pageContext(extra = {}) {
+function pageContext(extra = {}, globals = {}) {
   const listeners = {};
   const window = {
     addEventListener: (type, listener) => { listeners[type] = listener; },
     ...extra,
   };
   // The context has builtins of its own, so a test may tamper with them safely.
-  const context = vm.createContext({ window, URL });
+  const context = vm.createContext({ window, URL, ...globals });
   return { context, window, listeners };
 }
 
@@ -172,14 +172,15 @@ test('each member calls its operation with its arguments', async () => {
 // The bridge script ---------------------------------------------------------------------------
 
 function bridgeWith(nativeAnswer) {
-  const { context } = pageContext();
+  // A class of this context's own: a test that tampers with it leaves Node's alone.
+  const { context } = pageContext({}, { TextDecoder: class extends TextDecoder {} });
   const sent = [];
-  const native = (name, json, rawKeys, rawTexts, rawLengths, resolve, reject) => {
+  const native = (name, json, rawKeys, rawTexts, rawLengths, resolve, reject, decode) => {
     const raw = Array.from({ length: rawKeys.length }, (_, index) => index);
     sent.push(rawKeys.length === 0 ? [name, json]
       : [name, json, raw.map((i) => rawKeys[i]), raw.map((i) => rawTexts[i]),
          raw.map((i) => rawLengths[i])]);
-    nativeAnswer(resolve, reject);
+    nativeAnswer(resolve, reject, decode);
   };
   return { invoke: runScript('bridge.js', context, native), sent, context };
 }
@@ -220,11 +221,13 @@ test('the bridge keeps working whatever the page replaces after it', async () =>
     'Object.defineProperty(Object.prototype, "content", { set() {}, configurable: true });',
     'Object.prototype.toJSON = () => "tampered"; Object.prototype.get = () => 1;',
     'Object.keys = () => [];',
+    'TextDecoder.prototype.decode = () => "tampered"; TextDecoder = null;',
   ];
   for (const tampering of tamperings) {
-    const { invoke, sent, context } = bridgeWith((resolve) => resolve(1));
+    const { invoke, sent, context } = bridgeWith((resolve, reject, decode) => resolve(
+      decode(new TextEncoder().encode('décodé'))));
     vm.runInContext(tampering, context);
-    assert.equal(await invoke('open_from_arg', { a: 1 }), 1, tampering);
+    assert.equal(await invoke('open_from_arg', { a: 1 }), 'décodé', tampering);
     await invoke('write_text_file', { path: 'p', content: long });
     // A lone surrogate never goes raw, where it would be cut short.
     await invoke('write_text_file', { path: 'p', content: `${long}\ud800` });
@@ -233,6 +236,15 @@ test('the bridge keeps working whatever the page replaces after it', async () =>
       ['write_text_file', '{"path":"p"}', ['content'], [long], [70000]],
       ['write_text_file', JSON.stringify({ path: 'p', content: `${long}\ud800` })],
     ], tampering);
+  }
+});
+
+test('long reply texts become strings exactly, a byte order mark and all', async () => {
+  const texts = ['', 'ascii', '\ufeffé à ç', '’ 😀 \u0000 \u2028 fin\r\n', 'é'.repeat(70000)];
+  for (const expected of texts) {
+    const { invoke } = bridgeWith((resolve, reject, decode) => resolve(
+      decode(new TextEncoder().encode(expected).buffer)));
+    assert.equal(await invoke('read_text_file', { path: 'p' }), expected);
   }
 });
 

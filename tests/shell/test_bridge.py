@@ -124,7 +124,7 @@ def test_read_text_file_answers_the_exact_text(session, tmp_path):
 def test_a_large_text_arrives_whole(session, tmp_path):
     path = tmp_path / "large.txt"
     line = "Lorem ipsum dolor sit amet, é à ü 😀 — ligne\n"
-    path.write_bytes((line * 200_000).encode())
+    path.write_bytes(("\ufeff" + line * 200_000).encode())
     digest = session.driver.execute_async_script("""
         const [path, done] = arguments;
         window.__TESSAVIN__.core.invoke('read_text_file', {path}).then(async (text) => {

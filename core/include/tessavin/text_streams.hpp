@@ -38,9 +38,10 @@ class TextStreams {
     // and a 1.07 GB file left it stuck at 2.85 GB, the page frozen for minutes before its last
     // part. 560 MB keeps the peak near 2.65 GB, with room for typing in it.
     static constexpr std::size_t kMaxFileSize = std::size_t{560} * 1000 * 1000;
-    // What a file adds to that process is about 2 bytes a byte of text (held as UTF-16 once a
-    // part has one character beyond ASCII) and 55 bytes a line (each line is held apart):
-    // measured 1.36 GB for the 524 MB log of 6.25 million lines, 0.75 GB for 105 MB of 11.6
+    // What a file adds to that process is at most about 2 bytes a byte of text (held as UTF-16
+    // once a part has one character beyond Latin-1; one byte a character otherwise) and 55
+    // bytes a line (each line is held apart): measured 1.36 GB for the 524 MB log of 6.25
+    // million lines held as UTF-16 (0.87–0.94 GB in Latin-1), 0.75 GB for 105 MB of 11.6
     // million short lines. A file of short lines thus fills it long before its size says so.
     // The editor takes what the biggest file it opens costs by that count, a 560 MB log.
     static constexpr std::size_t kPageBytesPerLine = 55;
