@@ -46,13 +46,19 @@ WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_aut
         g_object_set(gtk_settings_get_default(), "gtk-cursor-blink-time", kEngineCaretBlinkMs,
                      nullptr);
     }
+    const bool gpu = has_render_node();
+    // Overlay scrollbars show at each scroll and fade out over the next second, a frame drawn
+    // at every step of the fade: without a GPU that kept both processes busy for a second after
+    // each jump in the text (Ctrl+End), about 0.3 s of processor time. Scrollbars that stay
+    // drawn cost one frame.
+    if (!gpu) g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                        "is-controlled-by-automation",
                                                        controlled_by_automation, nullptr));
     // Without a GPU the engine composites every frame through software GL (llvmpipe): a
     // blinking caret then keeps a core 10-25 % busy and each keystroke costs tens of
     // milliseconds. Drawing the page directly is much cheaper there and looks the same.
-    if (!has_render_node()) {
+    if (!gpu) {
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
