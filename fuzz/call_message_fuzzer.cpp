@@ -135,7 +135,7 @@ const std::vector<std::string_view>& fuzzed_commands() {
         tessavin::WindowLocks windows(scratch().window_locks());
         InlineTasks tasks;
         tessavin::CallTable table(tasks);
-        tessavin::add_own_commands(table, {state, dialogs, windows});
+        tessavin::add_own_commands(table, {state, dialogs, windows, tasks});
         if (!table.has(kNeverRun)) fail("associate_files is not an own command");
         std::vector<std::string_view> names;
         // The names' storage is the table's: keep static copies.
@@ -162,7 +162,7 @@ void run_command(std::string_view command, const Json& args, std::string_view do
     tessavin::WindowLocks windows(scratch().window_locks());
     InlineTasks tasks;
     tessavin::CallTable table(tasks);
-    tessavin::add_own_commands(table, {state, dialogs, windows});
+    tessavin::add_own_commands(table, {state, dialogs, windows, tasks});
     int answers = 0;
     table.route({std::string(command), std::move(copy),
                  tessavin::Responder([&answers](tessavin::Outcome) { ++answers; }),

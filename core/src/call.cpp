@@ -58,6 +58,19 @@ std::optional<std::string> Call::take_optional_string(std::string_view key,
     return std::move(member->get_ref<std::string&>());
 }
 
+std::string Call::take_path(std::string_view key, std::string_view expected) {
+    auto path = take_string(key, expected);
+    if (path.find('\0') != std::string::npos) reject_argument(key, kNulInPathMessage);
+    return path;
+}
+
+std::optional<std::string> Call::take_optional_path(std::string_view key,
+                                                    std::string_view expected) {
+    auto path = take_optional_string(key, expected);
+    if (path && path->find('\0') != std::string::npos) reject_argument(key, kNulInPathMessage);
+    return path;
+}
+
 std::vector<std::string> Call::take_strings(std::string_view key, std::string_view expected) {
     const auto member = args.find(key);
     if (member == args.end()) {

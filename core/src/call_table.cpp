@@ -21,6 +21,20 @@ void run_answering(const CallTable::Handler& handler, Call& call) {
 
 }  // namespace
 
+void run_call_on(TaskRunner& runner, Call call, CallTable::Handler handler) {
+    // Shared because the task runner takes copyable functions; the responder answers from
+    // its destructor if the task is dropped without running.
+    auto pending = std::make_shared<Call>(std::move(call));
+    runner.spawn([pending, handler = std::move(handler)] {
+        try {
+            run_answering(handler, *pending);
+        } catch (...) {
+            // Never let a failure escape into the runner's thread.
+            pending->respond(Outcome::failure(unanswered_call_message(pending->name)));
+        }
+    });
+}
+
 void CallTable::add(std::string name, Runs runs, Handler handler) {
     entries_.insert_or_assign(std::move(name), Entry{runs, std::move(handler)});
 }
@@ -43,17 +57,7 @@ void CallTable::route(Call call) const {
         run_answering(entry.handler, call);
         return;
     }
-    // Shared because the task runner takes copyable functions; the responder answers from
-    // its destructor if the task is dropped without running.
-    auto pending = std::make_shared<Call>(std::move(call));
-    tasks_.spawn([pending, handler = entry.handler] {
-        try {
-            run_answering(handler, *pending);
-        } catch (...) {
-            // Never let a failure escape into the runner's thread.
-            pending->respond(Outcome::failure(unanswered_call_message(pending->name)));
-        }
-    });
+    run_call_on(tasks_, std::move(call), entry.handler);
 }
 
 }  // namespace tessavin

@@ -17,12 +17,15 @@
 #ifndef _WIN32
 #include <sys/file.h>
 #ifdef __linux__
+#include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/vfs.h>
 #endif
 #endif
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -54,6 +57,73 @@ IoFailure os_failure(int error_number) {
 
 IoFailure last_os_failure() {
     return os_failure(errno);
+}
+
+IoFailure not_a_file(std::string_view kind) {
+    return IoFailure{"ce n’est pas un fichier ordinaire (" + std::string(kind) + ")", EINVAL};
+}
+
+// What a file that is not a regular one is, in the words of the refusal.
+std::string_view kind_of(const FileStatus& info) {
+    if (S_ISFIFO(info.st_mode)) return "tube nommé";
+    if (S_ISCHR(info.st_mode)) return "périphérique";
+#ifdef S_ISBLK
+    if (S_ISBLK(info.st_mode)) return "disque ou périphérique de stockage";
+#endif
+#ifdef S_ISSOCK
+    if (S_ISSOCK(info.st_mode)) return "socket";
+#endif
+    return "type inconnu";
+}
+
+// Only a regular file has a content to read once and to keep: a pipe or a device may
+// never end, or wait forever for a writer. A folder is refused as the system refuses it.
+std::optional<IoFailure> refuse_unless_regular(const FileStatus& info) {
+    if (S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return os_failure(EISDIR);
+    }
+    return not_a_file(kind_of(info));
+}
+
+// A regular file reads the same either way; some network file systems honour the flag.
+void blocking_again([[maybe_unused]] int fd) {
+#ifndef _WIN32
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+#endif
+}
+
+// Files of the kernel's own file systems (/proc, /sys and the like) look regular but are
+// settings and windows on the system, not texts: a save never writes into them.
+bool kernel_file([[maybe_unused]] int fd) {
+#ifdef __linux__
+    struct statfs where {};
+    if (::fstatfs(fd, &where) != 0) {
+        return false;
+    }
+    switch (static_cast<unsigned long>(where.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BPF_FS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case PSTOREFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+#else
+    return false;
+#endif
 }
 
 std::optional<IoFailure> sync_file(FileSystem& system, int fd) {
@@ -89,14 +159,22 @@ void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t
 }
 
 // Reads from the current position to the end of the file into `text`, whose
-// size is the expected length; the result keeps exactly the bytes read.
-std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& text) {
+// size is the expected length; the result keeps exactly the bytes read. Past
+// `limit` bytes it stops, one byte over: the caller refuses such a file, and
+// something endless never fills memory.
+std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& text,
+                                     std::size_t limit) {
+    const std::size_t most = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
     std::size_t filled = 0;
     while (true) {
+        if (filled >= most) {
+            text.resize(filled);
+            return std::nullopt;
+        }
         if (filled == text.size()) {
             // The expected length is reached; the file may have grown since.
             char probe[16 * 1024];
-            const auto got = system.read(fd, probe, sizeof probe);
+            const auto got = system.read(fd, probe, std::min(sizeof probe, most - filled));
             if (got < 0) {
                 return last_os_failure();
             }
@@ -105,7 +183,7 @@ std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& te
             }
             text.append(probe, static_cast<std::size_t>(got));
             filled = text.size();
-            text.resize(text.capacity());
+            text.resize(std::min(text.capacity(), most));
             continue;
         }
         const auto got = system.read(fd, text.data() + filled, text.size() - filled);
@@ -121,14 +199,16 @@ std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& te
     }
 }
 
-// The whole rest of the file into `text`, reserved at `expected_size` in one step.
+// The whole rest of the file into `text`, reserved at `expected_size` in one step,
+// at most `limit` + 1 bytes (see read_to_end).
 std::optional<IoFailure> read_whole(FileSystem& system, int fd, std::size_t expected_size,
-                                    std::string& text) {
+                                    std::string& text,
+                                    std::size_t limit = std::numeric_limits<std::size_t>::max()) {
     try {
         text.reserve(expected_size);
         advise_huge_pages(text.data(), expected_size);
         text.resize(expected_size);
-        return read_to_end(system, fd, text);
+        return read_to_end(system, fd, text, limit);
     } catch (const std::bad_alloc&) {
         return IoFailure{std::string(kOutOfMemoryReason)};
     } catch (const std::length_error&) {
@@ -580,6 +660,11 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileSta
     if (!same_file(info, seen)) {
         return StartOver{};
     }
+    // A pipe without a name (/proc/self/fd/N of a pipe this process holds) is nobody's file.
+    const auto named = system.path_of(pipe.get());
+    if (named && !path_from_utf8(*named).is_absolute()) {
+        return not_a_file("tube sans nom");
+    }
     if (auto failure = write_all(system, pipe.get(), content)) {
         return failure;
     }
@@ -589,12 +674,18 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileSta
 Attempt save_once(FileSystem& system, const std::string& path, std::string_view content,
                   FileStatus* written) {
     FileStatus seen{};
-    if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0 && S_ISFIFO(seen.st_mode)) {
-        return write_to_pipe(system, path, seen, content, written);
+    if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0) {
+        if (S_ISFIFO(seen.st_mode)) {
+            return write_to_pipe(system, path, seen, content, written);
+        }
+        // A device or a socket is not opened at all: opening one can already act.
+        if (!S_ISREG(seen.st_mode) && !S_ISDIR(seen.st_mode)) {
+            return refuse_unless_regular(seen);
+        }
     }
     bool readable = true;
-    // Non-blocking: a device that cannot take the text at once fails instead of holding
-    // the window. Regular files ignore it.
+    // Non-blocking: a device that took the place of the file since it was looked at
+    // answers at once instead of holding the save. Regular files ignore it.
     OwnedFd file(system.openat(AT_FDCWD, path.c_str(), O_RDWR | O_NONBLOCK));
     if (!file && errno == EACCES) {
         readable = false;
@@ -613,12 +704,13 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
     if (S_ISFIFO(info.st_mode)) {
         return StartOver{};  // a pipe appeared since it was looked at
     }
-    if (!S_ISREG(info.st_mode)) {
-        // A device has no content to keep or cut.
-        if (auto failure = write_all(system, file.get(), content)) {
-            return failure;
-        }
-        return look_at_written(system, file.get(), written);
+    // Nothing is written into a device, a socket or the kernel's settings: a save that
+    // answered success there would have kept nothing.
+    if (auto refused = refuse_unless_regular(info)) {
+        return refused;
+    }
+    if (kernel_file(file.get())) {
+        return not_a_file("fichier du système");
     }
     if (!readable) {
         // Without the old text, a write that fails half way would leave a cut file.
@@ -703,32 +795,42 @@ std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
     if (path.find('\0') != std::string::npos) {
         return IoFailure{std::string(kNulInPathReason)};
     }
-    const OwnedFd file(system.openat(AT_FDCWD, path.c_str(), O_RDONLY));
+    // Looked at before it is opened: opening a device can already do something (a
+    // watchdog starts, a tape rewinds). The check after opening is the one that counts.
+    FileStatus info{};
+    if (system.fstatat(AT_FDCWD, path.c_str(), info, 0) == 0) {
+        if (auto refused = refuse_unless_regular(info)) {
+            return *std::move(refused);
+        }
+    }
+    // Non-blocking: a pipe that appeared since then must not wait for a writer.
+    const OwnedFd file(system.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK));
     if (!file) {
         return last_os_failure();
     }
-    FileStatus info{};
     if (system.fstat(file.get(), info) != 0) {
         return last_os_failure();
     }
-    OwnedFd held_lock;
-    if (S_ISREG(info.st_mode)) {
-        auto settled = settle_before_reading(system, file.get(), info);
-        if (auto* failure = std::get_if<IoFailure>(&settled)) {
-            return std::move(*failure);
-        }
-        held_lock = std::get<OwnedFd>(std::move(settled));
-        if (held_lock && system.fstat(file.get(), info) != 0) {
-            return last_os_failure();
-        }
+    if (auto refused = refuse_unless_regular(info)) {
+        return *std::move(refused);
     }
-    // Only a regular file's size is a useful hint; pipes and the like say 0.
-    const auto expected_size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    blocking_again(file.get());
+    auto settled = settle_before_reading(system, file.get(), info);
+    if (auto* failure = std::get_if<IoFailure>(&settled)) {
+        return std::move(*failure);
+    }
+    const OwnedFd held_lock = std::get<OwnedFd>(std::move(settled));
+    if (held_lock && system.fstat(file.get(), info) != 0) {
+        return last_os_failure();
+    }
+    const auto expected_size = static_cast<std::uintmax_t>(info.st_size);
     if (expected_size > size_limit) {
         return too_big(expected_size);
     }
+    // The size is only a hint (a file in /proc says 0): the read itself stops past the limit.
     std::string text;
-    if (auto failure = read_whole(system, file.get(), expected_size, text)) {
+    if (auto failure = read_whole(system, file.get(), static_cast<std::size_t>(expected_size), text,
+                                  size_limit)) {
         return *std::move(failure);
     }
     if (text.size() > size_limit) {
@@ -738,7 +840,12 @@ std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
 }
 
 std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, FileSystem& system) {
-    auto read = read_file_bytes(path, system);
+    return read_utf8_file(path, std::numeric_limits<std::size_t>::max(), system);
+}
+
+std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, std::size_t size_limit,
+                                                    FileSystem& system) {
+    auto read = read_file_bytes(path, size_limit, system);
     if (const auto* text = std::get_if<std::string>(&read); text != nullptr && !is_utf8(*text)) {
         return IoFailure{std::string(kInvalidUtf8Reason)};
     }

@@ -35,35 +35,62 @@ std::optional<Encoding> take_encoding(Call& call, bool required) {
     return encoding;
 }
 
+// Goes on with the call on the I/O threads, answering it from there.
+void on_io(Call& call, const CommandContext& context, CallTable::Handler work) {
+    run_call_on(context.io, std::move(call), std::move(work));
+}
+
 constexpr CommandRow kOwnCommands[] = {
     {"open_from_arg", Runs::Now,
-     [](Call& call, const CommandContext& context) { call.respond(open_from_arg(context.state)); }},
+     [](Call& call, const CommandContext& context) {
+         on_io(call, context,
+               [&state = context.state](Call& io_call) { io_call.respond(open_from_arg(state)); });
+     }},
     {"read_text_file", Runs::Now,
-     [](Call& call, const CommandContext&) {
-         call.respond(read_text_file(call.take_string("path")));
+     [](Call& call, const CommandContext& context) {
+         on_io(call, context, [path = call.take_path("path")](Call& io_call) {
+             io_call.respond(read_text_file(path));
+         });
      }},
     {"write_text_file", Runs::Now,
-     [](Call& call, const CommandContext&) {
-         const auto path = call.take_string("path");
-         call.respond(write_text_file(path, call.take_string("content")));
+     [](Call& call, const CommandContext& context) {
+         auto path = call.take_path("path");
+         on_io(call, context,
+               [path = std::move(path), content = call.take_string("content")](Call& io_call) {
+                   io_call.respond(write_text_file(path, content));
+               });
      }},
     {"save_text_file", Runs::Now,
-     [](Call& call, const CommandContext&) {
-         const auto path = call.take_string("path");
-         const auto content = call.take_string("content");
-         call.respond(save_text_file(path, content, *take_encoding(call, true)));
+     [](Call& call, const CommandContext& context) {
+         auto path = call.take_path("path");
+         auto content = call.take_string("content");
+         const auto encoding = *take_encoding(call, true);
+         on_io(call, context,
+               [path = std::move(path), content = std::move(content), encoding](Call& io_call) {
+                   io_call.respond(save_text_file(path, content, encoding));
+               });
      }},
     {"text_encodings", Runs::Now,
      [](Call& call, const CommandContext&) { call.respond(text_encodings()); }},
     {"open_text_stream", Runs::Now,
      [](Call& call, const CommandContext& context) {
-         const auto path = call.take_string("path");
-         call.respond(
-             open_text_stream(context.state, call.document, path, take_encoding(call, false)));
+         auto path = call.take_path("path");
+         const auto forced = take_encoding(call, false);
+         // The place is taken now: a document gone before its file is read keeps nothing.
+         on_io(
+             call, context,
+             [&state = context.state, path = std::move(path), forced,
+              place = context.state.streams().reserve(call.document)](Call& io_call) {
+                 io_call.respond(open_text_stream_in(state, io_call.document, place, path, forced));
+             });
      }},
     {"open_launch_stream", Runs::Now,
      [](Call& call, const CommandContext& context) {
-         call.respond(open_launch_stream(context.state, call.document));
+         on_io(call, context,
+               [&state = context.state,
+                place = context.state.streams().reserve(call.document)](Call& io_call) {
+                   io_call.respond(open_launch_stream_in(state, io_call.document, place));
+               });
      }},
     {"read_text_stream", Runs::Now,
      [](Call& call, const CommandContext& context) {
@@ -76,7 +103,11 @@ constexpr CommandRow kOwnCommands[] = {
                                         call.take_string("stream", kStreamId)));
      }},
     {"file_stamp", Runs::Now,
-     [](Call& call, const CommandContext&) { call.respond(file_stamp(call.take_string("path"))); }},
+     [](Call& call, const CommandContext& context) {
+         on_io(call, context, [path = call.take_path("path")](Call& io_call) {
+             io_call.respond(file_stamp(path));
+         });
+     }},
     {"hold_window", Runs::Now,
      [](Call& call, const CommandContext& context) {
          call.respond(context.windows.hold(call.take_string("window", "a window id")));
@@ -101,13 +132,13 @@ constexpr CommandRow kOwnCommands[] = {
      }},
     {"pick_open_paths", Runs::OnTask,
      [](Call& call, const CommandContext& context) {
-         const auto folder = call.take_optional_string("folder", "a string or null");
+         const auto folder = call.take_optional_path("folder", "a string or null");
          const bool multiple = call.optional_bool("multiple").value_or(false);
          call.respond(pick_open_paths(context.dialogs, folder, multiple));
      }},
     {"pick_save_path_in", Runs::OnTask,
      [](Call& call, const CommandContext& context) {
-         const auto folder = call.take_optional_string("folder", "a string or null");
+         const auto folder = call.take_optional_path("folder", "a string or null");
          const auto name = call.take_optional_string("defaultName", "a string or null");
          call.respond(pick_save_path_in(context.dialogs, folder, name));
      }},

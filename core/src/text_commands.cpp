@@ -48,10 +48,63 @@ Json part_json(TextStreams::Part part) {
     return answer;
 }
 
+std::string too_many_streams_reason() {
+    return "trop de fichiers en cours d’ouverture (" +
+           std::to_string(TextStreams::kMaxOpenPerDocument) + " au plus)";
+}
+
+std::string refusal_reason(TextStreams::Refusal refusal) {
+    switch (refusal) {
+        case TextStreams::Refusal::TooManyStreams:
+            return too_many_streams_reason();
+        case TextStreams::Refusal::TooManyBytes:
+            return "trop de texte en cours d’ouverture dans la fenêtre (" +
+                   size_text(TextStreams::kMaxHeldBytes) +
+                   " au plus à la fois) ; réessayez quand les fichiers ouverts ont fini de "
+                   "s’afficher";
+        case TextStreams::Refusal::DocumentGone:
+            break;
+    }
+    return "la page qui l’a demandé a été fermée";
+}
+
+// Reads and checks the file, then gives it the stream's place taken for it.
+Outcome read_into_stream(AppState& state, std::string_view document, std::string_view place,
+                         const std::string& path, std::optional<Encoding> forced) {
+    auto read = read_file_bytes(path, TextStreams::kMaxFileSize);
+    if (const auto* failure = std::get_if<IoFailure>(&read)) {
+        return Outcome::failure(read_failure_message(path, failure->reason));
+    }
+    auto bytes = std::get<std::string>(std::move(read));
+    const auto most = TextStreams::most_lines(bytes.size());
+    if (const auto lines = line_breaks(bytes) + 1; lines > most) {
+        return Outcome::failure(read_failure_message(path, "fichier trop long (" + grouped(lines) +
+                                                               " lignes ; " + grouped(most) +
+                                                               " au plus pour sa taille)"));
+    }
+    const auto settled = settle_encoding(bytes, forced);
+    if (const auto* problem = std::get_if<Undecodable>(&settled)) {
+        return Outcome::failure(read_failure_message(path, problem->reason));
+    }
+    const auto encoding = std::get<Encoding>(settled);
+    auto opened = state.streams().fill(document, place, std::move(bytes), encoding);
+    if (const auto* refusal = std::get_if<TextStreams::Refusal>(&opened)) {
+        return Outcome::failure(read_failure_message(path, refusal_reason(*refusal)));
+    }
+    auto& [id, first] = std::get<std::pair<std::string, TextStreams::Part>>(opened);
+    if (first.undecodable) {
+        return Outcome::failure(read_failure_message(path, undecodable_reason(encoding)));
+    }
+    Json answer = part_json(std::move(first));
+    answer["stream"] = std::move(id);
+    answer["encoding"] = std::string(info(encoding).name);
+    return Outcome::success(std::move(answer));
+}
+
 }  // namespace
 
 Outcome read_text_file(const std::string& path) {
-    auto read = read_utf8_file(path);
+    auto read = read_utf8_file(path, TextStreams::kMaxFileSize);
     if (const auto* failure = std::get_if<IoFailure>(&read)) {
         return Outcome::failure(read_failure_message(path, failure->reason));
     }
@@ -101,7 +154,7 @@ Outcome open_from_arg(AppState& state) {
     if (!path) {
         return Outcome::success(nullptr);
     }
-    auto read = read_utf8_file(*path);
+    auto read = read_utf8_file(*path, TextStreams::kMaxFileSize);
     if (const auto* failure = std::get_if<IoFailure>(&read)) {
         return Outcome::failure(read_failure_message(*path, failure->reason));
     }
@@ -113,43 +166,37 @@ Outcome open_from_arg(AppState& state) {
 
 Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path,
                          std::optional<Encoding> forced) {
-    auto read = read_file_bytes(path, TextStreams::kMaxFileSize);
-    if (const auto* failure = std::get_if<IoFailure>(&read)) {
-        return Outcome::failure(read_failure_message(path, failure->reason));
+    return open_text_stream_in(state, document, state.streams().reserve(document), path, forced);
+}
+
+Outcome open_text_stream_in(AppState& state, std::string_view document,
+                            const std::optional<std::string>& place, const std::string& path,
+                            std::optional<Encoding> forced) {
+    if (!place) {
+        return Outcome::failure(read_failure_message(path, too_many_streams_reason()));
     }
-    auto bytes = std::get<std::string>(std::move(read));
-    const auto most = TextStreams::most_lines(bytes.size());
-    if (const auto lines = line_breaks(bytes) + 1; lines > most) {
-        return Outcome::failure(read_failure_message(path, "fichier trop long (" + grouped(lines) +
-                                                               " lignes ; " + grouped(most) +
-                                                               " au plus pour sa taille)"));
+    Outcome opened = read_into_stream(state, document, *place, path, forced);
+    if (!opened.ok()) {
+        state.streams().close(document, *place);  // the place, if the file never took it
     }
-    const auto settled = settle_encoding(bytes, forced);
-    if (const auto* problem = std::get_if<Undecodable>(&settled)) {
-        return Outcome::failure(read_failure_message(path, problem->reason));
-    }
-    const auto encoding = std::get<Encoding>(settled);
-    auto opened = state.streams().open(document, std::move(bytes), encoding);
-    if (!opened) {
-        return Outcome::failure(read_failure_message(
-            path, "trop de fichiers en cours d’ouverture (" +
-                      std::to_string(TextStreams::kMaxOpenPerDocument) + " au plus)"));
-    }
-    if (opened->second.undecodable) {
-        return Outcome::failure(read_failure_message(path, undecodable_reason(encoding)));
-    }
-    Json answer = part_json(std::move(opened->second));
-    answer["stream"] = std::move(opened->first);
-    answer["encoding"] = std::string(info(encoding).name);
-    return Outcome::success(std::move(answer));
+    return opened;
 }
 
 Outcome open_launch_stream(AppState& state, std::string_view document) {
+    return open_launch_stream_in(state, document, state.streams().reserve(document));
+}
+
+Outcome open_launch_stream_in(AppState& state, std::string_view document,
+                              const std::optional<std::string>& place) {
+    if (!place) {
+        return Outcome::failure("Lecture impossible : " + too_many_streams_reason());
+    }
     auto path = state.take_launch_path();
     if (!path) {
+        state.streams().close(document, *place);
         return Outcome::success(nullptr);
     }
-    Outcome opened = open_text_stream(state, document, *path);
+    Outcome opened = open_text_stream_in(state, document, place, *path);
     if (!opened.ok()) {
         return opened;
     }

@@ -100,22 +100,47 @@ TextStreams::Part TextStreams::take_part(Stream& stream, std::size_t size_limit)
     return part;
 }
 
-std::optional<std::pair<std::string, TextStreams::Part>> TextStreams::open(
-    std::string_view document, std::string content, Encoding encoding) {
+std::size_t TextStreams::count_of(std::string_view document, bool reserved) const {
+    return static_cast<std::size_t>(
+        std::count_if(open_.begin(), open_.end(), [document, reserved](const Stream& kept) {
+            return kept.document == document && kept.reserved == reserved;
+        }));
+}
+
+TextStreams::Opened TextStreams::open(std::string_view document, std::string content,
+                                      Encoding encoding) {
+    const auto id = reserve(document);
+    if (!id) return Refusal::TooManyStreams;
+    return fill(document, *id, std::move(content), encoding);
+}
+
+std::optional<std::string> TextStreams::reserve(std::string_view document) {
     std::lock_guard lock(mutex_);
-    Stream stream{std::string(document), random_id(), std::move(content), 0, encoding,
+    if (count_of(document, true) >= kMaxOpenPerDocument) return std::nullopt;
+    Stream place{std::string(document), random_id(), {}, 0, Encoding::Utf8, std::nullopt, true};
+    std::string id = place.id;
+    open_.push_back(std::move(place));
+    return id;
+}
+
+TextStreams::Opened TextStreams::fill(std::string_view document, std::string_view id,
+                                      std::string content, Encoding encoding) {
+    std::lock_guard lock(mutex_);
+    const auto place = find(document, id);
+    if (place == open_.end() || !place->reserved) return Refusal::DocumentGone;
+    Stream stream{std::string(document), std::string(id), std::move(content), 0, encoding,
                   std::nullopt};
+    open_.erase(place);
     if (encoding != Encoding::Utf8) stream.decoder.emplace(encoding);
     Part first = take_part(stream, kFirstPartSize);
     if (!first.done) {
-        const auto held = std::count_if(open_.begin(), open_.end(), [document](const Stream& kept) {
-            return kept.document == document;
-        });
-        if (static_cast<std::size_t>(held) >= kMaxOpenPerDocument) return std::nullopt;
+        if (count_of(document, false) >= kMaxOpenPerDocument) return Refusal::TooManyStreams;
+        std::size_t held = 0;
+        for (const auto& kept : open_) held += kept.content.size();
+        if (held + stream.content.size() > max_held_bytes_) return Refusal::TooManyBytes;
+        open_.push_back(std::move(stream));
     }
-    std::string id = stream.id;
-    if (!first.done) open_.push_back(std::move(stream));
-    return std::pair{std::move(id), std::move(first)};
+    return std::pair{std::string(id), std::move(first)};
 }
 
 std::vector<TextStreams::Stream>::iterator TextStreams::find(std::string_view document,
@@ -128,7 +153,7 @@ std::vector<TextStreams::Stream>::iterator TextStreams::find(std::string_view do
 std::optional<TextStreams::Part> TextStreams::next(std::string_view document, std::string_view id) {
     std::lock_guard lock(mutex_);
     const auto found = find(document, id);
-    if (found == open_.end()) return std::nullopt;
+    if (found == open_.end() || found->reserved) return std::nullopt;
     Part part = take_part(*found, kPartSize);
     if (part.done) open_.erase(found);
     return part;

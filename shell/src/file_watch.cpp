@@ -52,7 +52,7 @@ std::string watch_failure(std::string_view path, std::string_view reason) {
 }
 
 void FileWatches::watch(Call& call) {
-    auto path = call.take_string("path");
+    auto path = call.take_path("path");
     if (!call.args.contains("stamp")) {
         call.reject_argument("stamp", "command " + call.name + " missing required key stamp");
     }
@@ -165,7 +165,7 @@ void FileWatches::forget_all() {
 void add_file_watch(CallTable& table) {
     table.add("watch_file", CallTable::Runs::Now, [](Call& call) { watches().watch(call); });
     table.add("unwatch_file", CallTable::Runs::Now, [](Call& call) {
-        watches().unwatch(call.document, call.take_string("path"));
+        watches().unwatch(call.document, call.take_path("path"));
         call.respond(Outcome::success(nullptr));
     });
 }

@@ -63,7 +63,7 @@ std::vector<ChooserFilter> filters_of(Call& call) {
 
 // `defaultPath`: a folder to start in, or a file whose folder and name are proposed.
 void apply_default_path(Call& call, ChooserRequest& request) {
-    const auto default_path = call.take_optional_string("defaultPath");
+    const auto default_path = call.take_optional_path("defaultPath");
     if (!default_path || default_path->empty()) return;
     if (g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) {
         request.initial_folder = *default_path;

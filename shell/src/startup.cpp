@@ -13,6 +13,7 @@
 #include "file_watch.hpp"
 #include "fonts.hpp"
 #include "gtk_file_dialogs.hpp"
+#include "io_pool.hpp"
 #include "main_window.hpp"
 #include "printing.hpp"
 #include "services.hpp"
@@ -70,18 +71,21 @@ void load_start_page(WebKitWebView* web_view) {
 }
 
 int run_shell(const ProgramArguments& program) {
-    AppState state(launch_path_from_args(program.args));
+    // Never freed: a read still stuck on the I/O threads when the window closes may wake up
+    // while the process ends, and must find the state it works on.
+    auto& state = *new AppState(launch_path_from_args(program.args));
     open_application();
 
     WindowHandle main_window;
     const auto permissions = PagePermissions::standard(config::editor_url());
     GtkFileDialogs dialogs(main_window);
     WorkerPool tasks;
+    IoPool io;
     // The page's sessions and drafts, in its storage, tell which window they belong to; the
     // locks beside them tell which of those windows are open.
     WindowLocks windows(path_from_utf8(page_storage_folder()) / "window-locks");
     CallTable calls(tasks);
-    add_own_commands(calls, {state, dialogs, windows});
+    add_own_commands(calls, {state, dialogs, windows, io});
     add_services(calls, {main_window});  // dialog, opener, app, window
     add_file_watch(calls);
     add_printing(calls, main_window);

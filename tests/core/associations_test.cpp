@@ -359,7 +359,7 @@ TEST_F(AssociateFiles, IgnoresThePagesArgumentsWhenDispatched) {
     AppState state{std::nullopt};
     WindowLocks windows{path_from_utf8(home_) / "windows"};
     CallTable table(tasks);
-    add_own_commands(table, {state, dialogs, windows});
+    add_own_commands(table, {state, dialogs, windows, tasks});
     std::vector<Outcome> answers;
     table.route({"associate_files", Json{{"app", "x"}, {"home", "/elsewhere"}},
                  Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })});

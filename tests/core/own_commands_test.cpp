@@ -119,7 +119,7 @@ class OwnCommands : public ::testing::Test {
     FakeDialogs dialogs;
     WindowLocks windows{path_from_utf8(folder.path("windows"))};
     QueuedTasks tasks;
-    CallTable table = own_commands(tasks, {state, dialogs, windows});
+    CallTable table = own_commands(tasks, {state, dialogs, windows, tasks});
 };
 
 TEST_F(OwnCommands, HandsBackEveryNameThatIsNotExactlyACommand) {
@@ -236,6 +236,71 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
     EXPECT_FALSE(testing::exists_without_following(target)) << "no file created or truncated";
     EXPECT_EQ(dialogs.save_count, 0) << "no dialog shown";
     EXPECT_EQ(dialogs.open_count, 0) << "no dialog shown";
+}
+
+// The system would take a NUL for the path's end and reach another file: every command that
+// takes a path refuses it whole, with one message, before touching anything.
+TEST_F(OwnCommands, RefusesANulInEveryPathWithOneMessage) {
+    const std::string cut = folder.path("a") + std::string(1, '\0') + "b";
+    struct Case {
+        const char* command;
+        const char* key;
+        Json args;
+    };
+    const Case cases[] = {
+        {"read_text_file", "path", Json{{"path", cut}}},
+        {"write_text_file", "path", Json{{"path", cut}, {"content", "x"}}},
+        {"save_text_file", "path", Json{{"path", cut}, {"content", "x"}, {"encoding", "UTF-8"}}},
+        {"open_text_stream", "path", Json{{"path", cut}}},
+        {"file_stamp", "path", Json{{"path", cut}}},
+        {"pick_open_paths", "folder", Json{{"folder", cut}}},
+        {"pick_save_path_in", "folder", Json{{"folder", cut}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(FailsWith(answer(c.command, c.args),
+                              std::string("invalid args `") + c.key + "` for command `" +
+                                  c.command + "`: " + std::string(kNulInPathMessage)));
+    }
+    EXPECT_FALSE(testing::exists_without_following(folder.path("a")));
+    EXPECT_EQ(dialogs.open_count + dialogs.save_count, 0) << "no dialog shown";
+}
+
+// Reads and saves answer from the I/O threads, never from the calling (main) thread; a
+// document gone while its file was being read keeps no stream of it.
+TEST_F(OwnCommands, FileCommandsAnswerFromTheIoThreads) {
+    const auto path = folder.path("notes.txt");
+    testing::write_bytes(path, std::string(TextStreams::kFirstPartSize * 2, 'n'));
+    for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
+             {"read_text_file", Json{{"path", path}}},
+             {"file_stamp", Json{{"path", path}}},
+             {"save_text_file", Json{{"path", path}, {"content", "x"}, {"encoding", "UTF-8"}}},
+             {"write_text_file", Json{{"path", path}, {"content", "y"}}},
+             {"open_text_stream", Json{{"path", path}}},
+             {"open_launch_stream", Json::object()},
+             {"open_from_arg", Json::object()},
+         }) {
+        SCOPED_TRACE(name);
+        std::vector<Outcome> answers;
+        table.route({name, args,
+                     Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); })});
+        EXPECT_TRUE(answers.empty()) << "not answered on the calling thread";
+        ASSERT_EQ(tasks.queue.size(), 1u);
+        tasks.run_all();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_TRUE(answers.front().ok()) << answers.front().error();
+    }
+
+    testing::write_bytes(path, std::string(TextStreams::kFirstPartSize * 2, 'n'));
+    std::vector<Outcome> answers;
+    table.route({"open_text_stream", Json{{"path", path}},
+                 Responder([&](Outcome outcome) { answers.push_back(std::move(outcome)); }),
+                 "frame"});
+    state.streams().forget("frame");  // the frame went before its file was read
+    tasks.run_all();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(FailsWith(answers.front(), "Lecture impossible de " + path +
+                                               " : la page qui l’a demandé a été fermée"));
 }
 
 TEST_F(OwnCommands, HoldTheWindowAndTellWhichWindowsAreHeld) {
@@ -471,7 +536,7 @@ class ThrowingDialogs : public FileDialogs {
 
 TEST_F(OwnCommands, ADialogThatThrowsStillAnswersItsCall) {
     ThrowingDialogs throwing;
-    const CallTable with_throwing = own_commands(tasks, {state, throwing, windows});
+    const CallTable with_throwing = own_commands(tasks, {state, throwing, windows, tasks});
     struct Case {
         const char* command;
         const char* message;

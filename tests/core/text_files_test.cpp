@@ -6,6 +6,8 @@
 #ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #endif
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "tessavin/commands.hpp"
+#include "tessavin/encodings.hpp"
 #include "tessavin/files.hpp"
 #include "tessavin/owned_fd.hpp"
 #include "test_support.hpp"
@@ -102,19 +105,77 @@ TEST(ReadTextFile, ReportsTheSystemsReason) {
     }
 }
 
-TEST(ReadTextFile, ReadsToTheRealEndOfAStreamWithoutAKnownSize) {
+#ifndef _WIN32
+// A socket bound at `path`, for as long as it lives.
+OwnedFd bound_socket(const std::string& path) {
+    OwnedFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ADD_FAILURE() << "cannot bind a socket at " << path;
+    }
+    return socket;
+}
+#endif
+
+// Only a regular file is read, and never past the limit: what may never end (a pipe, a
+// device) or wait for a writer is refused at once, and a file whose size says nothing
+// (/proc) is cut off one byte past the limit.
+TEST(ReadFileBytes, ReadsOnlyRegularFilesAndNeverPastTheLimit) {
 #ifdef _WIN32
     GTEST_SKIP() << kNoNamedPipes;
 #else
     ScratchFolder folder;
-    const auto fifo = folder.path("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string text(300 * 1024, 'x');
-    std::thread writer([&] { write_bytes(fifo, text); });
-    const auto outcome = read_text_file(fifo);
-    writer.join();
-    ASSERT_TRUE(outcome.ok()) << outcome.error();
-    EXPECT_EQ(outcome.value().get_ref<const std::string&>().size(), text.size());
+    write_bytes(folder.path("ten.txt"), "0123456789");
+    write_bytes(folder.path("eleven.txt"), "0123456789A");
+    ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(folder.path("silent-pipe").c_str(), 0600), 0);
+    // A writer that holds the pipe open and never writes nor closes it.
+    const OwnedFd writer(::open(folder.path("silent-pipe").c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(writer);
+    const auto socket = bound_socket(folder.path("socket"));
+    const std::string not_a_file = "ce n’est pas un fichier ordinaire ";
+    const std::string too_big = "fichier trop volumineux (0 Mo ; 0 Mo au plus) (os error 27)";
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string expected;  // the bytes, or the failure's reason
+        bool refused;
+    };
+    const Case cases[] = {
+        {"regular file at the limit", folder.path("ten.txt"), "0123456789", false},
+        {"regular file one byte over", folder.path("eleven.txt"), too_big, true},
+        {"pipe without a writer", folder.path("pipe"), not_a_file + "(tube nommé)", true},
+        {"pipe whose writer never writes", folder.path("silent-pipe"), not_a_file + "(tube nommé)",
+         true},
+        {"endless device", "/dev/zero", not_a_file + "(périphérique)", true},
+        {"empty device", "/dev/null", not_a_file + "(périphérique)", true},
+        {"socket", folder.path("socket"), not_a_file + "(socket)", true},
+        {"folder", folder.root(), testing::os_text(EISDIR, 0), true},
+        {"a /proc file says 0 bytes and holds more", "/proc/self/status", too_big, true},
+        {"NUL inside the path", folder.path(std::string("a\0b", 3)), "path contains a NUL byte",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto read = read_file_bytes(c.path, 10);
+        if (c.refused) {
+            ASSERT_TRUE(std::holds_alternative<IoFailure>(read));
+            EXPECT_EQ(std::get<IoFailure>(read).reason, c.expected);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(read));
+            EXPECT_EQ(std::get<std::string>(read), c.expected);
+        }
+    }
+    // Under the editor's limit, what the kernel writes there is read whole.
+    const auto status = read_text_file("/proc/self/status");
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_TRUE(status.value().get_ref<const std::string&>().starts_with("Name:"));
+    // The command's answer: the same form as any other failure to read.
+    EXPECT_TRUE(FailsWith(read_text_file(folder.path("silent-pipe")),
+                          "Lecture impossible de " + folder.path("silent-pipe") + " : " +
+                              not_a_file + "(tube nommé)"));
 #endif
 }
 
@@ -142,8 +203,10 @@ TEST(ReadTextFile, AnswersOutOfMemoryForAFileLargerThanMemory) {
             GTEST_SKIP() << "this file system refuses an 8 TiB sparse file";
         }
     }
-    EXPECT_TRUE(
-        FailsWith(read_text_file(path), "Lecture impossible de " + path + " : out of memory"));
+    // Without a limit (the editor's own commands have one, refused before reading).
+    const auto read = read_utf8_file(path);
+    ASSERT_TRUE(std::holds_alternative<IoFailure>(read));
+    EXPECT_EQ(std::get<IoFailure>(read).reason, "out of memory");
 #endif
 }
 
@@ -311,11 +374,48 @@ TEST(WriteTextFile, AFileTheUserMayNotWriteIsLeftUnchanged) {
 #endif
 }
 
-TEST(WriteTextFile, WritesDevicesAsIsAndFailsAtOnceOnAFullPipe) {
+// A save answers success only when the text is kept in a file (or read from a named pipe
+// the user chose): a device, a socket, a pipe without a name or the kernel's settings are
+// refused and get nothing.
+TEST(WriteTextFile, RefusesWhatIsNotAFileAndWritesNothingThere) {
 #ifdef _WIN32
     GTEST_SKIP() << kNoNamedPipes;
 #else
-    EXPECT_TRUE(Succeeds(write_text_file("/dev/null", "discarded"), nullptr));
+    ScratchFolder folder;
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const OwnedFd read_end(pipe_ends[0]);
+    const OwnedFd write_end(pipe_ends[1]);
+    const OwnedFd null_device(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const auto socket = bound_socket(folder.path("socket"));
+    const auto comm_before = read_bytes("/proc/self/comm");
+    const auto fd_path = [](const OwnedFd& fd) {
+        return "/proc/self/fd/" + std::to_string(fd.get());
+    };
+    const std::string not_a_file = "Écriture impossible : ce n’est pas un fichier ordinaire ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/null", not_a_file + "(périphérique)"},
+        {fd_path(null_device), not_a_file + "(périphérique)"},
+        {fd_path(write_end), not_a_file + "(tube sans nom)"},
+        {folder.path("socket"), not_a_file + "(socket)"},
+        {"/proc/self/comm", not_a_file + "(fichier du système)"},
+    };
+    for (const auto& [path, refusal] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(FailsWith(write_text_file(path, "written?"), refusal));
+        EXPECT_TRUE(FailsWith(save_text_file(path, "written?", Encoding::Utf8), refusal));
+    }
+    char unread[16];
+    EXPECT_EQ(::read(read_end.get(), unread, sizeof unread), -1) << "nothing went into the pipe";
+    EXPECT_EQ(read_bytes("/proc/self/comm"), comm_before);
+    EXPECT_EQ(names_in(folder.root()).size(), 1u) << "nothing but the socket";
+#endif
+}
+
+TEST(WriteTextFile, FailsAtOnceOnAFullPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << kNoNamedPipes;
+#else
     ScratchFolder folder;
     const auto fifo = folder.path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

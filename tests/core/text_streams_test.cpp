@@ -27,6 +27,14 @@ namespace {
 using testing::FailsWith;
 using testing::Succeeds;
 
+// The stream opened, or nothing when it was refused.
+std::optional<std::pair<std::string, TextStreams::Part>> kept_stream(TextStreams::Opened outcome) {
+    if (auto* kept = std::get_if<std::pair<std::string, TextStreams::Part>>(&outcome)) {
+        return std::move(*kept);
+    }
+    return std::nullopt;
+}
+
 TEST(PartEndTest, EndsAfterALineBreakOrAtAWholeCharacter) {
     const std::string e_acute = "\xC3\xA9";
     const std::string euro = "\xE2\x82\xAC";
@@ -79,7 +87,7 @@ TEST(TextStreamsTest, PartsRebuildTheTextExactly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         TextStreams streams;
-        auto opened = streams.open("document", c.text);
+        auto opened = kept_stream(streams.open("document", c.text));
         ASSERT_TRUE(opened.has_value());
         auto [id, part] = *std::move(opened);
         std::string rebuilt;
@@ -111,17 +119,18 @@ TEST(TextStreamsTest, BelongToTheDocumentThatOpenedThem) {
     const std::string big(TextStreams::kFirstPartSize * 2, 'a');
     std::vector<std::string> ids;
     for (std::size_t count = 0; count < TextStreams::kMaxOpenPerDocument; ++count) {
-        auto opened = streams.open("editor", big);
+        auto opened = kept_stream(streams.open("editor", big));
         ASSERT_TRUE(opened.has_value()) << "stream " << count;
         ids.push_back(opened->first);
     }
-    EXPECT_FALSE(streams.open("editor", big).has_value()) << "one more than the limit";
-    EXPECT_TRUE(streams.open("editor", "small").has_value()) << "a one-part file keeps nothing";
+    EXPECT_FALSE(kept_stream(streams.open("editor", big)).has_value()) << "one more than the limit";
+    EXPECT_TRUE(kept_stream(streams.open("editor", "small")).has_value())
+        << "a one-part file keeps nothing";
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
     for (const auto& id : ids) EXPECT_GE(id.size(), 32U) << "128 random bits";
 
     // The other document's own limit is untouched by the editor's streams.
-    const auto foreign = streams.open("foreign", big);
+    const auto foreign = kept_stream(streams.open("foreign", big));
     ASSERT_TRUE(foreign.has_value());
     EXPECT_FALSE(streams.next("foreign", ids[0]).has_value());
     streams.close("foreign", ids[1]);
@@ -136,14 +145,65 @@ TEST(TextStreamsTest, BelongToTheDocumentThatOpenedThem) {
     for (std::size_t index = 1; index < ids.size(); ++index) {
         EXPECT_TRUE(streams.next("editor", ids[index]).has_value()) << "stream " << index;
     }
-    EXPECT_TRUE(streams.open("editor", big).has_value()) << "room again after a close";
+    EXPECT_TRUE(kept_stream(streams.open("editor", big)).has_value()) << "room again after a close";
     streams.forget("editor");
     EXPECT_FALSE(streams.next("editor", ids[2]).has_value());
 
-    const auto kept = streams.open("foreign", big);
+    const auto kept = kept_stream(streams.open("foreign", big));
     ASSERT_TRUE(kept.has_value());
     streams.forget_all();
     EXPECT_FALSE(streams.next("foreign", kept->first).has_value()) << "the web process ended";
+}
+
+// Many documents (frames) each under their own limit must not hold the window's memory:
+// past the window's total an open is refused, and room comes back as streams end.
+TEST(TextStreamsTest, TheWindowsStreamsHoldABoundedTotal) {
+    const std::string big(TextStreams::kFirstPartSize * 2, 'a');
+    TextStreams streams(3 * big.size());
+    std::vector<std::string> ids;
+    for (const char* document : {"one", "two", "three"}) {
+        auto kept = kept_stream(streams.open(document, big));
+        ASSERT_TRUE(kept.has_value()) << document;
+        ids.push_back(kept->first);
+    }
+    const auto refused = streams.open("four", big);
+    ASSERT_TRUE(std::holds_alternative<TextStreams::Refusal>(refused));
+    EXPECT_EQ(std::get<TextStreams::Refusal>(refused), TextStreams::Refusal::TooManyBytes);
+    EXPECT_TRUE(kept_stream(streams.open("four", "small")).has_value())
+        << "a one-part file keeps nothing";
+    streams.close("two", ids[1]);
+    EXPECT_TRUE(kept_stream(streams.open("four", big)).has_value()) << "room after a close";
+}
+
+// A file read off the main thread lands in the place its document took when the call came;
+// a document gone meanwhile keeps nothing, and a document has only so many reads going.
+TEST(TextStreamsTest, AFileReadForADocumentThatWentIsDropped) {
+    TextStreams streams(TextStreams::kMaxFileSize);
+    const std::string big(TextStreams::kFirstPartSize * 2, 'a');
+    const auto place = streams.reserve("frame");
+    ASSERT_TRUE(place.has_value());
+    EXPECT_FALSE(streams.next("frame", *place).has_value()) << "nothing to read yet";
+    streams.forget("frame");
+    const auto late = streams.fill("frame", *place, big);
+    ASSERT_TRUE(std::holds_alternative<TextStreams::Refusal>(late));
+    EXPECT_EQ(std::get<TextStreams::Refusal>(late), TextStreams::Refusal::DocumentGone);
+    EXPECT_FALSE(streams.next("frame", *place).has_value());
+    for (int round = 0; round < 4; ++round) {
+        EXPECT_TRUE(kept_stream(streams.open("editor", big)).has_value())
+            << "the dropped file holds no room";
+        streams.forget("editor");
+    }
+
+    std::vector<std::string> places;
+    for (std::size_t count = 0; count < TextStreams::kMaxOpenPerDocument; ++count) {
+        places.push_back(streams.reserve("editor").value());
+    }
+    EXPECT_FALSE(streams.reserve("editor").has_value()) << "reads going at once are bounded";
+    EXPECT_TRUE(streams.reserve("other").has_value());
+    EXPECT_TRUE(kept_stream(streams.fill("editor", places[0], "small")).has_value());
+    EXPECT_TRUE(streams.reserve("editor").has_value()) << "a read ended";
+    streams.forget_all();
+    EXPECT_FALSE(kept_stream(streams.fill("editor", places[1], "small")).has_value());
 }
 
 TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
@@ -239,6 +299,7 @@ TEST(FileSizeLimitTest, TheEditorRefusesATooBigFileWithoutReadingIt) {
                                 size_text(size) + " ; " + size_text(TextStreams::kMaxFileSize) +
                                 " au plus) (os error 27)";
     EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", path), refusal));
+    EXPECT_TRUE(FailsWith(read_text_file(path), refusal)) << "the whole-text read too";
     EXPECT_TRUE(FailsWith(open_launch_stream(state, "editor"), refusal));
 #endif
 }

@@ -12,6 +12,10 @@ namespace tessavin {
 
 struct ScopeValues;
 
+// Why a path with a NUL character in it is refused, in every command that takes one.
+inline constexpr std::string_view kNulInPathMessage =
+    "le chemin contient un caractère nul, qu’aucun nom de fichier ne peut contenir";
+
 // Thrown by an argument reader once it has answered the call with the argument error.
 struct ArgumentError {};
 
@@ -30,6 +34,12 @@ struct Call {
     // A string member that may be absent or null.
     std::optional<std::string> take_optional_string(std::string_view key,
                                                     std::string_view expected = "a string");
+    // A path (or address) member, required or else absent or null: a string as above that is
+    // refused whole when it holds a NUL character (kNulInPathMessage), which the system
+    // would take for its end.
+    std::string take_path(std::string_view key, std::string_view expected = "a string");
+    std::optional<std::string> take_optional_path(std::string_view key,
+                                                  std::string_view expected = "a string");
     // A required list of strings, moved out of the arguments.
     std::vector<std::string> take_strings(std::string_view key, std::string_view expected);
     // A boolean member that may be absent or null.

@@ -46,4 +46,8 @@ class CallTable {
     TaskRunner& tasks_;
 };
 
+// Runs `handler` for `call` on one of `runner`'s threads, answering the call exactly once
+// whatever the handler does, as route does for a row that runs on a task.
+void run_call_on(TaskRunner& runner, Call call, CallTable::Handler handler);
+
 }  // namespace tessavin

@@ -34,6 +34,15 @@ Outcome open_text_stream(AppState& state, std::string_view document, const std::
 // The launch file in parts, once: {"path"} and the members above, or null.
 Outcome open_launch_stream(AppState& state, std::string_view document);
 
+// The same two, in the stream's place the document took when the call came
+// (TextStreams::reserve; none: refused as too many), so that the file can be read off the
+// main thread: a document gone meanwhile keeps nothing.
+Outcome open_text_stream_in(AppState& state, std::string_view document,
+                            const std::optional<std::string>& place, const std::string& path,
+                            std::optional<Encoding> forced = std::nullopt);
+Outcome open_launch_stream_in(AppState& state, std::string_view document,
+                              const std::optional<std::string>& place);
+
 // The next part of a stream the document opened: {"text", "loaded", "size", "done"};
 // "Lecture impossible : flux {} inconnu ou déjà terminé".
 Outcome read_text_stream(AppState& state, std::string_view document, std::string_view stream);

@@ -24,8 +24,13 @@ inline constexpr std::string_view kLockedReason =
 std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
                                                      FileSystem& system = real_file_system());
 
-// The same, refused with EFBIG before any byte is read when the file holds more than
-// `size_limit` bytes (a pipe, whose size is only known once read, after the read).
+// The same, refused with EFBIG when the file holds more than `size_limit` bytes: before any
+// byte is read when its size says so, else (a file of /proc says 0) as soon as the read
+// passes the limit.
+//
+// Only a regular file is read: a pipe, a device or a socket is refused at once ("ce n’est
+// pas un fichier ordinaire (tube nommé)"), never opened in a way that waits; a folder gets
+// the system's refusal.
 std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
                                                      std::size_t size_limit,
                                                      FileSystem& system = real_file_system());
@@ -38,14 +43,19 @@ std::string size_text(std::uintmax_t bytes);
 // (its backup copy is still there) is first put back to the copy's text.
 std::variant<std::string, IoFailure> read_utf8_file(const std::string& path,
                                                     FileSystem& system = real_file_system());
+// The same, past `size_limit` bytes refused as read_file_bytes refuses it.
+std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, std::size_t size_limit,
+                                                    FileSystem& system = real_file_system());
 
 // Replaces the file's content in place (same inode, links, owner, mode,
 // attributes; a symbolic link's target is written) and syncs it. A crash at any
 // moment leaves the whole old text, the whole new text, or a backup copy from
 // which the next read or save puts the old text back. On a failure the old
 // content is put back, and a new file never appears under its name. One save
-// at a time per file, across processes. A pipe is written only while something
-// reads it; a write-only file is refused, as its old text cannot be kept.
+// at a time per file, across processes. A named pipe is written only while something
+// reads it; a write-only file is refused, as its old text cannot be kept. A device, a
+// socket, a pipe without a name or a file of the kernel's (/proc, /sys) is refused and
+// nothing is written.
 std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
                                              FileSystem& system = real_file_system());
 

@@ -13,6 +13,9 @@ struct CommandContext {
     AppState& state;
     FileDialogs& dialogs;  // used from task threads only
     WindowLocks& windows;
+    // Where files are read and saved: never the main thread, which a slow disk, a mount
+    // that hangs or a pipe would hold, and the window with it.
+    TaskRunner& io;
 };
 
 // Adds the own commands (open_from_arg, read_text_file, ...) to the call table.

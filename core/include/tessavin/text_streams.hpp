@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tessavin/encodings.hpp"
@@ -64,11 +65,32 @@ class TextStreams {
         bool undecodable = false;
     };
 
+    // What all the streams of the window may hold at once, whatever the documents: each
+    // document's own limit alone would let many documents (frames) hold gigabytes.
+    static constexpr std::size_t kMaxHeldBytes = 2 * kMaxFileSize;
+
+    explicit TextStreams(std::size_t max_held_bytes = kMaxHeldBytes)
+        : max_held_bytes_(max_held_bytes) {}
+
+    enum class Refusal {
+        TooManyStreams,  // the document already holds kMaxOpenPerDocument streams
+        TooManyBytes,    // the window's streams would hold more than their limit
+        DocumentGone,    // the document went while its file was being read
+    };
+    using Opened = std::variant<std::pair<std::string, Part>, Refusal>;
+
     // Keeps `content`, the bytes of a file in `encoding` checked whole, for `document` and
     // hands out the stream's id with its first part (a content that fits in it is not
-    // kept); nothing when the document has too many open.
-    std::optional<std::pair<std::string, Part>> open(std::string_view document, std::string content,
-                                                     Encoding encoding = Encoding::Utf8);
+    // kept, nor counted).
+    Opened open(std::string_view document, std::string content, Encoding encoding = Encoding::Utf8);
+
+    // The same in two steps, for a file read off the main thread: a place taken when the
+    // call comes (nothing when the document already has kMaxOpenPerDocument files being
+    // read), then filled once the file is read. A document that goes meanwhile takes its
+    // places with it, and the file read for it is dropped.
+    std::optional<std::string> reserve(std::string_view document);
+    Opened fill(std::string_view document, std::string_view id, std::string content,
+                Encoding encoding = Encoding::Utf8);
 
     // The next part of a stream `document` opened; nothing for a stream that is unknown,
     // closed or another document's.
@@ -91,11 +113,15 @@ class TextStreams {
         std::size_t offset;
         Encoding encoding;
         std::optional<TextDecoder> decoder;  // for every encoding but UTF-8
+        bool reserved = false;               // its file is still being read
     };
+
+    std::size_t count_of(std::string_view document, bool reserved) const;
 
     static Part take_part(Stream& stream, std::size_t size_limit);
     std::vector<Stream>::iterator find(std::string_view document, std::string_view id);
 
+    const std::size_t max_held_bytes_;
     std::mutex mutex_;
     std::vector<Stream> open_;
 };
