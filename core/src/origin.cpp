@@ -2,15 +2,15 @@
 #include "origin.hpp"
 
 #include <charconv>
+#include <string>
+#include <vector>
 
 #include "tessavin/config.hpp"
 #include "tessavin/permissions.hpp"
 #include "uri.hpp"
 
 namespace tessavin::detail {
-namespace {
 
-// The port as a number, the scheme's default when none is written; -1 when unusable.
 int effective_port(std::string_view scheme, std::string_view port_text) {
     if (port_text.empty()) {
         if (scheme == "https") {
@@ -30,8 +30,6 @@ int effective_port(std::string_view scheme, std::string_view port_text) {
     }
     return port;
 }
-
-}  // namespace
 
 std::optional<WebOrigin> web_origin(std::string_view url) {
     const auto parts = parse_uri(url);
@@ -68,6 +66,23 @@ std::string_view judged_address(std::string_view frame_uri, std::string_view doc
         authority != std::string_view::npos &&
         document_origin.find_first_of("/?#", authority + 3) == std::string_view::npos;
     return frame && document && bare_origin && *frame == *document ? frame_uri : kOpaque;
+}
+
+std::vector<std::string> local_origins(std::string_view editor_url) {
+    std::vector<std::string> origins;
+    if (const auto editor = detail::web_origin(editor_url)) {
+        const bool default_port =
+            editor->port == -1 || editor->port == detail::effective_port(editor->scheme, "");
+        const bool ipv6 = editor->host.find(':') != std::string::npos && editor->host[0] != '[';
+        std::string origin = editor->scheme + "://";
+        origin += ipv6 ? "[" + editor->host + "]" : editor->host;
+        if (!default_port) origin += ":" + std::to_string(editor->port);
+        origins.push_back(std::move(origin));
+    }
+    std::string_view application = config::kAppOrigin;
+    application.remove_suffix(1);  // the trailing "/" of the address
+    origins.emplace_back(application);
+    return origins;
 }
 
 }  // namespace tessavin

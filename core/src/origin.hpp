@@ -15,6 +15,9 @@ struct WebOrigin {
     bool operator==(const WebOrigin&) const = default;
 };
 
+// The port as a number, the scheme's default when none is written; -1 when unusable.
+int effective_port(std::string_view scheme, std::string_view port_text);
+
 // Nothing for addresses without a host (about:, data:, blob:, file:///...),
 // with credentials, or that do not parse.
 std::optional<WebOrigin> web_origin(std::string_view url);

@@ -98,10 +98,6 @@ bool LabelPattern::matches(std::string_view label) const {
     return wildcard_matches(pattern_, label);
 }
 
-std::string refusal_message(std::string_view operation) {
-    return "Command " + std::string(operation) + " not allowed by ACL";
-}
-
 PagePermissions PagePermissions::standard(std::string_view editor_url) {
     PagePermissions permissions;
     if (const auto editor = detail::web_origin(editor_url)) {

@@ -1,9 +1,11 @@
 #include "tessavin/responder.hpp"
 
+#include "tessavin/call_names.hpp"
+
 namespace tessavin {
 
 std::string unknown_command_message(std::string_view name) {
-    return "Command " + std::string(name) + " not found";
+    return "Command " + shown_name(name) + " not found";
 }
 
 std::string unanswered_call_message(std::string_view name) {

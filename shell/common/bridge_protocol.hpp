@@ -45,6 +45,24 @@ enum ReplyKind : unsigned {
     kReject = 2,         // bytes: the UTF-8 rejection message
 };
 
+// Shell → web process, once at its start (the extensions' initialization user data):
+// "as", the serialised origins of the local pages. The extension refuses every call of a
+// document of another origin itself, as the shell would, without sending it.
+inline constexpr char kLocalOriginsSignature[] = "as";
+
+// The extension refuses a call whose name or JSON arguments are longer than this, without
+// sending it. No operation name comes near the first; the page's arguments stay far below
+// the second, since its long texts travel in the memory file, outside the JSON.
+inline constexpr std::size_t kMaxNameBytes = 256;
+inline constexpr std::size_t kMaxArgumentsBytes = std::size_t{16} << 20;  // 16 MiB
+
+// The calls one document may have waiting for the shell's reply, and of them those with long
+// texts, each of which holds a memory file (a descriptor in the shell until it is handled);
+// the next is rejected at once. The page has a few long polls, short bursts of calls, and one
+// file written at a time.
+inline constexpr std::size_t kMaxCallsInFlight = 1024;
+inline constexpr std::size_t kMaxTextCallsInFlight = 64;
+
 // The serialised origin of a document with an opaque origin.
 inline constexpr char kOpaqueOrigin[] = "null";
 

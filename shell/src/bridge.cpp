@@ -92,6 +92,11 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
         return;
     }
 
+    if (DialogGate::shows_dialog(incoming.name)) {
+        auto admitted = dialogs_.enter(incoming.name, std::move(responder));
+        if (!admitted) return;
+        responder = *std::move(admitted);
+    }
     calls_.route({std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder),
                   std::string(incoming.document), admission->service_scope});
 }

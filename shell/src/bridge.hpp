@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "dialog_gate.hpp"
 #include "tessavin/call_table.hpp"
 #include "tessavin/permissions.hpp"
 
@@ -48,6 +49,7 @@ class Bridge {
     const CallTable& calls_;
     AppState& state_;
     WindowLocks& windows_;
+    DialogGate dialogs_;
 };
 
 }  // namespace tessavin::shell

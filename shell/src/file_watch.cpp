@@ -63,10 +63,19 @@ void FileWatches::watch(Call& call) {
     const auto held = std::count_if(pending_.begin(), pending_.end(), [&](const auto& watch) {
         return watch->document == call.document;
     });
+    // Each watch holds a file monitor (an inotify watch): the documents of one window,
+    // its frames included, share a bound too.
+    const auto too_many = [&](std::string_view where, int most) {
+        call.respond(Outcome::failure(watch_failure(path, "trop de fichiers surveillés" +
+                                                              std::string(where) + " (" +
+                                                              std::to_string(most) + " au plus)")));
+    };
     if (held >= kMaxWatchesPerDocument) {
-        call.respond(Outcome::failure(
-            watch_failure(path, "trop de fichiers surveillés (" +
-                                    std::to_string(kMaxWatchesPerDocument) + " au plus)")));
+        too_many("", kMaxWatchesPerDocument);
+        return;
+    }
+    if (std::ssize(pending_) >= kMaxWatches) {
+        too_many(" dans la fenêtre", kMaxWatches);
         return;
     }
 

@@ -55,6 +55,10 @@ WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_aut
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                        "is-controlled-by-automation",
                                                        controlled_by_automation, nullptr));
+    // A page kept in the back-forward cache would come back with its bridge retired (it went
+    // at pagehide, and the shell let go of its streams and watches then): without the cache,
+    // going back loads the editor again, a new document that binds and asks afresh.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
     // Without a GPU the engine composites every frame through software GL (llvmpipe): a
     // blinking caret then keeps a core 10-25 % busy and each keystroke costs tens of
     // milliseconds. Drawing the page directly is much cheaper there and looks the same.

@@ -1,8 +1,10 @@
 #include "web_context.hpp"
 
 #include "app_scheme.hpp"
+#include "bridge_protocol.hpp"
 #include "start_error.hpp"
 #include "tessavin/config.hpp"
+#include "tessavin/permissions.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -34,6 +36,17 @@ void trust_editor_certificate(WebKitWebContext* context) {
     webkit_web_context_allow_tls_certificate_for_host(context, certificate, g_uri_get_host(editor));
 }
 
+// Tells the extension which documents may call at all: it refuses the others' calls itself.
+void hand_local_origins(WebKitWebContext* context) {
+    g_autoptr(GVariantBuilder) origins =
+        g_variant_builder_new(G_VARIANT_TYPE(bridge::kLocalOriginsSignature));
+    for (const auto& origin : local_origins(config::editor_url())) {
+        g_variant_builder_add(origins, "s", origin.c_str());
+    }
+    webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                   g_variant_builder_end(origins));
+}
+
 }  // namespace
 
 std::string page_storage_folder() {
@@ -52,6 +65,7 @@ GObjectPtr<WebKitWebContext> create_web_context(const WebContextOptions& options
     // Without this the sandboxed web process silently loads no extension.
     webkit_web_context_add_path_to_sandbox(context.get(), options.extension_directory.c_str(),
                                            TRUE);
+    hand_local_origins(context.get());
     register_app_scheme(context.get());
     trust_editor_certificate(context.get());
     webkit_web_context_set_automation_allowed(context.get(), options.automation);

@@ -10,7 +10,7 @@ using Task = std::function<void()>;
 
 WorkerPool::WorkerPool()
     : pool_(g_thread_pool_new_full([](gpointer data, gpointer) { (*unbox<Task>(data))(); }, nullptr,
-                                   destroy_box<Task>, -1, FALSE, nullptr)) {}
+                                   destroy_box<Task>, kMaxThreads, FALSE, nullptr)) {}
 
 WorkerPool::~WorkerPool() {
     // Tasks not yet started are dropped (their responders answer); running ones are joined.

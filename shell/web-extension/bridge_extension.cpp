@@ -5,6 +5,7 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -13,11 +14,13 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "boxed.hpp"
 #include "bridge_protocol.hpp"
 #include "gobject_ptr.hpp"
 #include "page_scripts.hpp"
+#include "tessavin/call_names.hpp"
 #include "text_sharing.hpp"
 
 namespace {
@@ -43,10 +46,12 @@ constexpr auto kOtherScripts = std::span(embedded::kPageScripts).subspan(1);
 struct DocumentBinding {
     mutable GWeakRef page;  // mutable: reading a weak reference takes its lock
     mutable GWeakRef frame;
-    std::string origin;     // the document's origin, read before any page script ran
-    std::string token;      // names the document to the shell; never shown to page scripts
-    bool hidden = false;    // from its pagehide until a pageshow brings it back
-    bool replaced = false;  // another document took its frame: for good
+    std::string origin;         // the document's origin, read before any page script ran
+    std::string token;          // names the document to the shell; never shown to page scripts
+    bool hidden = false;        // from its pagehide until a pageshow brings it back
+    bool replaced = false;      // another document took its frame: for good
+    std::size_t in_flight = 0;  // its calls waiting for the shell's reply
+    std::size_t texts_in_flight = 0;  // of them, those that sent a memory file
 
     DocumentBinding(WebKitWebPage* web_page, WebKitFrame* web_frame, std::string document_origin)
         : origin(std::move(document_origin)), token(random_token()) {
@@ -67,6 +72,18 @@ struct DocumentBinding {
 };
 
 using BindingRef = std::shared_ptr<DocumentBinding>;
+
+// The local pages' origins, as the shell handed them at the start (the web process's main
+// thread only). None handed: every call is refused here, and the shell would refuse them too.
+std::vector<std::string>& local_origins() {
+    static std::vector<std::string> origins;
+    return origins;
+}
+
+bool is_local_origin(std::string_view origin) {
+    const auto& local = local_origins();
+    return std::find(local.begin(), local.end(), origin) != local.end();
+}
 
 // Each frame's current document, by frame id (the web process's main thread only).
 std::unordered_map<guint64, std::weak_ptr<DocumentBinding>>& current_documents() {
@@ -95,12 +112,41 @@ bool speaks_for_current_document(const DocumentBinding& binding, JSCContext* cal
     return current == caller_realm;
 }
 
+// Counts a call among its document's calls waiting for the shell, for as long as it lives.
+class InFlight {
+  public:
+    InFlight() = default;
+    InFlight(BindingRef binding, bool with_texts)
+        : binding_(std::move(binding)), with_texts_(with_texts) {
+        ++binding_->in_flight;
+        if (with_texts_) ++binding_->texts_in_flight;
+    }
+    InFlight(InFlight&&) noexcept = default;  // leaves the other one counting nothing
+    InFlight& operator=(InFlight&& other) noexcept {
+        std::swap(binding_, other.binding_);
+        std::swap(with_texts_, other.with_texts_);
+        return *this;
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+    ~InFlight() {
+        if (binding_ == nullptr) return;
+        --binding_->in_flight;
+        if (with_texts_) --binding_->texts_in_flight;
+    }
+
+  private:
+    BindingRef binding_;
+    bool with_texts_ = false;
+};
+
 // The promise functions of one call waiting for the shell's reply, and the bridge script's
 // function that turns UTF-8 bytes into a string.
 struct PendingCall {
     GObjectPtr<JSCValue> resolve;
     GObjectPtr<JSCValue> reject;
     GObjectPtr<JSCValue> decode;
+    InFlight waiting;  // counted once the call is sent
 };
 
 // GVariant strings must be valid UTF-8; page text may not be.
@@ -266,13 +312,55 @@ std::variant<GVariant*, std::string> long_texts_variant(const RawTexts& raw, GUn
     return g_variant_builder_end(builder);
 }
 
+// The operation name as the shell would receive it (valid UTF-8), of a name no longer than
+// kMaxNameBytes; of a longer one, only enough of its start to name it in a refusal.
+struct OperationName {
+    std::string text;
+    bool too_long = false;
+};
+
+OperationName operation_name(JSCValue* name) {
+    g_autofree char* text = jsc_value_to_string(name);
+    std::string_view written(text != nullptr ? text : "");
+    const bool too_long = written.size() > bridge::kMaxNameBytes;
+    if (too_long) {
+        // The last character shown ends at most 3 bytes past the shown bytes.
+        written = written.substr(0, tessavin::kShownNameBytes + 3);
+    }
+    g_autofree char* valid = g_utf8_make_valid(written.data(), static_cast<gssize>(written.size()));
+    return {valid, too_long};
+}
+
+// Why a call is refused before it is sent, as the shell would answer it; nothing when it may
+// go. A document of another origin than the local pages' has no right to any call: the shell
+// stays the judge of those it sends, but need not see these, nor the memory file their long
+// texts would have filled.
+std::optional<std::string> early_refusal(const DocumentBinding& binding, std::string_view origin,
+                                         const OperationName& name, bool with_texts) {
+    if (!is_local_origin(origin) || name.too_long) {
+        return tessavin::refusal_message(name.text);
+    }
+    const auto too_many = [](std::string_view what, std::size_t most) {
+        return "too many " + std::string(what) + " waiting for the shell (" + std::to_string(most) +
+               " at most)";
+    };
+    if (binding.in_flight >= bridge::kMaxCallsInFlight) {
+        return too_many("calls", bridge::kMaxCallsInFlight);
+    }
+    if (with_texts && binding.texts_in_flight >= bridge::kMaxTextCallsInFlight) {
+        return too_many("calls with long texts", bridge::kMaxTextCallsInFlight);
+    }
+    return std::nullopt;
+}
+
 // native(name, argsJson, rawKeys, rawTexts, rawLengths, resolve, reject, decode): called by
 // the bridge script only.
 void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCValue* raw_texts,
                  JSCValue* raw_lengths, JSCValue* resolve, JSCValue* reject, JSCValue* decode,
                  gpointer data) {
-    const DocumentBinding& binding = *boxed<BindingRef>(data);
-    PendingCall call{ref_object(resolve), ref_object(reject), ref_object(decode)};
+    const BindingRef& binding_ref = boxed<BindingRef>(data);
+    const DocumentBinding& binding = *binding_ref;
+    PendingCall call{ref_object(resolve), ref_object(reject), ref_object(decode), {}};
     g_autoptr(WebKitWebPage) page = WEBKIT_WEB_PAGE(g_weak_ref_get(&binding.page));
     g_autoptr(WebKitFrame) frame = WEBKIT_FRAME(g_weak_ref_get(&binding.frame));
     if (page == nullptr || frame == nullptr) {
@@ -282,6 +370,20 @@ void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCVal
     // The shell judges a call that speaks for no current document as an opaque origin's.
     const bool current = speaks_for_current_document(binding, jsc_value_get_context(resolve));
     const std::string& origin = current ? binding.origin : std::string(bridge::kOpaqueOrigin);
+    const auto operation = operation_name(name);
+    const bool with_texts = array_length(raw_keys) > 0;
+    if (const auto refusal = early_refusal(binding, origin, operation, with_texts)) {
+        reject_with(call, refusal->c_str());
+        return;
+    }
+    g_autoptr(GBytes) args = jsc_value_to_string_as_bytes(args_json);
+    if (g_bytes_get_size(args) > bridge::kMaxArgumentsBytes) {
+        reject_with(call, ("invalid args for command `" + tessavin::shown_name(operation.text) +
+                           "`: the arguments are larger than " +
+                           std::to_string(bridge::kMaxArgumentsBytes >> 20) + " MiB")
+                              .c_str());
+        return;
+    }
 
     g_autoptr(GUnixFDList) files = g_unix_fd_list_new();
     auto long_texts = long_texts_variant({raw_keys, raw_texts, raw_lengths}, files);
@@ -289,16 +391,15 @@ void native_call(JSCValue* name, JSCValue* args_json, JSCValue* raw_keys, JSCVal
         reject_with(call, ("the text could not be handed to the shell: " + *problem).c_str());
         return;
     }
-    g_autofree char* name_text = jsc_value_to_string(name);
-    g_autoptr(GBytes) args = jsc_value_to_string_as_bytes(args_json);
-    GVariant* parameters =
-        g_variant_new("(@s@s@s@s@ay@a(stt))", utf8_string_variant(webkit_frame_get_uri(frame)),
-                      utf8_string_variant(origin.c_str()),
-                      g_variant_new_string(binding.token.c_str()), utf8_string_variant(name_text),
-                      g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, args, TRUE),
-                      std::get<GVariant*>(long_texts));
+    GVariant* parameters = g_variant_new(
+        "(@s@s@s@s@ay@a(stt))", utf8_string_variant(webkit_frame_get_uri(frame)),
+        utf8_string_variant(origin.c_str()), g_variant_new_string(binding.token.c_str()),
+        g_variant_new_string(operation.text.c_str()),
+        g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, args, TRUE),
+        std::get<GVariant*>(long_texts));
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
         bridge::kCallMessage, parameters, g_unix_fd_list_get_length(files) > 0 ? files : nullptr);
+    call.waiting = InFlight(binding_ref, g_unix_fd_list_get_length(files) > 0);
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, box(std::move(call)));
 }
 
@@ -393,7 +494,16 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension*, const GVariant* user_data) {
+    auto* origins = const_cast<GVariant*>(user_data);
+    if (origins != nullptr &&
+        g_variant_is_of_type(origins, G_VARIANT_TYPE(bridge::kLocalOriginsSignature))) {
+        g_autofree const char** strings = g_variant_get_strv(origins, nullptr);
+        for (const char** origin = strings; *origin != nullptr; ++origin) {
+            local_origins().emplace_back(*origin);
+        }
+    }
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(on_window_object_cleared), nullptr);
 }

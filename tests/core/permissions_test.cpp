@@ -7,6 +7,8 @@
 #include <regex>
 #include <set>
 
+#include "tessavin/responder.hpp"
+
 namespace tessavin {
 namespace {
 
@@ -281,6 +283,54 @@ TEST(JudgedAddress, IsTheFrameAddressOnlyInsideTheCallingDocumentsOrigin) {
 TEST(PermissionCheck, RefusalTextNamesTheOperationAsCalled) {
     EXPECT_EQ(refusal_message("write_text_file"), "Command write_text_file not allowed by ACL");
     EXPECT_EQ(refusal_message("dialog.confirm"), "Command dialog.confirm not allowed by ACL");
+}
+
+TEST(PermissionCheck, RefusalTextNamesAtMostTheFirst64BytesOfAName) {
+    const std::string a64(64, 'a');
+    const std::string e_acute = "\xC3\xA9";   // two bytes
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"empty", "", ""},
+        {"short", "read_text_file", "read_text_file"},
+        {"exactly 64 bytes", a64, a64},
+        {"65 bytes", a64 + "b", a64 + "…"},
+        {"a huge name", std::string(64 << 20, 'x'), std::string(64, 'x') + "…"},
+        {"two-byte character ending at byte 64", std::string(62, 'a') + e_acute + "zz",
+         std::string(62, 'a') + e_acute + "…"},
+        {"two-byte character across the cut", std::string(63, 'a') + e_acute,
+         std::string(63, 'a') + "…"},
+        {"three-byte character across the cut", std::string(62, 'a') + euro + "z",
+         std::string(62, 'a') + "…"},
+        {"multibyte, exactly 64 bytes", std::string(61, 'a') + euro, std::string(61, 'a') + euro},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(refusal_message(c.name), "Command " + c.shown + " not allowed by ACL");
+        EXPECT_EQ(unknown_command_message(c.name), "Command " + c.shown + " not found");
+    }
+}
+
+TEST(PermissionCheck, LocalOriginsAreSerialisedAsADocumentReadsThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://localhost:47443/notepad.php", "https://localhost:47443"},
+        {"https://Tessavin.COM/notepad.php", "https://tessavin.com"},
+        {"https://tessavin.com:443/", "https://tessavin.com"},
+        {"http://tessavin.com:80/x", "http://tessavin.com"},
+        {"http://tessavin.com:8080/x", "http://tessavin.com:8080"},
+    };
+    for (const auto& [editor, origin] : cases) {
+        SCOPED_TRACE(editor);
+        EXPECT_EQ(local_origins(editor),
+                  (std::vector<std::string>{origin, "tessavin://localhost"}));
+        // The shell judges a document of that origin by its frame's address.
+        EXPECT_EQ(judged_address(editor, origin), editor);
+    }
+    EXPECT_EQ(local_origins("not an address"), std::vector<std::string>{"tessavin://localhost"});
 }
 
 TEST(LabelPattern, MatchesTheLiteralLabelOnlyOrAWildcard) {

@@ -27,6 +27,17 @@ HTTP_PORT = EDITOR_PORT + 1
 OTHER_HTTPS_PORT = EDITOR_PORT + 2
 
 
+def add_frame(driver, src: str):
+    """Adds an iframe showing `src` to the current document, once it has loaded."""
+    return driver.execute_async_script("""
+        const [src, done] = arguments;
+        const frame = document.createElement('iframe');
+        frame.src = src;
+        frame.addEventListener('load', () => done(frame), {once: true});
+        document.body.append(frame);
+    """, src)
+
+
 @pytest.fixture(scope="session")
 def binary_dir() -> Path:
     return Path(ctest_setting("NOTEPAD_BINARY_DIR"))

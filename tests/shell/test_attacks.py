@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import pytest
 
-from conftest import EDITOR_ORIGIN, HTTP_PORT, OTHER_HTTPS_PORT
+from conftest import EDITOR_ORIGIN, HTTP_PORT, OTHER_HTTPS_PORT, add_frame
 
 FOREIGN_ORIGINS = {
     "other port": ("other_port_server", f"https://localhost:{OTHER_HTTPS_PORT}"),
@@ -107,16 +107,6 @@ def test_unload_handlers_of_a_page_leaving_for_the_editor_are_refused(
     session.wait_for_page(EDITOR_PAGE)
     assert session.invoke("app.name") == {"ok": "Tessavin Notepad"}
     assert sorted(path.name for path in folder.iterdir()) == []
-
-
-def add_frame(driver, src):
-    return driver.execute_async_script("""
-        const [src, done] = arguments;
-        const frame = document.createElement('iframe');
-        frame.src = src;
-        frame.addEventListener('load', () => done(frame), {once: true});
-        document.body.append(frame);
-    """, src)
 
 
 def test_frames_inside_the_editor_page_reach_none_of_its_streams_or_files(

@@ -2,11 +2,14 @@
 
 import json
 import re
+from pathlib import Path
 
 import pytest
 
 from notepad_harness import (
     PATIENCE, answer_file_dialog, focus_and_type, wait_for, wait_for_window, window_ids)
+
+ALREADY_SHOWN = "Boîte de dialogue impossible : une autre boîte de dialogue est déjà ouverte"
 
 # The titles the shell gives its dialogs when the call names none.
 DEFAULT_TITLES = {"message": "Tessavin Notepad", "open-dialog": "Ouvrir",
@@ -95,17 +98,46 @@ def test_pick_save_path_with_a_wrong_default_name_shows_no_dialog(session):
     assert window_ids(pid=session.program_pid, role="save-dialog") == []
 
 
-def test_two_dialogs_at_once_each_get_their_own_answer(session, tmp_path):
-    session.driver.execute_script("""
-        window.__answers = [];
-        const keep = (value) => window.__answers.push(value);
-        window.__TESSAVIN__.core.invoke('pick_open_path').then(keep, keep);
-    """)
-    wait_for_window(**dialog(session, "open-dialog"))
+# Every dialog operation, called while a dialog is shown: each is refused at once.
+OTHER_DIALOGS = [["pick_open_paths", {}]] * 299 + [
+    ["pick_open_path", {}], ["pick_save_path", {}], ["pick_save_path_in", {}],
+    ["dialog.open", {}], ["dialog.save", {}], ["dialog.message", {"message": "encore"}]]
+
+
+def threads(pid):
+    return len(list(Path(f"/proc/{pid}/task").iterdir()))
+
+
+def test_a_dialog_asked_for_while_one_is_shown_is_refused_at_once(session, tmp_path):
+    session.start_call("window.__TESSAVIN__.core.invoke('pick_open_paths', {multiple: true})")
+    shown = wait_for_window(**dialog(session, "open-dialog"))
+    threads_shown = threads(session.program_pid)
+    # In batches under the bound of a document's calls waiting for the shell.
+    answers = session.driver.execute_async_script("""
+        const [calls, done] = arguments;
+        const invoke = window.__TESSAVIN__.core.invoke;
+        const counts = {};
+        (async () => {
+          for (let start = 0; start < calls.length; start += 100) {
+            const batch = calls.slice(start, start + 100).map(([name, args]) =>
+              invoke(name, args).then((value) => 'answered', (error) => String(error)));
+            for (const answer of await Promise.all(batch)) {
+              counts[answer] = (counts[answer] ?? 0) + 1;
+            }
+          }
+          done(counts);
+        })();
+    """, OTHER_DIALOGS)
+    assert answers == {ALREADY_SHOWN: len(OTHER_DIALOGS)}
+    for role in DEFAULT_TITLES:
+        expected = [shown] if role == "open-dialog" else []
+        assert window_ids(pid=session.program_pid, role=f"^{role}$") == expected
+    # No thread was started for them (a few may come and go for the dialog itself).
+    assert threads(session.program_pid) <= threads_shown + 8
+
+    focus_and_type("Escape", **dialog(session, "open-dialog"))
+    assert session.call_result() == {"ok": None}
+    # Closed, it lets the next one be shown.
     session.start_call("window.__TESSAVIN__.core.invoke('pick_save_path', {defaultName: 'b'})")
     focus_and_type("Return", **dialog(session, "save-dialog"))
     assert session.call_result() == {"ok": str(tmp_path / "b")}
-    focus_and_type("Escape", **dialog(session, "open-dialog"))
-    wait_for(lambda: session.driver.execute_script("return window.__answers.length") == 1,
-             PATIENCE, "the open dialog's answer")
-    assert session.driver.execute_script("return window.__answers") == [None]

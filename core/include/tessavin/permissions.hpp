@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tessavin/call_names.hpp"
+
 namespace tessavin {
 
 enum class PageOrigin { Local, Remote };
@@ -97,7 +99,9 @@ class PagePermissions {
 // navigation, an unload handler) is never judged as the frame's new page.
 std::string_view judged_address(std::string_view frame_uri, std::string_view document_origin);
 
-// "Command {} not allowed by ACL"
-std::string refusal_message(std::string_view operation);
+// The local pages' origins serialised as a document's `origin` reads them (scheme, host, and
+// the port unless it is the scheme's default): the editor page's, when its address has one,
+// and the application's.
+std::vector<std::string> local_origins(std::string_view editor_url);
 
 }  // namespace tessavin
