@@ -8,8 +8,12 @@
 // picks a free one) and stops on SIGTERM or SIGINT. With --record, each POST to
 // /__record appends its body and a line feed to FILE, so that test pages can report.
 // A POST to /__sink reads its body, keeps none of it and answers 204: the upload
-// path without the server's own storage, for benchmarks. --isolated makes the pages
+// path without the server's own storage, for benchmarks. GET /__download/NAME answers a
+// file to save, as a site offers one: "Content-Disposition: attachment; filename=NAME"
+// and a short text (with ?inline, no such header and a type no browser shows), for
+// tests that a page's downloads write nothing. --isolated makes the pages
 // cross-origin isolated, which gives their clock (performance.now()) a fine step.
+// The editor page (/notepad.php) is never shown inside another page's frame.
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
@@ -32,6 +36,7 @@
 namespace {
 
 constexpr char kHost[] = "127.0.0.1";
+constexpr char kEditorPage[] = "/notepad.php";
 constexpr char kUsage[] =
     "usage: tessavin-devserver --root DIR --port N --cert PEM --key PEM [--http] [--record "
     "FILE] [--isolated]\n";
@@ -125,6 +130,30 @@ void discard_posts(httplib::Server& server) {
     });
 }
 
+void offer_downloads(httplib::Server& server) {
+    server.Get(R"(/__download/([A-Za-z0-9._-]+))", [](const httplib::Request& request,
+                                                      httplib::Response& response) {
+        const std::string name = request.matches[1];
+        if (request.has_param("inline")) {
+            response.set_content("contenu téléchargé\n", "application/octet-stream");
+            return;
+        }
+        response.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+        response.set_content("contenu téléchargé\n", "text/plain; charset=utf-8");
+    });
+}
+
+// A page that framed the editor would have it type and act under the user's pointer with the
+// editor's rights to the files: the same two headers as the deployment notes in the README.
+void refuse_framing_of_the_editor(httplib::Server& server) {
+    server.set_post_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != kEditorPage) return;
+            response.set_header("Content-Security-Policy", "frame-ancestors 'none'");
+            response.set_header("X-Frame-Options", "DENY");
+        });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +198,8 @@ int main(int argc, char** argv) {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     discard_posts(*server);
+    offer_downloads(*server);
+    refuse_framing_of_the_editor(*server);
     if (options->isolated) {
         server->set_default_headers({{"Cross-Origin-Opener-Policy", "same-origin"},
                                      {"Cross-Origin-Embedder-Policy", "require-corp"}});

@@ -142,6 +142,15 @@ async function start() {
       .then(() => closeWindow().catch(() => invoke('close_window')))
       .catch(() => {});
   }
+  // A site's file is never saved by itself (the shell refuses every download): each refusal is told.
+  const hearOfRefusedDownloads = () =>
+    invoke('wait_for_refused_download')
+      .then(({ name }) => {
+        notices.info(`« ${name} » n’a pas été téléchargé : le bloc-notes n’enregistre aucun fichier qu’une page lui envoie.`);
+        hearOfRefusedDownloads();
+      })
+      .catch(() => {});
+  if (hasShell()) hearOfRefusedDownloads();
   const commands = buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont: font, quit });
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), { focusText: () => editor.focus() });
 
@@ -168,28 +177,39 @@ async function start() {
   );
   document.getElementById('status-zoom').addEventListener('click', () => settings.resetZoom());
 
-  // Dropped files open in tabs; without this the web view would navigate to them.
-  window.addEventListener('dragover', (event) => {
-    if (event.dataTransfer?.types.includes('Files')) event.preventDefault();
-  });
-  // Captured before the editor, which would otherwise insert the files' addresses (or text) at
-  // the drop point. Files come by their file:// addresses, opened like Open does; text dragged
-  // from another program, or addresses that are not files, go to the editor as text.
+  // Every drop on the window is the page's. One the page leaves to the engine is the engine's to
+  // settle: over the text it types a dropped file's address, over the bars it loads a dropped link
+  // in place of the editor. So every drag is accepted, and every drop ends in the page.
+  window.addEventListener('dragover', (event) => event.preventDefault(), { capture: true });
+  // Captured before the editor, which would otherwise insert the files' text (or addresses) at the
+  // drop point. Files open like Open opens them, by path. The engine hides a drop's file addresses
+  // from the page (its address list reads empty) and gives its files without their paths: the
+  // shell kept them. An address list that names local files (from a drop the engine shows whole)
+  // gives them too. Text, and web links as text, go on to the editor.
   window.addEventListener(
     'drop',
     (event) => {
       const transfer = event.dataTransfer;
       if (!transfer) return;
-      const paths = droppedPaths(transfer.getData('text/uri-list'));
+      const addresses = transfer.getData('text/uri-list');
+      const paths = droppedPaths(addresses);
       const [file] = transfer.files;
-      if (paths.length === 0 && !file) return;
+      const hidden = transfer.types.includes('text/uri-list') && addresses === '';
+      if (paths.length === 0 && !file && !hidden) return;
       event.preventDefault();
       event.stopPropagation();
-      if (paths.length > 0) files.openDroppedPaths(paths);
-      else files.openDropped(file);
+      openDrop(paths, file).catch((error) => notices.error(`Les fichiers déposés n’ont pas pu être ouverts : ${messageOf(error)}`));
     },
     { capture: true },
   );
+  const openDrop = async (paths, file) => {
+    const kept = paths.length > 0 || !hasShell() ? paths : await invoke('dropped_paths');
+    if (kept.length > 0) await files.openDroppedPaths(kept);
+    else if (file) await files.openDropped(file);
+  };
+  // Text dropped on the editor is inserted there by the editor; any other drop (on the bars, or
+  // a link without text) goes nowhere.
+  window.addEventListener('drop', (event) => event.preventDefault());
 
   window.addEventListener('beforeunload', (event) => {
     if (![...notepad.tabs].some((tab) => tab.model.modified)) return;

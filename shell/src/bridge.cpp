@@ -13,6 +13,7 @@
 #include "tessavin/config.hpp"
 #include "tessavin/window_locks.hpp"
 #include "window_closing.hpp"
+#include "window_navigation.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -105,6 +106,7 @@ void Bridge::forget_document(std::string_view document) const {
     state_.streams().forget(document);
     forget_file_watches(document);
     forget_close_requests(document);
+    forget_refused_download_waits(document);
 }
 
 }  // namespace tessavin::shell

@@ -25,6 +25,8 @@
 #include "tessavin/window_locks.hpp"
 #include "web_context.hpp"
 #include "window_closing.hpp"
+#include "window_drops.hpp"
+#include "window_navigation.hpp"
 #include "worker_pool.hpp"
 
 namespace tessavin::shell {
@@ -91,12 +93,16 @@ int run_shell(const ProgramArguments& program) {
     add_printing(calls, main_window);
     add_fonts(calls);
     add_window_closing(calls, main_window);
+    add_window_drops(calls);
+    add_refused_downloads(calls);
     Bridge bridge(permissions, calls, state, windows);
 
     const auto context = create_web_context({extension_directory(), program.automation});
     WebKitWebView* web_view = create_web_view(context.get(), program.automation);
     if (web_view == nullptr) throw StartError("la vue web n'a pas pu être créée");
     bridge.connect(web_view);
+    keep_window_for_the_editor(context.get(), web_view);
+    watch_drops(web_view);
     trim_context_menu(web_view);
     main_window.attach(create_main_window(web_view));
     ask_page_before_closing(main_window.get());

@@ -92,6 +92,9 @@ export function installFakeShell() {
     // Files here never change behind the page's back: one stamp for all, and watches never answer.
     file_stamp: ({ path }) => (files.has(path) ? { size: 0, modified: '0', changed: '0', inode: '1', device: '1' } : null),
     watch_file: () => new Promise(() => {}),
+    // Nothing is dropped from outside, and no download refused, in a browser tab.
+    dropped_paths: () => [],
+    wait_for_refused_download: () => new Promise(() => {}),
     unwatch_file: () => null,
     // One page, one window: the only one open is this one.
     hold_window({ window }) {
