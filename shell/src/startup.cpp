@@ -23,6 +23,7 @@
 #include "tessavin/own_commands.hpp"
 #include "tessavin/window_locks.hpp"
 #include "web_context.hpp"
+#include "web_process_restarts.hpp"
 #include "window_closing.hpp"
 #include "worker_pool.hpp"
 
@@ -87,7 +88,9 @@ int run_shell(const ProgramArguments& program) {
     add_printing(calls, main_window);
     add_fonts(calls);
     add_window_closing(calls, main_window);
-    Bridge bridge(permissions, calls, state, windows);
+    WebProcessRestarts restarts;
+    add_resume_window(calls, restarts, windows);
+    Bridge bridge(permissions, calls, state);
 
     const auto context = create_web_context({extension_directory(), program.automation});
     WebKitWebView* web_view = create_web_view(context.get(), program.automation);
@@ -95,6 +98,7 @@ int run_shell(const ProgramArguments& program) {
     bridge.connect(web_view);
     trim_context_menu(web_view);
     main_window.attach(create_main_window(web_view));
+    restart_web_process_when_gone(web_view, restarts, main_window);
     ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
