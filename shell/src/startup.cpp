@@ -72,6 +72,7 @@ void load_start_page(WebKitWebView* web_view) {
 
 int run_shell(const ProgramArguments& program) {
     AppState state(launch_path_from_args(program.args));
+    make_storage_folders();
     open_application();
 
     WindowHandle main_window;
