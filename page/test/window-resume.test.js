@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { MemoryDraftStore } from '../src/drafts/draft-store.js';
+import { SessionRestore } from '../src/session/session-restore.js';
 import { CrashSuspects, planResume, resumePlan } from '../src/session/window-resume.js';
 
 const tab = (path, draft, modified = false) => ({ path, name: path?.split('/').pop() ?? 'Sans titre', draft, modified });
@@ -65,4 +66,24 @@ test('the same file in front at two ends within a minute is left out once, its d
   }
   suspects.forget('w-1');
   assert.equal(storage.size, 0, 'a window closing forgets its suspect');
+});
+
+test('a file left out is named in a notice, and its unsaved text offered', async () => {
+  const shown = [];
+  const offered = [];
+  const restore = new SessionRestore({
+    store: new MemoryDraftStore(),
+    offers: { offer: (drafts) => offered.push(...drafts.map((each) => each.id)) },
+    lock: { runWhenFree: (work) => work() },
+    notices: { show: ({ kind, text }) => shown.push([kind, text]) },
+  });
+  const record = { id: 'w-1', tabs: [], active: 0 };
+  await restore.resume({ record, skipped: tab('/d/notes.txt', 'w-1.2', true), skippedDraft: draft('w-1.2', '/d/notes.txt') });
+  await restore.resume({ record, skipped: tab('/d/b.txt', 'w-1.3'), skippedDraft: null });
+  await restore.resume({ record, skipped: null, skippedDraft: null });
+  assert.deepEqual(shown, [
+    ['error', '« notes.txt » n’a pas été rouvert : il a arrêté l’éditeur deux fois de suite.'],
+    ['error', '« b.txt » n’a pas été rouvert : il a arrêté l’éditeur deux fois de suite.'],
+  ]);
+  assert.deepEqual(offered, ['w-1.2'], 'only a file with unsaved text has something to offer');
 });

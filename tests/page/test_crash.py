@@ -85,10 +85,12 @@ def drafts(driver) -> dict[str, str]:
         """)
 
 
-def window_record(driver, paths: list, active: int, after: float = 0) -> dict:
-    """Waits for a window's record of `paths` with tab `active` in front, written after `after`."""
+def window_record(driver, paths: list, active: int, after: float = 0, window: str | None = None) -> dict:
+    """Waits for a window's record (`window`'s, if given) of `paths` with tab `active` in front,
+    written after `after`."""
     return wait_for(lambda: next((record for record in records(driver) if record["paths"] == paths
-                                  and record["active"] == active and record["updatedAt"] > after), None),
+                                  and record["active"] == active and record["updatedAt"] > after
+                                  and window in (None, record["id"])), None),
                     PATIENCE, f"a record of {paths!r}, tab {active} in front, written after {after}")
 
 
@@ -181,3 +183,23 @@ def test_a_file_in_front_at_two_kills_in_a_row_stays_closed_and_its_text_is_kept
     keys(window, "ctrl+End")
     keys(window, text=" encore")
     window_drafts(observer, record["id"], {"notes.txt": '"deux "', "Sans titre": "a cote encore"})
+
+
+def test_a_window_whose_editor_keeps_ending_closes_and_its_text_comes_back_at_the_next_start(window_to_crash,
+                                                                                             start_notepad):
+    window = window_to_crash()
+    observer = start_notepad().driver
+    keys(window, text="tenace")
+    typed = wait_for(lambda: next((id for id, text in drafts(observer).items() if text == "tenace"), None),
+                     PATIENCE, "the typed text's draft")
+    record = window_record(observer, [None], 0, window=typed.split(".")[0])
+    # Five ends within a minute: the editor comes back each time.
+    for _ in range(5):
+        os.kill(web_process(window), signal.SIGKILL)
+        record = window_record(observer, [None], 0, record["updatedAt"], record["id"])
+    # The sixth: no endless loop, the window closes.
+    os.kill(web_process(window), signal.SIGKILL)
+    assert window.process.wait(PATIENCE) == 0
+    driver = start_notepad().driver
+    wait_for_tabs(driver, ["[Sans titre*]"])
+    wait_for_lines(driver, ["tenace"])
