@@ -27,9 +27,10 @@ test('a resumed window brings back its own tabs, every draft of its own, and lea
     ['no record (the page died before writing one): its drafts alone', null, [draft('w-1.3')], null, ['w-1.3'], 0, null, 4],
     ['nothing at all', null, [], '/d/a.txt', [], 0, null, 1],
     ['an untitled text in front is never suspected', { ...record, active: 1 }, [], null, ['w-1.1', 'w-1.2', 'w-1.5'], 1, null, 6],
+    ['the draft of a file left out before stays out', null, [draft('w-1.4', '/d/big.log'), draft('w-1.6')], null, ['w-1.6'], 0, null, 7],
   ];
   for (const [name, given, drafts, suspect, shown, active, skipped, firstTabId] of cases) {
-    const plan = resumePlan({ windowId: 'w-1', record: given, drafts, suspect });
+    const plan = resumePlan({ windowId: 'w-1', record: given, drafts, suspect, leftOut: new Set(['w-1.4']) });
     assert.deepEqual(
       [plan.record.tabs.map((each) => each.draft), plan.record.active, plan.skipped?.draft ?? null, plan.firstTabId],
       [shown, active, skipped, firstTabId],
@@ -54,18 +55,23 @@ test('the same file in front at two ends within a minute is left out once, its d
     // ends within the last minute → what comes back, the file left out
     [1, ['/d/a.txt', '/d/big.log'], null],
     [2, ['/d/a.txt'], '/d/big.log'],
-    // Left out once, the file is no longer suspected: opened again by hand, it may come back.
-    [3, ['/d/a.txt', '/d/big.log'], null],
-    // More than a minute after the end before, nothing is suspected.
-    [1, ['/d/a.txt', '/d/big.log'], null],
+    // Left out once, its draft is kept but comes back by itself no more (it is offered).
+    [3, ['/d/a.txt'], null],
   ];
   for (const [crashes, paths, skipped] of steps) {
     const plan = await resume(crashes);
     assert.deepEqual([plan.record.tabs.map((each) => each.path), plan.skipped?.path ?? null], [paths, skipped], `${crashes} ends`);
     assert.equal(plan.skippedDraft?.id ?? null, skipped && 'w-1.2');
+    // The page shows those tabs, and writes its record again.
+    await store.putWindow({ ...plan.record, updatedAt: crashes, closed: false });
   }
+  assert.ok((await store.list()).drafts.some((each) => each.id === 'w-1.2'), 'the draft is kept');
+
+  // A file in front again at an end more than a minute after the one before is not suspected.
+  assert.equal((await resume(1)).skipped, null, 'in front twice, but more than a minute apart');
+  assert.equal((await resume(2)).skipped?.path, '/d/a.txt');
   suspects.forget('w-1');
-  assert.equal(storage.size, 0, 'a window closing forgets its suspect');
+  assert.equal(storage.size, 0, 'a window closing forgets what it suspected and left out');
 });
 
 test('a file left out is named in a notice, and its unsaved text offered', async () => {

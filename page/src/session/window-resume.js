@@ -17,18 +17,19 @@ function tabNumberOf(id) {
 
 /**
  * What a resumed window brings back, from the record it wrote (null if none) and its drafts:
- * `record` the tabs to show (the suspect left out, the drafts the record does not name added),
+ * `record` the tabs to show (the suspect left out, the drafts the record does not name added,
+ * but those of files left out before: `leftOut`, their ids),
  * `skipped` the tab left out ({ path, name, draft }) or null, and `firstTabId` the first tab number
  * no draft of the window uses (the new tabs' drafts must not take the old ones' names).
  * `suspect` is the path the window had in front when the editor ended the time before, when that
  * was within the last minute (else null).
  */
-export function resumePlan({ windowId, record, drafts, suspect }) {
+export function resumePlan({ windowId, record, drafts, suspect, leftOut = new Set() }) {
   const own = drafts.filter((draft) => windowOfDraft(draft.id) === windowId);
   const firstTabId = 1 + Math.max(0, ...own.map((draft) => tabNumberOf(draft.id)), ...(record?.tabs ?? []).map((tab) => tabNumberOf(tab.draft ?? '')));
   const tabs = [...(record?.tabs ?? [])];
   let active = record?.active ?? 0;
-  const named = new Set(tabs.map((tab) => tab.draft));
+  const named = new Set([...tabs.map((tab) => tab.draft), ...leftOut]);
   for (const draft of own.filter((each) => !named.has(each.id)).sort((a, b) => a.updatedAt - b.updatedAt)) {
     tabs.push({ path: draft.path ?? null, name: draft.name, draft: draft.id, modified: true });
   }
@@ -49,8 +50,9 @@ export function frontPath(record) {
 
 /**
  * Remembers, per window, the file that was in front when the editor ended last, so that the next
- * page knows whether the same file ended it twice in a row. In the page's localStorage, which
- * outlives the web process (the network process keeps it).
+ * page knows whether the same file ended it twice in a row, and the drafts of the files left out
+ * for that, which no later end brings back by itself (they are offered). In the page's
+ * localStorage, which outlives the web process (the network process keeps it).
  */
 export class CrashSuspects {
   constructor(storage = globalThis.localStorage) {
@@ -61,6 +63,24 @@ export class CrashSuspects {
     return `tessavin.crash-suspect.${windowId}`;
   }
 
+  leftOutKey(windowId) {
+    return `tessavin.crash-left-out.${windowId}`;
+  }
+
+  /** The ids of the drafts of files left out. */
+  leftOut(windowId) {
+    try {
+      return new Set(JSON.parse(this.storage?.getItem(this.leftOutKey(windowId)) ?? '[]'));
+    } catch {
+      return new Set();
+    }
+  }
+
+  /** The file whose draft is `draftId` was left out. */
+  leave(windowId, draftId) {
+    this.storage?.setItem(this.leftOutKey(windowId), JSON.stringify([...this.leftOut(windowId), draftId]));
+  }
+
   /** The file in front at the end before this one, if that was within a minute (`crashes` counts the ends of the last minute). */
   previous(windowId, crashes) {
     if (crashes < CRASHES_IN_A_ROW) return null;
@@ -69,12 +89,14 @@ export class CrashSuspects {
 
   /** `path` was in front when the editor ended (null: nothing to suspect). */
   remember(windowId, path) {
-    if (path === null) this.forget(windowId);
+    if (path === null) this.storage?.removeItem(this.key(windowId));
     else this.storage?.setItem(this.key(windowId), path);
   }
 
+  /** The window closes: nothing more to suspect or leave out. */
   forget(windowId) {
     this.storage?.removeItem(this.key(windowId));
+    this.storage?.removeItem(this.leftOutKey(windowId));
   }
 }
 
@@ -85,9 +107,9 @@ export class CrashSuspects {
 export async function planResume({ store, windowId, crashes, suspects = new CrashSuspects() }) {
   const [{ windows }, { drafts }] = await Promise.all([store.listWindows(), store.list()]);
   const record = windows.find((each) => each.id === windowId) ?? null;
-  const plan = resumePlan({ windowId, record, drafts, suspect: suspects.previous(windowId, crashes) });
-  if (plan.skipped) suspects.forget(windowId);
-  else suspects.remember(windowId, frontPath(record));
+  const plan = resumePlan({ windowId, record, drafts, suspect: suspects.previous(windowId, crashes), leftOut: suspects.leftOut(windowId) });
+  suspects.remember(windowId, plan.skipped ? null : frontPath(record));
+  if (plan.skipped?.draft) suspects.leave(windowId, plan.skipped.draft);
   const skippedDraft = plan.skipped ? (drafts.find((draft) => draft.id === plan.skipped.draft) ?? null) : null;
   return { ...plan, skippedDraft };
 }
