@@ -57,6 +57,11 @@ void WindowLocks::let_go_held() {
     id_.clear();
 }
 
+std::string WindowLocks::held_id() {
+    const std::lock_guard lock(mutex_);
+    return id_;
+}
+
 std::filesystem::path WindowLocks::file_of(std::string_view id) const {
     return folder_ / path_from_utf8(std::string(id) + std::string(kLockSuffix));
 }

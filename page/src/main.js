@@ -19,6 +19,7 @@ import { OperationLock } from './operation-lock.js';
 import { printDocument } from './printing.js';
 import { OpenWindows } from './session/open-windows.js';
 import { SessionRestore } from './session/session-restore.js';
+import { CrashSuspects, planResume } from './session/window-resume.js';
 import { WindowSession } from './session/window-session.js';
 import { hasShell, invoke, messageOf } from './shell.js';
 import { commandForKey } from './shortcuts.js';
@@ -50,10 +51,19 @@ async function start() {
   };
   const store = globalThis.indexedDB ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange) : new MemoryDraftStore();
   // This window: its tabs' drafts and its session are named after it, and it is known to be open
-  // under that name before anything is written under it.
-  const windowId = newSessionId();
+  // under that name before anything is written under it. A page loaded again after its web
+  // process died is the window it was (session/window-resume.js).
   const windows = new OpenWindows();
+  const resumed = await windows.resumed().catch(() => null);
+  const windowId = resumed?.window ?? newSessionId();
   await windows.hold(windowId).catch((error) => notices.error(messageOf(error)));
+  const resume = resumed
+    ? await planResume({ store, windowId, crashes: resumed.crashes }).catch((error) => {
+        notices.error(`Les onglets d’avant l’arrêt de l’éditeur n’ont pas pu être relus : ${messageOf(error)}`);
+        // Tab numbers the window's drafts cannot have used yet: none is written over.
+        return { record: { id: windowId, tabs: [], active: 0 }, skipped: null, skippedDraft: null, firstTabId: Date.now() };
+      })
+    : null;
 
   let notepad = null;
   const settings = new ViewSettings(localStorage, () => {
@@ -67,7 +77,7 @@ async function start() {
     onUpdate: (update) => notepad?.editorChanged(update),
   });
   const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar });
-  notepad = new Notepad({ editor, view });
+  notepad = new Notepad({ editor, view, firstTabId: resume?.firstTabId });
   const drafts = new TabDrafts({ store, notepad, windowId, windows, onError: onDraftError });
   const session = new WindowSession({ store, windowId, windows, notepad, drafts, onError: onDraftError });
   // The page's state for whoever drives it: an operation under way refuses another one.
@@ -101,7 +111,9 @@ async function start() {
     close: (tab) => files.showTab(tab).then(() => notepad.tab === tab && files.closeTab()),
     focusText: () => editor.focus(),
   });
-  session.start();
+  // A resumed window writes its record once its tabs are back: until then the record it left
+  // still names them, should the editor end again meanwhile.
+  if (!resume) session.start();
   statusBar.showZoom(settings.zoom);
   notepad.refresh();
 
@@ -131,6 +143,7 @@ async function start() {
   const closeWindow = async () => {
     await drafts.flush();
     await session.close();
+    new CrashSuspects().forget(windowId);
     if (hasShell()) await invoke('close_window');
     else window.close();
   };
@@ -226,9 +239,9 @@ async function start() {
   // after that; start-up does not wait for either.
   const launch = files.openLaunchFile();
   // Timing tools find the last session back (all its files whole, the front tab editable) by its mark.
-  const restored = launch.then(() =>
-    files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored')),
-  );
+  const restored = resume
+    ? launch.then(() => restore.resume(resume)).finally(() => session.start())
+    : launch.then(() => (files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored'))));
   restored.catch((error) => notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`));
   restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
   // The drafts of other windows' tabs wait for their tabs, unless a launch file was asked for.

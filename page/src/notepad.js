@@ -11,11 +11,11 @@ import { languageKindFor } from './language-kinds.js';
 import { TabList, untouched } from './tabs/tab-list.js';
 
 export class Notepad {
-  constructor({ editor, view }) {
+  constructor({ editor, view, firstTabId = 1 }) {
     this.editor = editor;
     this.view = view;
     this.listeners = { replacing: [], changed: [], shown: [], tabs: [], closed: [] };
-    this.tabs = new TabList();
+    this.tabs = new TabList(firstTabId);
     this.tabs.active = this.tabs.add(new DocumentModel(editor.state));
   }
 

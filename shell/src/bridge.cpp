@@ -11,7 +11,6 @@
 #include "reply.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/config.hpp"
-#include "tessavin/window_locks.hpp"
 #include "window_closing.hpp"
 #include "window_navigation.hpp"
 
@@ -61,8 +60,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
 
 void Bridge::connect(WebKitWebView* web_view) {
     g_signal_connect(web_view, "user-message-received", G_CALLBACK(on_user_message), this);
-    // A web process that ended took all its documents with it, unannounced; the window's
-    // page is gone with it, and other windows may take up its session and drafts.
+    // A web process that ended took all its documents with it, unannounced. The window keeps
+    // its lock: it loads the editor again as the same window (web_process_restarts.hpp).
     g_signal_connect(
         web_view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
@@ -70,7 +69,6 @@ void Bridge::connect(WebKitWebView* web_view) {
             bridge->state_.streams().forget_all();
             forget_all_file_watches();
             forget_all_close_requests();
-            bridge->windows_.let_go();
         }),
         this);
 }

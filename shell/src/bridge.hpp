@@ -11,7 +11,6 @@
 
 namespace tessavin {
 class AppState;
-class WindowLocks;
 }  // namespace tessavin
 
 namespace tessavin::shell {
@@ -21,9 +20,8 @@ namespace tessavin::shell {
 // table and replies exactly once.
 class Bridge {
   public:
-    Bridge(const PagePermissions& permissions, const CallTable& calls, AppState& state,
-           WindowLocks& windows)
-        : permissions_(permissions), calls_(calls), state_(state), windows_(windows) {}
+    Bridge(const PagePermissions& permissions, const CallTable& calls, AppState& state)
+        : permissions_(permissions), calls_(calls), state_(state) {}
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
@@ -48,7 +46,6 @@ class Bridge {
     const PagePermissions& permissions_;
     const CallTable& calls_;
     AppState& state_;
-    WindowLocks& windows_;
     DialogGate dialogs_;
 };
 

@@ -24,6 +24,7 @@
 #include "tessavin/own_commands.hpp"
 #include "tessavin/window_locks.hpp"
 #include "web_context.hpp"
+#include "web_process_restarts.hpp"
 #include "window_closing.hpp"
 #include "window_drops.hpp"
 #include "window_navigation.hpp"
@@ -76,6 +77,7 @@ int run_shell(const ProgramArguments& program) {
     // Never freed: a read still stuck on the I/O threads when the window closes may wake up
     // while the process ends, and must find the state it works on.
     auto& state = *new AppState(launch_path_from_args(program.args));
+    make_storage_folders();
     open_application();
 
     WindowHandle main_window;
@@ -95,7 +97,9 @@ int run_shell(const ProgramArguments& program) {
     add_window_closing(calls, main_window);
     add_window_drops(calls);
     add_refused_downloads(calls);
-    Bridge bridge(permissions, calls, state, windows);
+    WebProcessRestarts restarts;
+    add_resume_window(calls, restarts, windows);
+    Bridge bridge(permissions, calls, state);
 
     const auto context = create_web_context({extension_directory(), program.automation});
     WebKitWebView* web_view = create_web_view(context.get(), program.automation);
@@ -105,6 +109,7 @@ int run_shell(const ProgramArguments& program) {
     watch_drops(web_view);
     trim_context_menu(web_view);
     main_window.attach(create_main_window(web_view));
+    restart_web_process_when_gone(web_view, restarts, main_window);
     ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);

@@ -1,21 +1,43 @@
 #include "web_context.hpp"
 
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "app_scheme.hpp"
 #include "bridge_protocol.hpp"
 #include "start_error.hpp"
 #include "tessavin/config.hpp"
 #include "tessavin/permissions.hpp"
+#include "tessavin/text.hpp"
 
 namespace tessavin::shell {
 namespace {
 
 constexpr char kStorageFolder[] = "tessavin-notepad";
 
+std::string cache_folder() {
+    g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), kStorageFolder, nullptr);
+    return cache;
+}
+
+// Made with its missing parents, private to the user, and writable by them.
+void make_folder(const std::string& folder) {
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+        throw StartError("impossible de créer le dossier " + folder + " : " + os_error_text(errno));
+    }
+    if (g_access(folder.c_str(), W_OK) != 0) {
+        throw StartError("le dossier " + folder +
+                         " n'est pas modifiable : " + os_error_text(errno));
+    }
+}
+
 GObjectPtr<WebKitWebsiteDataManager> persistent_storage() {
     const auto data = page_storage_folder();
-    g_autofree char* cache = g_build_filename(g_get_user_cache_dir(), kStorageFolder, nullptr);
+    const auto cache = cache_folder();
     return GObjectPtr<WebKitWebsiteDataManager>(webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache, nullptr));
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
 }
 
 void trust_editor_certificate(WebKitWebContext* context) {
@@ -52,6 +74,23 @@ void hand_local_origins(WebKitWebContext* context) {
 std::string page_storage_folder() {
     g_autofree char* data = g_build_filename(g_get_user_data_dir(), kStorageFolder, nullptr);
     return data;
+}
+
+void make_storage_folders() {
+    // A home folder that is not there is never made: that is a mistake to tell, and the
+    // engine's sandbox needs the home folder even when the XDG folders lie elsewhere.
+    const char* home = g_get_home_dir();
+    if (!g_file_test(home, G_FILE_TEST_EXISTS)) {
+        throw StartError(std::string("le dossier personnel ") + home + " (HOME) n'existe pas");
+    }
+    if (!g_file_test(home, G_FILE_TEST_IS_DIR)) {
+        throw StartError(std::string("le dossier personnel ") + home +
+                         " (HOME) n'est pas un dossier");
+    }
+    make_folder(page_storage_folder());
+    // The engine writes beside its own cache folder, in the user's cache folder itself.
+    make_folder(cache_folder());
+    make_folder(g_get_user_cache_dir());
 }
 
 GObjectPtr<WebKitWebContext> create_web_context(const WebContextOptions& options) {

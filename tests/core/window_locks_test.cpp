@@ -62,9 +62,12 @@ TEST_F(WindowLocksTest, HoldingAnotherIdOrLettingGoFreesTheOneBefore) {
     ASSERT_TRUE(testing::Succeeds(open.hold("again-2"), nullptr));
     EXPECT_EQ(asking.held({"first-1", "again-2"}), Ids{"again-2"});
     EXPECT_FALSE(has_file("first-1"));
+    EXPECT_EQ(open.held_id(), "again-2");
+    EXPECT_EQ(asking.held_id(), "");
 
     open.let_go();  // its page is gone
     EXPECT_EQ(asking.held({"again-2"}), Ids{});
+    EXPECT_EQ(open.held_id(), "");
     EXPECT_FALSE(has_file("again-2"));
 }
 

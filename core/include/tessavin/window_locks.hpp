@@ -35,6 +35,9 @@ class WindowLocks {
     // Lets go of the lock held, if any, and removes its file: the page that held it is gone.
     void let_go();
 
+    // The id whose lock this program holds, or "" when it holds none.
+    std::string held_id();
+
     // Those of `ids` whose lock a window holds now (this one's own included), in their order.
     // An id no window could hold is not held.
     std::vector<std::string> held(const std::vector<std::string>& ids);

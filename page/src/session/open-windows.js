@@ -20,6 +20,16 @@ export class OpenWindows {
     if (this.shell()) await this.call('hold_window', { window: id });
   }
 
+  /**
+   * The window this page is, when the program holds one already: {window, crashes} after the
+   * page before this one died with its web process (`crashes`: how often in the last minute),
+   * else null (a new window).
+   */
+  async resumed() {
+    if (!this.shell()) return null;
+    return this.call('resume_window');
+  }
+
   /** Those of `ids` whose window is open now (this one included), as a Set. */
   async which(ids) {
     if (!this.shell()) return new Set();

@@ -21,6 +21,22 @@ export class SessionRestore {
   async restore() {
     const record = await this.session.takeLatest();
     if (record === null) return;
+    await this.bringBack(record);
+  }
+
+  /**
+   * Brings back this window's own tabs after its page died (session/window-resume.js); a file
+   * left out is named, and its unsaved text offered.
+   */
+  async resume({ record, skipped, skippedDraft }) {
+    await this.bringBack(record);
+    if (!skipped) return;
+    this.notices.show({ kind: 'error', text: `« ${skipped.name} » n’a pas été rouvert : il a arrêté l’éditeur deux fois de suite.` });
+    if (skippedDraft) this.offers.offer([skippedDraft]);
+  }
+
+  /** Brings back the tabs of `record` (a session taken, or this window's own after its page died). */
+  async bringBack(record) {
     const { drafts } = await this.store.list();
     await this.lock.runWhenFree(() => this.showTabs(record, new Map(drafts.map((draft) => [draft.id, draft]))));
   }

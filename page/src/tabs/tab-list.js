@@ -5,10 +5,11 @@
 import { undoDepth } from '@codemirror/commands';
 
 export class TabList {
-  constructor() {
+  /** `firstId`: the first tab's number (tabs' drafts are named after it). */
+  constructor(firstId = 1) {
     this.tabs = [];
     this.active = null;
-    this.nextId = 1;
+    this.nextId = firstId;
   }
 
   /** A new tab holding `model`, placed right after the one in front (or last); it is not shown yet. */
