@@ -145,6 +145,26 @@ def test_read_text_file_rejections(session, tmp_path):
                  "command read_text_file missing required key path"}
 
 
+def test_a_nul_in_any_path_is_refused_whole_with_one_message(session, tmp_path):
+    # The system would take the NUL for the path's end: "a" would be looked at, watched, shown.
+    (tmp_path / "a").write_text("vu ?")
+    cut = f"{tmp_path}/a\u0000b"
+    for name, key, args in [
+        ("file_stamp", "path", {}),
+        ("watch_file", "path", {"stamp": None}),
+        ("unwatch_file", "path", {}),
+        ("read_text_file", "path", {}),
+        ("open_text_stream", "path", {}),
+        ("save_text_file", "path", {"content": "x", "encoding": "UTF-8"}),
+        ("opener.reveal_item_in_dir", "path", {}),
+        ("opener.open_url", "url", {}),
+    ]:
+        assert session.invoke(name, {key: cut, **args}) == {
+            "error": f"invalid args `{key}` for command `{name}`: le chemin contient un caractère nul, "
+                     "qu’aucun nom de fichier ne peut contenir"}, name
+    assert (tmp_path / "a").read_text() == "vu ?"
+
+
 def test_write_text_file_writes_the_exact_text_and_answers_null(session, tmp_path):
     path = tmp_path / "written.txt"
     assert session.invoke("write_text_file", {"path": str(path), "content": TRICKY_TEXT}) == {

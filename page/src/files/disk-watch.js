@@ -92,8 +92,14 @@ export class DiskWatch {
   }
 
   async changedOnDisk(model, stamp) {
-    // A save of ours changes the file too: wait for it, then see whether someone else did.
-    while (model.saving) await model.saving;
+    // A save of ours changes the file too: wait for it, then see whether someone else did. The
+    // file is written off the window's thread, so the stamp given may have been taken half way
+    // through that save: look again once it is done.
+    if (model.saving) {
+      while (model.saving) await model.saving;
+      const now = model.path === null ? undefined : await this.stampOf(model.path);
+      if (now !== undefined) stamp = now;
+    }
     if (model !== this.notepad.model || model.path === null || model.watch.path !== null) return;
     if (sameStamp(stamp, model.stamp ?? null)) {
       this.watchFile(model, stamp);
