@@ -219,6 +219,7 @@ async function start() {
     const kept = paths.length > 0 || !hasShell() ? paths : await invoke('dropped_paths');
     if (kept.length > 0) await files.openDroppedPaths(kept);
     else if (file) await files.openDropped(file);
+    else notices.error('Les fichiers déposés n’ont pas pu être ouverts : leur chemin n’a pas pu être lu.');
   };
   // Text dropped on the editor is inserted there by the editor; any other drop (on the bars, or
   // a link without text) goes nowhere.

@@ -102,3 +102,15 @@ def test_dropped_text_is_inserted_where_it_is_dropped(notepad):
     wait_for(lambda: "glissé " in editor_lines(notepad.driver)[0], PATIENCE, "the dropped text")
     assert sorted(editor_lines(notepad.driver)[0]) == sorted("glissé déjà là")
     still_the_editor(notepad, editor_lines(notepad.driver))
+
+
+def test_a_download_the_page_starts_is_refused_with_a_notice(notepad, home):
+    # As a script of the page (or one it lets in) would: a frame to a file sent as an attachment.
+    notepad.driver.execute_script("""
+        const frame = document.createElement('iframe');
+        frame.src = '/__download/rapport.odt';
+        document.body.append(frame);""")
+    wait_for(lambda: any("« rapport.odt » n’a pas été téléchargé" in text for text in notices(notepad.driver)),
+             PATIENCE, "the refused download's notice")
+    assert not any(path.name == "rapport.odt" for path in home.rglob("*"))
+    still_the_editor(notepad, ["déjà là"])
