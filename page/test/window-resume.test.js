@@ -27,6 +27,7 @@ test('a resumed window brings back its own tabs, every draft of its own, and lea
     ['no record (the page died before writing one): its drafts alone', null, [draft('w-1.3')], null, ['w-1.3'], 0, null, 4],
     ['nothing at all', null, [], '/d/a.txt', [], 0, null, 1],
     ['an untitled text in front is never suspected', { ...record, active: 1 }, [], null, ['w-1.1', 'w-1.2', 'w-1.5'], 1, null, 6],
+    ['an older draft of a file a tab holds stays out', record, [draft('w-1.3', '/d/b.txt'), draft('w-1.4', '/d/b.txt')], '/d/b.txt', ['w-1.1', 'w-1.2'], 1, 'w-1.5', 6],
     ['the draft of a file left out before stays out', null, [draft('w-1.4', '/d/big.log'), draft('w-1.6')], null, ['w-1.6'], 0, null, 7],
   ];
   for (const [name, given, drafts, suspect, shown, active, skipped, firstTabId] of cases) {

@@ -31,7 +31,16 @@ void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminat
                  "l'éditeur s'est arrêté %zu fois en une minute : la fenêtre se ferme, le texte "
                  "non enregistré reviendra au prochain démarrage\n",
                  restarts.recent(WebProcessRestarts::Clock::now()));
-    if (GtkWindow* main = window.get()) gtk_widget_destroy(GTK_WIDGET(main));
+    // Not while the view is still telling of its process: destroyed from the main loop.
+    if (GtkWindow* main = window.get()) {
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer closing) {
+                gtk_widget_destroy(GTK_WIDGET(closing));
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(main), g_object_unref);
+    }
 }
 
 }  // namespace

@@ -30,7 +30,11 @@ export function resumePlan({ windowId, record, drafts, suspect, leftOut = new Se
   const tabs = [...(record?.tabs ?? [])];
   let active = record?.active ?? 0;
   const named = new Set([...tabs.map((tab) => tab.draft), ...leftOut]);
-  for (const draft of own.filter((each) => !named.has(each.id)).sort((a, b) => a.updatedAt - b.updatedAt)) {
+  // A draft left behind by a tab that holds the same file now (its old record was not
+  // forgotten) is older than that tab's own.
+  const files = new Set(tabs.map((tab) => tab.path).filter((path) => path !== null));
+  const extra = (draft) => !named.has(draft.id) && !(draft.path && files.has(draft.path));
+  for (const draft of own.filter(extra).sort((a, b) => a.updatedAt - b.updatedAt)) {
     tabs.push({ path: draft.path ?? null, name: draft.name, draft: draft.id, modified: true });
   }
   const front = tabs[active];
