@@ -20,8 +20,7 @@ bool DialogGate::shows_dialog(std::string_view operation) {
            kDialogOperations.end();
 }
 
-std::optional<Responder> DialogGate::enter(std::string_view operation,
-                                           Responder responder) const {
+std::optional<Responder> DialogGate::enter(std::string_view operation, Responder responder) const {
     if (shown_->exchange(true)) {
         responder.respond(Outcome::failure(std::string(kDialogAlreadyShown)));
         return std::nullopt;
