@@ -496,6 +496,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension*, const GVariant* user_data) {
+    // GLib's readers take a variant that is not const; nothing here changes it.
     auto* origins = const_cast<GVariant*>(user_data);
     if (origins != nullptr &&
         g_variant_is_of_type(origins, G_VARIANT_TYPE(bridge::kLocalOriginsSignature))) {
