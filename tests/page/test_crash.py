@@ -52,9 +52,12 @@ def web_process(window: Notepad) -> int:
 
 
 def records(driver) -> list[dict]:
-    """The windows' session records: {id, paths, active, updatedAt, closed}."""
+    """The windows' session records: {id, paths, active, updatedAt, closed}; [] while another
+    window's transaction keeps the storage (an aborted transaction)."""
     return _from_storage(driver, "windows", """
-          const all = database.transaction('windows').objectStore('windows').getAll();
+          const transaction = database.transaction('windows');
+          transaction.onabort = () => done([]);
+          const all = transaction.objectStore('windows').getAll();
           all.onsuccess = () => done(all.result.map((record) => ({
             id: record.id, paths: record.tabs.map((tab) => tab.path), active: record.active,
             updatedAt: record.updatedAt, closed: record.closed })));
@@ -63,7 +66,8 @@ def records(driver) -> list[dict]:
 
 
 def drafts(driver) -> dict[str, str]:
-    """The drafts in the storage by id: the text kept whole, or the edits of a file as JSON."""
+    """The drafts in the storage by id: the text kept whole, or the edits of a file as JSON; {}
+    while another window's transaction keeps the storage."""
     return _from_storage(driver, "draft-chunks", """
           const transaction = database.transaction(['drafts', 'draft-chunks']);
           const chunks = transaction.objectStore('draft-chunks');
@@ -82,6 +86,7 @@ def drafts(driver) -> dict[str, str]:
           };
           transaction.oncomplete = () => done(found);
           transaction.onerror = () => done({});
+          transaction.onabort = () => done({});
         """)
 
 
@@ -149,6 +154,10 @@ def test_a_killed_web_process_gives_the_window_back_with_its_tabs_and_typed_text
     driver = start_notepad().driver
     wait_for_tabs(driver, ["notes.txt*", "[Sans titre*]"])
     wait_for_lines(driver, ["tape avant la panne encore"])
+    # A tab switch waits for the session to be back (an operation under way refuses it).
+    wait_for(lambda: driver.execute_script(
+        "return document.body.dataset.sessionRestored === 'true' && document.body.dataset.busy === 'false'"),
+        PATIENCE, "the session back")
     shortcut(driver, Keys.CONTROL, Keys.PAGE_UP)
     wait_for_lines(driver, ["debut alpha", ""])
     assert path.read_text() == "alpha\n", "the file itself is untouched"
