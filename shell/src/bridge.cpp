@@ -69,6 +69,7 @@ void Bridge::connect(WebKitWebView* web_view) {
             bridge->state_.streams().forget_all();
             forget_all_file_watches();
             forget_all_close_requests();
+            forget_all_refused_download_waits();
         }),
         this);
 }

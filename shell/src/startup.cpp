@@ -13,7 +13,6 @@
 #include "file_watch.hpp"
 #include "fonts.hpp"
 #include "gtk_file_dialogs.hpp"
-#include "io_pool.hpp"
 #include "main_window.hpp"
 #include "printing.hpp"
 #include "services.hpp"
@@ -83,8 +82,8 @@ int run_shell(const ProgramArguments& program) {
     WindowHandle main_window;
     const auto permissions = PagePermissions::standard(config::editor_url());
     GtkFileDialogs dialogs(main_window);
-    WorkerPool tasks;
-    IoPool io;
+    WorkerPool tasks(WorkerPool::AtEnd::JoinRunning);
+    WorkerPool io(WorkerPool::AtEnd::LeaveRunning);
     // The page's sessions and drafts, in its storage, tell which window they belong to; the
     // locks beside them tell which of those windows are open.
     WindowLocks windows(path_from_utf8(page_storage_folder()) / "window-locks");

@@ -133,4 +133,8 @@ void forget_refused_download_waits(std::string_view document) {
     refusals().forget(document);
 }
 
+void forget_all_refused_download_waits() {
+    refusals().waiting.clear();
+}
+
 }  // namespace tessavin::shell

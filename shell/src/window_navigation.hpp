@@ -27,5 +27,7 @@ inline constexpr std::size_t kMaxUnseenRefusals = 16;
 
 // Drops the pending wait of a document that is gone.
 void forget_refused_download_waits(std::string_view document);
+// Drops every pending wait: the web process that made them ended.
+void forget_all_refused_download_waits();
 
 }  // namespace tessavin::shell

@@ -8,13 +8,14 @@ namespace {
 using Task = std::function<void()>;
 }  // namespace
 
-WorkerPool::WorkerPool()
+WorkerPool::WorkerPool(AtEnd at_end)
     : pool_(g_thread_pool_new_full([](gpointer data, gpointer) { (*unbox<Task>(data))(); }, nullptr,
-                                   destroy_box<Task>, kMaxThreads, FALSE, nullptr)) {}
+                                   destroy_box<Task>, kMaxThreads, FALSE, nullptr)),
+      at_end_(at_end) {}
 
 WorkerPool::~WorkerPool() {
-    // Tasks not yet started are dropped (their responders answer); running ones are joined.
-    g_thread_pool_free(pool_, TRUE, TRUE);
+    // Tasks not yet started are dropped (their responders answer).
+    g_thread_pool_free(pool_, TRUE, at_end_ == AtEnd::JoinRunning);
 }
 
 void WorkerPool::spawn(std::function<void()> task) {

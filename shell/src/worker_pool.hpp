@@ -6,15 +6,20 @@
 
 namespace tessavin::shell {
 
-// The worker threads on which the dialog commands wait for the user. The page shows one
-// dialog at a time (the bridge refuses a second one while one is shown), so a few threads
-// are plenty; the bound only keeps a flood of tasks from making a thread each, later tasks
-// waiting for a free one.
+// A few worker threads; tasks beyond them wait for a free one, so a flood of calls never
+// makes a thread each. Two pools run in the program:
+// - the dialog commands wait there for the user (the page shows one dialog at a time: the
+//   bridge refuses a second one while one is shown); their tasks are joined at the end;
+// - files are read and saved there, so that a slow disk, a network mount that hangs or a
+//   file that never ends holds one of them and never the window. At the end the program
+//   waits for none of them: a read stuck for good must not keep it from ending, so what
+//   those tasks reach lives as long as the process (see run_shell).
 class WorkerPool final : public TaskRunner {
   public:
+    enum class AtEnd { JoinRunning, LeaveRunning };
     static constexpr int kMaxThreads = 4;
 
-    WorkerPool();
+    explicit WorkerPool(AtEnd at_end);
     ~WorkerPool() override;
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -23,6 +28,7 @@ class WorkerPool final : public TaskRunner {
 
   private:
     GThreadPool* pool_;
+    AtEnd at_end_;
 };
 
 }  // namespace tessavin::shell
