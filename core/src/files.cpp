@@ -489,6 +489,12 @@ IoFailure not_put_back(IoFailure failure, const IoFailure& restore,
     return failure;
 }
 
+// What one attempt at a save came to: done (with its failure, if any), stopped at a file
+// it did not expect, or what stands at the path changed meanwhile and the save starts over.
+struct StartOver {};
+using Attempt = std::variant<std::optional<IoFailure>, FoundOther, StartOver>;
+constexpr int kMaxAttempts = 3;
+
 // Rewrites an existing regular file in place, a backup of its old text beside it.
 //
 // When the folder takes no backup (not writable by this user, or the file cannot
@@ -497,14 +503,18 @@ IoFailure not_put_back(IoFailure failure, const IoFailure& restore,
 // not covered. Refusing would leave such files unsavable. When the disk has no
 // room for the copy, the save is refused: the rewrite would likely fail too, and
 // the old text might not fit back either.
-std::optional<IoFailure> save_over(FileSystem& system, int fd, std::string_view content,
-                                   FileStatus* written) {
+Attempt save_over(FileSystem& system, int fd, std::string_view content, FileStatus* written,
+                  const ExpectedFile* expected) {
     if (auto failure = lock_file(system, fd, LOCK_EX)) {
         return failure;
     }
     FileStatus file{};
     if (system.fstat(fd, file) != 0) {
         return last_os_failure();
+    }
+    // Before a repair: that would rewrite the file the page may not know.
+    if (expected != nullptr && !(*expected)(&file)) {
+        return FoundOther{file};
     }
     const auto place = place_of(system, fd, file);
     if (place) {
@@ -577,17 +587,15 @@ int publish(FileSystem& system, const Place& place, const std::string& temporary
     return system.renameat2(folder, temporary.c_str(), name, 0) == 0 ? 0 : errno;
 }
 
-// What one attempt at a save came to: done (with its failure, if any), or what
-// stands at the path changed meanwhile and the save starts over.
-struct StartOver {};
-using Attempt = std::variant<std::optional<IoFailure>, StartOver>;
-constexpr int kMaxAttempts = 3;
-
 // A new file is written whole under a hidden temporary name beside it, synced,
 // then given its name. A file that appeared under that name meanwhile is kept:
 // the save starts over and rewrites it like any other.
 Attempt create_new_file(FileSystem& system, const std::string& path, std::string_view content,
-                        FileStatus* written) {
+                        FileStatus* written, const ExpectedFile* expected) {
+    // A file that appears before the temporary one is published makes the save start over.
+    if (expected != nullptr && !(*expected)(nullptr)) {
+        return FoundOther{};
+    }
     auto target = final_target(system, path_from_utf8(path));
     if (auto* failure = std::get_if<IoFailure>(&target)) {
         return std::move(*failure);
@@ -648,7 +656,7 @@ IoFailure no_reader() {
 // own reader) so that the save fails when nothing reads it, and non-blocking so
 // that it fails at once when the pipe is full instead of holding the window.
 Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileStatus& seen,
-                      std::string_view content, FileStatus* written) {
+                      std::string_view content, FileStatus* written, const ExpectedFile* expected) {
     const OwnedFd pipe(system.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK));
     if (!pipe) {
         return errno == ENXIO ? no_reader() : last_os_failure();
@@ -659,6 +667,9 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileSta
     }
     if (!same_file(info, seen)) {
         return StartOver{};
+    }
+    if (expected != nullptr && !(*expected)(&info)) {
+        return FoundOther{info};
     }
     // A pipe without a name (/proc/self/fd/N of a pipe this process holds) is nobody's file.
     const auto named = system.path_of(pipe.get());
@@ -672,11 +683,11 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileSta
 }
 
 Attempt save_once(FileSystem& system, const std::string& path, std::string_view content,
-                  FileStatus* written) {
+                  FileStatus* written, const ExpectedFile* expected) {
     FileStatus seen{};
     if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0) {
         if (S_ISFIFO(seen.st_mode)) {
-            return write_to_pipe(system, path, seen, content, written);
+            return write_to_pipe(system, path, seen, content, written, expected);
         }
         // A device or a socket is not opened at all: opening one can already act.
         if (!S_ISREG(seen.st_mode) && !S_ISDIR(seen.st_mode)) {
@@ -693,7 +704,7 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
     }
     if (!file) {
         if (errno == ENOENT) {
-            return create_new_file(system, path, content, written);
+            return create_new_file(system, path, content, written, expected);
         }
         return last_os_failure();
     }
@@ -716,7 +727,7 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
         // Without the old text, a write that fails half way would leave a cut file.
         return IoFailure{std::string(kWriteOnlyReason), EACCES};
     }
-    return save_over(system, file.get(), content, written);
+    return save_over(system, file.get(), content, written, expected);
 }
 
 // Before a regular file is read: waits for a save of it in progress, and repairs
@@ -754,15 +765,16 @@ std::variant<OwnedFd, IoFailure> settle_before_reading(FileSystem& system, int f
 }
 
 // Saves, and when `written` is given, looks at the file once written (see look_at_written).
-std::optional<IoFailure> write_file_looking(const std::string& path, std::string_view content,
-                                            FileStatus* written, FileSystem& system) {
+// Past the attempts it answers one that started over: an EAGAIN failure.
+Attempt write_file_looking(const std::string& path, std::string_view content, FileStatus* written,
+                           const ExpectedFile* expected, FileSystem& system) {
     if (path.find('\0') != std::string::npos) {
         return IoFailure{std::string(kNulInPathReason)};
     }
     for (int attempt = 1;; ++attempt) {
-        auto outcome = save_once(system, path, content, written);
-        if (auto* done = std::get_if<std::optional<IoFailure>>(&outcome)) {
-            return std::move(*done);
+        auto outcome = save_once(system, path, content, written, expected);
+        if (!std::holds_alternative<StartOver>(outcome)) {
+            return outcome;
         }
         if (attempt == kMaxAttempts) {
             return os_failure(EAGAIN);
@@ -854,14 +866,31 @@ std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, std
 
 std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
                                              FileSystem& system) {
-    return write_file_looking(path, content, nullptr, system);
+    return std::get<std::optional<IoFailure>>(
+        write_file_looking(path, content, nullptr, nullptr, system));
 }
 
 std::variant<FileStatus, IoFailure> write_file_in_place_and_look(const std::string& path,
                                                                  std::string_view content,
                                                                  FileSystem& system) {
+    auto saved = write_file_in_place_if(path, content, nullptr, system);
+    if (auto* failure = std::get_if<IoFailure>(&saved)) {
+        return std::move(*failure);
+    }
+    return std::get<FileStatus>(saved);
+}
+
+std::variant<FileStatus, FoundOther, IoFailure> write_file_in_place_if(const std::string& path,
+                                                                       std::string_view content,
+                                                                       const ExpectedFile& expected,
+                                                                       FileSystem& system) {
     FileStatus written{};
-    if (auto failure = write_file_looking(path, content, &written, system)) {
+    auto outcome =
+        write_file_looking(path, content, &written, expected ? &expected : nullptr, system);
+    if (auto* found = std::get_if<FoundOther>(&outcome)) {
+        return *found;
+    }
+    if (auto& failure = std::get<std::optional<IoFailure>>(outcome)) {
         return *std::move(failure);
     }
     return written;

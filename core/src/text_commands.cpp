@@ -118,7 +118,8 @@ Outcome write_text_file(const std::string& path, std::string_view content) {
     return Outcome::success(nullptr);
 }
 
-Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding) {
+Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding,
+                       const std::optional<Json>& expected) {
     if (!is_utf8(content)) {
         return Outcome::failure("Écriture impossible : " + std::string(kInvalidUtf8Reason));
     }
@@ -132,12 +133,22 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
         encoded = std::get<std::string>(std::move(converted));
         content = encoded;
     }
-    auto written = write_file_in_place_and_look(path, content);
+    ExpectedFile expected_file;
+    if (expected) {
+        expected_file = [&stamp = *expected](const FileStatus* found) {
+            return found == nullptr ? stamp.is_null() : stamp_of(*found) == stamp;
+        };
+    }
+    auto written = write_file_in_place_if(path, content, expected_file);
     if (const auto* failure = std::get_if<IoFailure>(&written)) {
         return Outcome::failure("Écriture impossible : " + failure->reason);
     }
     Json answer = Json::object();
-    answer["stamp"] = stamp_of(std::get<FileStatus>(written));
+    if (const auto* other = std::get_if<FoundOther>(&written)) {
+        answer["changed"] = other->found ? stamp_of(*other->found) : Json(nullptr);
+    } else {
+        answer["stamp"] = stamp_of(std::get<FileStatus>(written));
+    }
     return Outcome::success(std::move(answer));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,5 +65,23 @@ std::optional<IoFailure> write_file_in_place(const std::string& path, std::strin
 // for the saved text. A new file is held from its creation on.
 std::variant<FileStatus, IoFailure> write_file_in_place_and_look(
     const std::string& path, std::string_view content, FileSystem& system = real_file_system());
+
+// Whether what a save finds at its path is the file it expects: `found` is that file as fstat
+// sees it, or null when there is none.
+using ExpectedFile = std::function<bool(const FileStatus* found)>;
+
+// What a save found at its path instead of the file it expected (nothing: no file), having
+// written nothing.
+struct FoundOther {
+    std::optional<FileStatus> found;
+};
+
+// The same save, looking first at what stands at the path: under the save's exclusive lock
+// on an existing file (before a cut-short save is repaired), and before the temporary copy
+// of a new file is written. A file that appears before that copy takes the name makes the
+// save start over and look again. Without `expected`, as write_file_in_place_and_look.
+std::variant<FileStatus, FoundOther, IoFailure> write_file_in_place_if(
+    const std::string& path, std::string_view content, const ExpectedFile& expected,
+    FileSystem& system = real_file_system());
 
 }  // namespace tessavin
