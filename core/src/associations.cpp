@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <variant>
 
 #include "tessavin/files.hpp"
 #include "tessavin/text.hpp"
@@ -33,13 +32,13 @@ std::string joined(std::string_view first, std::string_view second) {
     return path;
 }
 
-std::optional<std::string> make_folders(const std::string& path) {
+Result<void> make_folders(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error) {
-        return "mkdir: " + os_error_text(error.value());
+        return Failure{"mkdir: " + os_error_text(error.value()), error.value()};
     }
-    return std::nullopt;
+    return {};
 }
 
 // Started by name and waited for; whether it runs at all does not matter. Windows has
@@ -101,34 +100,28 @@ Outcome associate_files(const AssociationInputs& inputs) {
     const std::string& home = *inputs.home;
 
     const std::string applications_folder = joined(home, ".local/share/applications");
-    if (auto failure = make_folders(applications_folder)) {
-        return Outcome::failure(*std::move(failure));
-    }
+    TRY(make_folders(applications_folder));
     const std::string entry_path = joined(applications_folder, kDesktopFileName);
-    if (auto failure = write_file_in_place(entry_path, entry)) {
-        return Outcome::failure("écriture .desktop : " + failure->reason);
+    if (auto written = write_file_in_place(entry_path, entry); !written.ok()) {
+        return Outcome::failure("écriture .desktop : " + written.failure().reason);
     }
 
     const std::string config_folder = joined(home, ".config");
     const std::string defaults_path = joined(config_folder, "mimeapps.list");
     std::string defaults;
-    auto read = read_utf8_file(defaults_path);
-    if (auto* failure = std::get_if<IoFailure>(&read)) {
+    if (auto read = read_utf8_file(defaults_path); read.ok()) {
+        defaults = std::move(read).value();
+    } else if (const auto& failure = read.failure();
+               failure.os_error != ENOENT && failure.os_error != ENOTDIR) {
         // Anything but a missing file keeps the list untouched: its content would be lost.
-        if (failure->os_error != ENOENT && failure->os_error != ENOTDIR) {
-            return Outcome::failure("lecture mimeapps : " + failure->reason);
-        }
-    } else {
-        defaults = std::get<std::string>(std::move(read));
+        return Outcome::failure("lecture mimeapps : " + failure.reason);
     }
     if (defaults.find(kDesktopFileName) == std::string::npos) {
         defaults += default_applications_block();
     }
-    if (auto failure = make_folders(config_folder)) {
-        return Outcome::failure(*std::move(failure));
-    }
-    if (auto failure = write_file_in_place(defaults_path, defaults)) {
-        return Outcome::failure("écriture mimeapps : " + failure->reason);
+    TRY(make_folders(config_folder));
+    if (auto written = write_file_in_place(defaults_path, defaults); !written.ok()) {
+        return Outcome::failure("écriture mimeapps : " + written.failure().reason);
     }
 
     refresh_desktop_database(applications_folder);

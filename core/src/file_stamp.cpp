@@ -65,37 +65,37 @@ Json stamp_of(const FileStatus& status) {
     return stamp;
 }
 
-std::optional<std::string> stamp_problem(const Json& stamp) {
+Result<void> check_stamp(const Json& stamp) {
     const std::string shape = "a stamp {size, modified, changed, inode, device} or null";
     if (!stamp.is_object()) {
-        return "expected " + shape;
+        return Failure{"expected " + shape};
     }
     for (const auto& [key, value] : stamp.items()) {
         if (key != "size" && std::find(kDecimalMembers.begin(), kDecimalMembers.end(), key) ==
                                  kDecimalMembers.end()) {
-            return "unknown member `" + key + "`, expected " + shape;
+            return Failure{"unknown member `" + key + "`, expected " + shape};
         }
     }
     const auto size = stamp.find("size");
     if (size == stamp.end()) {
-        return "missing member `size`, expected " + shape;
+        return Failure{"missing member `size`, expected " + shape};
     }
     if (!size->is_number_integer() ||
         (!size->is_number_unsigned() && size->get<std::int64_t>() < 0)) {
-        return "member `size` is " + size->dump() + ", expected a whole number of bytes";
+        return Failure{"member `size` is " + size->dump() + ", expected a whole number of bytes"};
     }
     for (const auto key : kDecimalMembers) {
         const auto member = stamp.find(key);
         if (member == stamp.end()) {
-            return "missing member `" + std::string(key) + "`, expected " + shape;
+            return Failure{"missing member `" + std::string(key) + "`, expected " + shape};
         }
         if (!member->is_string() || !decimal(member->get_ref<const std::string&>(),
                                              key == "modified" || key == "changed")) {
-            return "member `" + std::string(key) + "` is " + member->dump() +
-                   ", expected a decimal string";
+            return Failure{"member `" + std::string(key) + "` is " + member->dump() +
+                           ", expected a decimal string"};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace tessavin

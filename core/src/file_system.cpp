@@ -100,24 +100,24 @@ FileSystem& real_file_system() {
 }
 #endif
 
-std::optional<IoFailure> write_all(FileSystem& system, int fd, std::string_view bytes,
-                                   std::optional<off_t> offset) {
+Result<void> write_all(FileSystem& system, int fd, std::string_view bytes,
+                       std::optional<off_t> offset) {
     while (!bytes.empty()) {
         const auto written = offset ? system.pwrite(fd, bytes.data(), bytes.size(), *offset)
                                     : system.write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             const int error = errno;
-            return IoFailure{os_error_text(error), error};
+            return Failure{os_error_text(error), error};
         }
         if (written == 0) {
-            return IoFailure{std::string(kShortWriteReason)};
+            return Failure{std::string(kShortWriteReason)};
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
         if (offset) {
             *offset += written;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace tessavin

@@ -40,9 +40,9 @@ std::optional<Json> take_expected_stamp(Call& call) {
     const auto member = call.args.find("expected");
     if (member == call.args.end()) return std::nullopt;
     if (member->is_null()) return Json(nullptr);
-    if (const auto problem = stamp_problem(*member)) {
+    if (const auto checked = check_stamp(*member); !checked.ok()) {
         if (!member->is_object()) call.reject_type("expected", *member, "a stamp or null");
-        call.reject_argument("expected", *problem);
+        call.reject_argument("expected", checked.failure().reason);
     }
     return std::move(*member);
 }

@@ -73,7 +73,7 @@ std::optional<std::size_t> dropped_character(const IconvHandle& handle, std::str
 
 }  // namespace
 
-std::variant<std::string, Unencodable> encode_text(std::string_view text, Encoding encoding) {
+Result<std::string, Unencodable> encode_text(std::string_view text, Encoding encoding) {
     if (encoding == Encoding::Utf8) return std::string(text);
     const auto& row = info(encoding);
     // Line and column are counted in the text as the page shows it, without the mark.

@@ -243,7 +243,8 @@ TEST(SaveExpectingAStamp, LooksAtTheFileOnceItHoldsItsLock) {
         return found != nullptr && tessavin::stamp_of(*found) == seen;
     };
     const auto saved = write_file_in_place_if(path, "mine\n", expected, other);
-    const auto* found = std::get_if<FoundOther>(&saved);
+    ASSERT_TRUE(saved.ok()) << saved.failure().reason;
+    const auto* found = std::get_if<FoundOther>(&saved.value());
     ASSERT_NE(found, nullptr);
     ASSERT_TRUE(found->found.has_value());
     EXPECT_EQ(tessavin::stamp_of(*found->found), stamp_of(path));

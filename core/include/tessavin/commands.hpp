@@ -92,8 +92,8 @@ Outcome file_stamp(const std::string& path);
 // The stamp of a file already looked at, as file_stamp answers it.
 Json stamp_of(const FileStatus& status);
 
-// What keeps `stamp` from being one that file_stamp answers (its five members, the size a
-// number, the others decimal strings), in the words of an argument error; nothing when it is.
-std::optional<std::string> stamp_problem(const Json& stamp);
+// Whether `stamp` is one that file_stamp answers (its five members, the size a number, the
+// others decimal strings); the failure's reason is in the words of an argument error.
+Result<void> check_stamp(const Json& stamp);
 
 }  // namespace tessavin

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessavin/result.hpp"
+
 #ifdef _WIN32
 #include "tessavin/posix_on_windows.hpp"
 #endif
@@ -29,12 +31,6 @@ inline std::string utf8_of(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
-
-// Why a file operation failed: the failure reason that fills a command's message.
-struct IoFailure {
-    std::string reason;
-    int os_error = 0;  // errno, when the system refused
-};
 
 // The system calls that reading and saving files make, in one place so that a
 // test can make any of them fail or stop the process there. Each answers as the
@@ -76,7 +72,7 @@ int stat_path(const std::string& path, FileStatus& info);
 FileSystem& real_file_system();
 
 // Writes every byte, at `offset` when given, else at the current position.
-std::optional<IoFailure> write_all(FileSystem& system, int fd, std::string_view bytes,
-                                   std::optional<off_t> offset = std::nullopt);
+Result<void> write_all(FileSystem& system, int fd, std::string_view bytes,
+                       std::optional<off_t> offset = std::nullopt);
 
 }  // namespace tessavin
