@@ -1,23 +1,13 @@
 // associate_files: the desktop entry, mimeapps.list and update-desktop-database.
 #include "tessavin/associations.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform.hpp"
 #include "tessavin/files.hpp"
 #include "tessavin/text.hpp"
-
-#ifndef _WIN32
-extern char** environ;
-#endif
 
 namespace tessavin {
 namespace {
@@ -39,45 +29,6 @@ Result<void> make_folders(const std::string& path) {
         return Failure{"mkdir: " + os_error_text(error.value()), error.value()};
     }
     return {};
-}
-
-// Started by name and waited for; whether it runs at all does not matter. Windows has
-// no such program: the files are written all the same, for a desktop that reads them.
-#ifdef _WIN32
-void refresh_desktop_database(const std::string&) {}
-#else
-void refresh_desktop_database(const std::string& applications_folder) {
-    std::string program = "update-desktop-database";
-    std::string argument = applications_folder;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        return;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-#endif
-
-// This program's own path, as a launcher would start it.
-std::optional<std::string> running_executable() {
-#ifdef _WIN32
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = 0;
-    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
-           path.size()) {
-        path.resize(path.size() * 2);
-    }
-    if (length == 0) return std::nullopt;
-    path.resize(length);
-    return utf8_of(std::filesystem::path(path));
-#else
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    return executable.string();
-#endif
 }
 
 }  // namespace

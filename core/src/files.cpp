@@ -14,14 +14,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#ifndef _WIN32
-#include <sys/file.h>
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/mman.h>
-#include <sys/vfs.h>
-#endif
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +29,7 @@
 #include <thread>
 #include <utility>
 
+#include "file_platform.hpp"
 #include "tessavin/owned_fd.hpp"
 #include "tessavin/text.hpp"
 
@@ -88,44 +81,6 @@ Result<void> refuse_unless_regular(const FileStatus& info) {
     return not_a_file(kind_of(info));
 }
 
-// A regular file reads the same either way; some network file systems honour the flag.
-void blocking_again([[maybe_unused]] int fd) {
-#ifndef _WIN32
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) != 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-#endif
-}
-
-// Files of the kernel's own file systems (/proc, /sys and the like) look regular but are
-// settings and windows on the system, not texts: a save never writes into them.
-bool kernel_file([[maybe_unused]] int fd) {
-#ifdef __linux__
-    struct statfs where {};
-    if (::fstatfs(fd, &where) != 0) {
-        return false;
-    }
-    switch (static_cast<unsigned long>(where.f_type)) {
-        case PROC_SUPER_MAGIC:
-        case SYSFS_MAGIC:
-        case DEBUGFS_MAGIC:
-        case TRACEFS_MAGIC:
-        case SECURITYFS_MAGIC:
-        case CGROUP_SUPER_MAGIC:
-        case CGROUP2_SUPER_MAGIC:
-        case BPF_FS_MAGIC:
-        case EFIVARFS_MAGIC:
-        case PSTOREFS_MAGIC:
-            return true;
-        default:
-            return false;
-    }
-#else
-    return false;
-#endif
-}
-
 Result<void> sync_file(FileSystem& system, int fd) {
     if (system.fsync(fd) != 0) {
         return last_os_failure();
@@ -139,23 +94,6 @@ Result<void> sync_folder(FileSystem& system, int folder) {
         return last_os_failure();
     }
     return {};
-}
-
-// Asks for the memory of a big buffer in huge pages, before it is first touched: a page
-// fault per 4 KiB made most of the time of reading a big file (a 524 MB file went from
-// 2.3 s to 0.6 s, from the page cache). Only a hint; nothing changes where it is not taken.
-void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
-#ifdef __linux__
-    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-    if (size < 2 * kHugePage) {
-        return;
-    }
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
-    if (end > start) {
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-#endif
 }
 
 // Reads from the current position to the end of the file into `text`, whose

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "conversion.hpp"
 #include "file_guess.hpp"
-#include "iconv_handle.hpp"
 #include "tessavin/text.hpp"
 #include "tessavin/text_encoding.hpp"
 
@@ -32,11 +32,11 @@ using ByteTable = std::array<bool, 256>;
 // asked once per byte, so that the whole-file check and the conversion never disagree.
 ByteTable decodable_bytes_of(Encoding encoding) {
     ByteTable table{};
-    const IconvHandle handle(Encoding::Utf8, encoding);
+    const Conversion conversion(Encoding::Utf8, encoding);
     for (std::size_t byte = 0; byte < table.size(); ++byte) {
         const char one = static_cast<char>(byte);
         std::string text;
-        const auto stop = convert_appending(handle, std::string_view(&one, 1), text, 8);
+        const auto stop = convert_appending(conversion, std::string_view(&one, 1), text, 8);
         // A byte that decodes to nothing would be dropped: not text either.
         table[byte] = stop.error == 0 && !text.empty();
     }
@@ -338,17 +338,17 @@ Result<Encoding, Undecodable> detect_encoding(std::string_view bytes,
 }
 
 struct StreamDecoder::Handle {
-    IconvHandle iconv;
+    Conversion conversion;
 };
 
 StreamDecoder::StreamDecoder(Encoding from)
-    : handle_(std::make_unique<Handle>(Handle{IconvHandle(Encoding::Utf8, from)})) {}
+    : handle_(std::make_unique<Handle>(Handle{Conversion(Encoding::Utf8, from)})) {}
 StreamDecoder::StreamDecoder(StreamDecoder&&) noexcept = default;
 StreamDecoder& StreamDecoder::operator=(StreamDecoder&&) noexcept = default;
 StreamDecoder::~StreamDecoder() = default;
 
 std::optional<std::size_t> StreamDecoder::decode(std::string_view bytes, std::string& text) {
-    const auto stop = convert_appending(handle_->iconv, bytes, text, bytes.size() + 64);
+    const auto stop = convert_appending(handle_->conversion, bytes, text, bytes.size() + 64);
     if (stop.error != 0 && stop.error != EINVAL) return std::nullopt;
     return stop.consumed;
 }

@@ -10,17 +10,9 @@
 #include <string_view>
 
 #include "tessavin/result.hpp"
-
-#ifdef _WIN32
-#include "tessavin/posix_on_windows.hpp"
-#endif
+#include "tessavin/system_names.hpp"  // FileStatus and the POSIX flags, for this platform
 
 namespace tessavin {
-
-#ifndef _WIN32
-// What fstat answers about a file (on Windows: the fields of its own FileStatus).
-using FileStatus = struct ::stat;
-#endif
 
 // Paths are UTF-8 in the core, whatever the system's own character set.
 inline std::filesystem::path path_from_utf8(std::string_view path) {
@@ -59,11 +51,6 @@ class FileSystem {
     // or nothing when the system cannot tell.
     virtual std::optional<std::string> path_of(int fd);
 };
-
-#ifdef _WIN32
-// "File not found (os error 2)": the system's message for a Win32 error and its number.
-std::string windows_error_text(unsigned long error);
-#endif
 
 // stat(2) on a UTF-8 path: 0, or -1 and errno.
 int stat_path(const std::string& path, FileStatus& info);
