@@ -159,6 +159,10 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
         changed.erase(key);
         return changed;
     };
+    const auto save_expecting = [&](Json expected) {
+        return Json{
+            {"path", target}, {"content", "x"}, {"encoding", "UTF-8"}, {"expected", expected}};
+    };
     struct Case {
         const char* label;
         const char* command;
@@ -216,44 +220,28 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
         {"encoded save with a null encoding", "save_text_file",
          Json{{"path", target}, {"content", "x"}, {"encoding", nullptr}},
          mistyped("encoding", "save_text_file", "invalid type: null, expected an encoding name")},
-        {"save expecting a stamp given as text", "save_text_file",
-         Json{{"path", target}, {"content", "x"}, {"encoding", "UTF-8"}, {"expected", "12"}},
+        {"save expecting a stamp given as text", "save_text_file", save_expecting("12"),
          mistyped("expected", "save_text_file",
                   "invalid type: string \"12\", expected a stamp or null")},
         {"save expecting a stamp without its inode", "save_text_file",
-         Json{{"path", target},
-              {"content", "x"},
-              {"encoding", "UTF-8"},
-              {"expected", without(stamp, "inode")}},
+         save_expecting(without(stamp, "inode")),
          mistyped("expected", "save_text_file",
                   "missing member `inode`, expected a stamp {size, modified, changed, inode, "
                   "device} or null")},
         {"save expecting a stamp whose time is a number", "save_text_file",
-         Json{{"path", target},
-              {"content", "x"},
-              {"encoding", "UTF-8"},
-              {"expected", with(stamp, "modified", 1765000000)}},
+         save_expecting(with(stamp, "modified", 1765000000)),
          mistyped("expected", "save_text_file",
                   "member `modified` is 1765000000, expected a decimal string")},
         {"save expecting a stamp whose inode is not decimal", "save_text_file",
-         Json{{"path", target},
-              {"content", "x"},
-              {"encoding", "UTF-8"},
-              {"expected", with(stamp, "inode", "-12")}},
+         save_expecting(with(stamp, "inode", "-12")),
          mistyped("expected", "save_text_file",
                   "member `inode` is \"-12\", expected a decimal string")},
         {"save expecting a stamp with a negative size", "save_text_file",
-         Json{{"path", target},
-              {"content", "x"},
-              {"encoding", "UTF-8"},
-              {"expected", with(stamp, "size", -3)}},
+         save_expecting(with(stamp, "size", -3)),
          mistyped("expected", "save_text_file",
                   "member `size` is -3, expected a whole number of bytes")},
         {"save expecting a stamp with a member of its own", "save_text_file",
-         Json{{"path", target},
-              {"content", "x"},
-              {"encoding", "UTF-8"},
-              {"expected", with(stamp, "path", "/tmp/a")}},
+         save_expecting(with(stamp, "path", "/tmp/a")),
          mistyped("expected", "save_text_file",
                   "unknown member `path`, expected a stamp {size, modified, changed, inode, "
                   "device} or null")},
