@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "tessavin/encodings.hpp"
+#include "tessavin/result.hpp"
 #include "tessavin/text_encoding.hpp"
 
 namespace tessavin {
@@ -77,7 +77,7 @@ class TextStreams {
         TooManyBytes,    // the window's streams would hold more than their limit
         DocumentGone,    // the document went while its file was being read
     };
-    using Opened = std::variant<std::pair<std::string, Part>, Refusal>;
+    using Opened = Result<std::pair<std::string, Part>, Refusal>;
 
     // Keeps `content`, the bytes of a file in `encoding` checked whole, for `document` and
     // hands out the stream's id with its first part (a content that fits in it is not
@@ -112,8 +112,8 @@ class TextStreams {
         std::string content;
         std::size_t offset;
         Encoding encoding;
-        std::optional<TextDecoder> decoder;  // for every encoding but UTF-8
-        bool reserved = false;               // its file is still being read
+        std::optional<StreamDecoder> decoder;  // for every encoding but UTF-8
+        bool reserved = false;                 // its file is still being read
     };
 
     std::size_t count_of(std::string_view document, bool reserved) const;
