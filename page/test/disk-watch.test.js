@@ -216,7 +216,7 @@ describe('disk watch', () => {
     assert.deepEqual([page.bar(), page.text(), page.errors], [null, 'deux\n', []]);
     await page.files.showTab([...page.notepad.tabs][0]);
     await shell.settle();
-    assert.deepEqual([page.bar(), page.text(), page.notepad.model.changedOnDisk], [null, '> un\n', false]);
+    assert.deepEqual([page.bar(), page.text(), page.notepad.model.changedUnderText], [null, '> un\n', false]);
   });
 
   test('a file changed under the text is still told, and asked about before a save, after a restart', async () => {

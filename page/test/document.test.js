@@ -109,18 +109,18 @@ describe('a document’s file on disk', () => {
   const OTHER = { ...FIRST, size: 9, modified: '5', changed: '5' };
   const RESTORED = { ...FIRST, modified: '6', changed: '6' };
   const facts = ({ model }) => ({
-    stamp: model.stamp, base: model.base?.stamp, expected: model.expected, changedOnDisk: model.changedOnDisk, modified: model.modified,
+    stamp: model.stamp, base: model.base?.stamp, expected: model.expected, changedUnderText: model.changedUnderText, modified: model.modified,
   });
 
   test('follows the effects that tell it, and knows when the file changed under the text', () => {
     const cases = [
-      { name: 'read, its stamp taken', effects: [], facts: { stamp: FIRST, base: FIRST, expected: FIRST, changedOnDisk: false, modified: true } },
-      { name: 'another program wrote it', effects: [diskChanged.of(OTHER)], facts: { stamp: OTHER, base: FIRST, expected: FIRST, changedOnDisk: true, modified: true } },
-      { name: 'the user keeps the text', effects: [diskChanged.of(OTHER), keptMine.of(OTHER)], facts: { stamp: OTHER, base: FIRST, expected: OTHER, changedOnDisk: false, modified: true } },
-      { name: 'the file went', effects: [diskChanged.of(null)], facts: { stamp: null, base: undefined, expected: null, changedOnDisk: false, modified: true } },
-      { name: 'a failed save put its text back', effects: [restamped.of({ from: FIRST, to: RESTORED })], facts: { stamp: RESTORED, base: RESTORED, expected: RESTORED, changedOnDisk: false, modified: true } },
-      { name: 'put back over another program’s version', effects: [diskChanged.of(OTHER), restamped.of({ from: OTHER, to: RESTORED })], facts: { stamp: RESTORED, base: FIRST, expected: FIRST, changedOnDisk: true, modified: true } },
-      { name: 'looked at and found gone', effects: [stamped.of(null)], facts: { stamp: null, base: FIRST, expected: null, changedOnDisk: false, modified: true } },
+      { name: 'read, its stamp taken', effects: [], facts: { stamp: FIRST, base: FIRST, expected: FIRST, changedUnderText: false, modified: true } },
+      { name: 'another program wrote it', effects: [diskChanged.of(OTHER)], facts: { stamp: OTHER, base: FIRST, expected: FIRST, changedUnderText: true, modified: true } },
+      { name: 'the user keeps the text', effects: [diskChanged.of(OTHER), keptMine.of(OTHER)], facts: { stamp: OTHER, base: FIRST, expected: OTHER, changedUnderText: false, modified: true } },
+      { name: 'the file went', effects: [diskChanged.of(null)], facts: { stamp: null, base: undefined, expected: null, changedUnderText: false, modified: true } },
+      { name: 'a failed save put its text back', effects: [restamped.of({ from: FIRST, to: RESTORED })], facts: { stamp: RESTORED, base: RESTORED, expected: RESTORED, changedUnderText: false, modified: true } },
+      { name: 'put back over another program’s version', effects: [diskChanged.of(OTHER), restamped.of({ from: OTHER, to: RESTORED })], facts: { stamp: RESTORED, base: FIRST, expected: FIRST, changedUnderText: true, modified: true } },
+      { name: 'looked at and found gone', effects: [stamped.of(null)], facts: { stamp: null, base: FIRST, expected: null, changedUnderText: false, modified: true } },
     ];
     for (const { name, effects, facts: expected } of cases) {
       const document = fileDocument('abc');
@@ -133,16 +133,16 @@ describe('a document’s file on disk', () => {
 
   test('text restored over a file gives the stamp it may be written over; the file found since tells whether it changed', () => {
     const cases = [
-      { name: 'the same file', expected: FIRST, found: FIRST, changedOnDisk: false },
-      { name: 'changed since', expected: FIRST, found: OTHER, changedOnDisk: true },
-      { name: 'a draft that kept no stamp', expected: undefined, found: OTHER, changedOnDisk: false },
-      { name: 'gone since', expected: FIRST, found: null, changedOnDisk: false },
+      { name: 'the same file', expected: FIRST, found: FIRST, changedUnderText: false },
+      { name: 'changed since', expected: FIRST, found: OTHER, changedUnderText: true },
+      { name: 'a draft that kept no stamp', expected: undefined, found: OTHER, changedUnderText: false },
+      { name: 'gone since', expected: FIRST, found: null, changedUnderText: false },
     ];
-    for (const { name, expected, found, changedOnDisk } of cases) {
+    for (const { name, expected, found, changedUnderText } of cases) {
       const document = fileDocument('texte', { path: '/d/a.txt', onDisk: false, expected });
-      assert.equal(document.model.changedOnDisk, false, `${name}: nothing known of the file yet`);
+      assert.equal(document.model.changedUnderText, false, `${name}: nothing known of the file yet`);
       document.tell(stamped.of(found));
-      assert.deepEqual([document.model.changedOnDisk, document.model.modified], [changedOnDisk, true], name);
+      assert.deepEqual([document.model.changedUnderText, document.model.modified], [changedUnderText, true], name);
     }
   });
 });

@@ -27,6 +27,8 @@ export const saved = StateEffect.define();
 /** A failed save put the file's own text back: its stamp moved `{ from, to }` with nothing else changed. */
 export const restamped = StateEffect.define();
 
+const FILE_EFFECTS = [opened, loaded, stamped, diskChanged, keptMine, saveStarted, saveFailed, saved, restamped];
+
 /** The file format after a transaction; only its encoding, mark and style count for `modified`. */
 function formatAfter(transaction) {
   let format = transaction.startState.field(fileFormatField);
@@ -94,8 +96,7 @@ export const documentField = StateField.define({
   create: (state) => freshFile({}, state.doc, plainFormat),
   update(file, transaction) {
     const { effects, docChanged, changes, newDoc } = transaction;
-    const ours = effects.filter((effect) => effect.is(opened) || effect.is(loaded) || effect.is(stamped) || effect.is(diskChanged) ||
-      effect.is(keptMine) || effect.is(saveStarted) || effect.is(saveFailed) || effect.is(saved) || effect.is(restamped));
+    const ours = effects.filter((effect) => FILE_EFFECTS.some((type) => effect.is(type)));
     const formatSet = effects.some((effect) => effect.is(setFileFormat));
     if (ours.length === 0 && !formatSet && (!docChanged || file.loading)) return file;
     let next = file;

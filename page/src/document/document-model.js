@@ -65,7 +65,7 @@ export class DocumentModel {
   }
 
   /** Whether another program changed the file under this text, and the user has not chosen to write over it. */
-  get changedOnDisk() {
+  get changedUnderText() {
     return changedUnderText(this.file);
   }
 

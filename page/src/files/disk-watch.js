@@ -36,9 +36,9 @@ export class DiskWatch {
   /** A tab came to the front: its file may have changed while it was in the background. */
   async lookAgain(model) {
     if (model.path === null || model.stamp === undefined) return;
-    const stamp = await this.stampOf(model.path);
+    const stamp = await stampOf(this.invoke, model.path);
     if (stamp === undefined || model !== this.notepad.model) return;
-    if (sameStamp(stamp, model.stamp) && model.modified && model.changedOnDisk) this.showChanged(model);
+    if (sameStamp(stamp, model.stamp) && model.modified && model.changedUnderText) this.showChanged(model);
     await this.changedOnDisk(model, stamp);
   }
 
@@ -48,10 +48,10 @@ export class DiskWatch {
    */
   async follow(path) {
     const { model } = this.notepad;
-    const stamp = await this.stampOf(path);
+    const stamp = await stampOf(this.invoke, path);
     if (model !== this.notepad.model || path !== model.path || stamp === undefined) return;
     this.notepad.tell(model, stamped.of(stamp));
-    if (model.modified && model.changedOnDisk) this.showChanged(model);
+    if (model.modified && model.changedUnderText) this.showChanged(model);
     this.watchFile(model);
   }
 
@@ -88,10 +88,6 @@ export class DiskWatch {
     if (watching) this.invoke('unwatch_file', { path: watching.path }).catch(() => {});
   }
 
-  /** The file's stamp now, or undefined when it cannot be known. */
-  stampOf(path) {
-    return stampOf(this.invoke, path);
-  }
 
   /**
    * Runs `write()`, a save of the document in front to its own file (`ownFile`), and answers what
@@ -121,7 +117,7 @@ export class DiskWatch {
    */
   async tookBack(model, before) {
     if (!before || model.path === null) return;
-    const now = await this.stampOf(model.path);
+    const now = await stampOf(this.invoke, model.path);
     if (!now || sameStamp(now, before)) return;
     if (now.inode !== before.inode || now.device !== before.device || now.size !== before.size) return;
     this.notepad.tell(model, restamped.of({ from: before, to: now }));
@@ -140,7 +136,7 @@ export class DiskWatch {
     // through that save: look again once it is done.
     if (this.saving) {
       while (this.saving) await this.saving;
-      const now = model.path === null ? undefined : await this.stampOf(model.path);
+      const now = model.path === null ? undefined : await stampOf(this.invoke, model.path);
       if (now !== undefined) stamp = now;
     }
     if (model !== this.notepad.model || model.path === null || this.watching?.model === model) return;

@@ -273,7 +273,7 @@ export class FileCommands {
     const { model, editor } = this.notepad;
     let expect = path === model.path;
     try {
-      if (expect && model.changedOnDisk) {
+      if (expect && model.changedUnderText) {
         if (!(await this.watch.mayOverwrite())) return false;
         expect = false;
       }

@@ -59,7 +59,7 @@ export class SessionRestore {
       tabs.push({ index, tab: this.notepad.tab });
       if (draft) await this.offers.adopt(draft);
       const { model } = this.notepad;
-      if (saved.path !== null && model.path === saved.path && (await this.stampOf(saved.path)) === null) {
+      if (saved.path !== null && model.path === saved.path && (await stampOf(this.invoke, saved.path)) === null) {
         // The file is nowhere on disk: the tab keeps what it shows, and says so.
         this.notepad.tell(model, stamped.of(null));
         gone.push(saved.name);
@@ -86,15 +86,11 @@ export class SessionRestore {
     try {
       first = await this.loader.read(saved.path);
     } catch (error) {
-      if ((await this.stampOf(saved.path)) !== null) throw error;
+      if ((await stampOf(this.invoke, saved.path)) !== null) throw error;
       // Nothing to lose: the tab is there to say the file is gone, and Save makes it again.
       this.notepad.showText({ text: '', format: plainFormat, name: saved.name, path: saved.path, onDisk: true });
       return;
     }
     await this.loader.showFile(saved.path, first);
-  }
-
-  stampOf(path) {
-    return stampOf(this.invoke, path);
   }
 }
