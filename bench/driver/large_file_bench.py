@@ -5,7 +5,7 @@ the program's processes). A benchmark, not a test: it prints a table and checks 
     NOTEPAD_BINARY_DIR=build/ci NOTEPAD_PAGE_DIST=build/ci/page/dist \\
     NOTEPAD_EDITOR_URL=https://localhost:47443/notepad.php \\
     NOTEPAD_TRUSTED_CERT=build/certs/localhost-cert.pem \\
-    xvfb-run -a /usr/bin/python3 tests/page/large_file_bench.py [SIZE_MB] [--open]
+    xvfb-run -a /usr/bin/python3 bench/driver/large_file_bench.py [SIZE_MB] [--open]
 
 With --open the program starts without a file and the file is opened with Ctrl+O beside a
 typed document: the memory of the process tree is taken before and after, and a file the
@@ -21,7 +21,9 @@ import time
 from pathlib import Path
 from urllib.parse import urlsplit
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+# The page tests' harness and actions drive the program here too.
+TESTS = Path(__file__).resolve().parents[2] / "tests"
+sys.path[:0] = [str(TESTS / "support"), str(TESTS / "page")]
 
 import process_tree  # noqa: E402
 from notepad_harness import DevServer, DriverSession, SessionBus, program_environment, wait_for  # noqa: E402
