@@ -75,7 +75,9 @@ export function installFakeShell() {
     // Files are kept as text here: the encoding is only checked to be one the program knows.
     text_encodings: () => [{ name: 'UTF-8', label: 'UTF-8' }, { name: 'WINDOWS-1252', label: 'Windows-1252' }],
     save_text_file({ path, content, encoding }) {
+      // eslint-disable-next-line no-control-regex -- Latin-1 starts at U+0000
       if (encoding !== 'UTF-8' && /[^\u0000-\u00FF\uFEFF]/u.test(content)) {
+        // eslint-disable-next-line no-control-regex
         const at = content.search(/[^\u0000-\u00FF\uFEFF]/u);
         const character = String.fromCodePoint(content.codePointAt(at));
         const line = content.slice(0, at).split(/\r\n?|\n/).length;

@@ -3,8 +3,7 @@
 // text files. A file opens in a tab of its own (in place of an empty document
 // nobody has typed in); nothing modified is closed without asking, and every
 // failure reaches the user as a notice.
-import { plainFormat } from '../editor/file-format-field.js';
-import { UNTITLED, baseName, proposedSaveName } from '../file-names.js';
+import { baseName, proposedSaveName } from '../file-names.js';
 import { invoke } from '../shell.js';
 import { UTF8, decodeFileText, encodingHasMark } from '../text-format.js';
 import { choose } from '../ui/choice-dialog.js';
