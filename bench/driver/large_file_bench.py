@@ -12,6 +12,7 @@ typed document: the memory of the process tree is taken before and after, and a 
 editor refuses is timed to its message.
 """
 
+import contextlib
 import os
 import statistics
 import sys
@@ -348,18 +349,26 @@ def opened(session, big: Path, lines: int, results: list) -> None:
     wait_for(lambda: editor_lines(driver) == [KEPT], 30, "the typed document, whole")
 
 
-def main() -> None:
-    arguments = [argument for argument in sys.argv[1:] if argument != "--open"]
-    size_mb = int(arguments[0]) if arguments else 50
+@contextlib.contextmanager
+def served_page():
+    """The built page on the editor's address (NOTEPAD_* settings) and a session bus: yields the
+    build folder and the bus."""
     binary_dir = Path(os.environ["NOTEPAD_BINARY_DIR"])
     cert = Path(os.environ["NOTEPAD_TRUSTED_CERT"])
     port = urlsplit(os.environ["NOTEPAD_EDITOR_URL"]).port
+    with DevServer(binary_dir / "tessavin-devserver", Path(os.environ["NOTEPAD_PAGE_DIST"]), port,
+                   cert=cert, key=cert.with_name("localhost-key.pem")), SessionBus() as bus:
+        yield binary_dir, bus
+
+
+def main() -> None:
+    arguments = [argument for argument in sys.argv[1:] if argument != "--open"]
+    size_mb = int(arguments[0]) if arguments else 50
     results = []
     with tempfile.TemporaryDirectory() as scratch:
         big = Path(scratch) / "gros.log"
         lines = make_file(big, size_mb)
-        with DevServer(binary_dir / "tessavin-devserver", Path(os.environ["NOTEPAD_PAGE_DIST"]), port,
-                       cert=cert, key=cert.with_name("localhost-key.pem")), SessionBus() as bus:
+        with served_page() as (binary_dir, bus):
             start = time.time()
             launch = [] if "--open" in sys.argv else [str(big)]
             with DriverSession(binary_dir / "tessavin-notepad", program_environment(Path(scratch) / "home", bus),

@@ -141,9 +141,8 @@ std::optional<IoFailure> sync_folder(FileSystem& system, int folder) {
     return std::nullopt;
 }
 
-// Asks for the memory of a big buffer in huge pages, before it is first touched: a page
-// fault per 4 KiB made most of the time of reading a big file (a 524 MB file went from
-// 2.3 s to 0.6 s, from the page cache). Only a hint; nothing changes where it is not taken.
+// Asks for a big buffer's memory in huge pages before it is first touched: a fault per 4 KiB
+// page can be most of a big read (bench/README.md). Only a hint, which the kernel may ignore.
 void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
 #ifdef __linux__
     constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;

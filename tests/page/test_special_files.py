@@ -25,7 +25,7 @@ def test_a_session_file_that_became_a_pipe_leaves_the_next_start_responsive(star
     wait_for_session(first.driver, [str(pipe), str(notes)])
     shortcut(first.driver, Keys.CONTROL, "q")
     wait_for(lambda: not process_tree.alive(first.program_pid), PATIENCE, "the program to end")
-    # Nothing will ever write into it: reading it the old way waited forever, window and all.
+    # Nothing will ever write into it: a read that waits for a writer would hold the window for good.
     pipe.unlink()
     os.mkfifo(pipe)
 
