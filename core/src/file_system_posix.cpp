@@ -143,6 +143,8 @@ bool kernel_file([[maybe_unused]] int fd) {
 #endif
 }
 
+// Asks for a big buffer's memory in huge pages before it is first touched: a fault per 4 KiB
+// page can be most of a big read (bench/README.md). Only a hint, which the kernel may ignore.
 void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
 #ifdef __linux__
     constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;

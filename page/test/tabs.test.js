@@ -170,7 +170,6 @@ describe('tab drafts', () => {
 });
 
 describe('sessions', () => {
-  const NOW = 100_000;
   const record = (id, updatedAt, tabs = [{ path: `/d/${id}.txt`, modified: false }]) => ({ id, updatedAt, active: 0, tabs });
 
   test('the session to bring back is the newest of the windows gone, not this one, and not an empty one', () => {

@@ -145,7 +145,6 @@ export class DiskWatch {
       return;
     }
     this.closeDiskNotice?.();
-    const { path } = model;
     if (stamp === null) {
       this.notepad.tell(model, diskChanged.of(null));
       this.showDiskNotice({ text: `« ${model.name} » n'existe plus sur le disque.`, actions: [] });
