@@ -6,6 +6,7 @@
 // document follows the disk; an edited one is offered a reload; a save that
 // finds the file changed asks before it writes over another program's text.
 import { diskChanged, keptMine, restamped, stamped } from '../document/document-field.js';
+import { reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
 import { choose } from '../ui/choice-dialog.js';
 import { sameStamp, stampOf } from './file-stamp.js';
 
@@ -152,9 +153,10 @@ export class DiskWatch {
       return;
     }
     if (!model.modified && !this.lock.busy) {
-      await this.lock.run(() => this.reloadFromDisk());
+      let shown = false;
+      await this.lock.run(async () => (shown = await this.reloadFromDisk()));
       // A reload that failed (shown as a notice) leaves the text as it was, over a changed file.
-      if (this.notepad.tell(model, diskChanged.of(stamp))) this.watchFile(model);
+      if (!shown && this.notepad.tell(model, diskChanged.of(stamp))) this.watchFile(model);
       return;
     }
     // From now on the text's draft cannot lean on the file.
@@ -186,18 +188,37 @@ export class DiskWatch {
   }
 
   /**
-   * Shows the file as it is on disk now, local changes dropped, the cursor and scroll kept where
-   * they can be; read in `encoding`, or null to let the program find it. A refusal keeps the
-   * document as it is.
+   * Shows the file as it is on disk now, read in `encoding` (null: let the program find it), as
+   * one step of the document's undo history: Ctrl+Z gives the text as it was back. A document or
+   * file past `UNDOABLE_RELOAD_LIMIT` is shown afresh instead, its history started again, the
+   * cursor and scroll kept where they can be. Answers whether the file is shown; a refusal keeps
+   * the document as it is.
    */
   async reloadFromDisk(encoding = null) {
-    const { path } = this.notepad.model;
-    if (path === null) return;
+    const { model } = this.notepad;
+    const { path } = model;
+    if (path === null) return false;
+    const first = await this.loader.read(path, encoding);
+    this.closeDiskNotice?.();
+    if (!reloadKeepsHistory(model.state.doc.length, first.size)) return this.showAfresh(path, first);
+    let whole;
+    try {
+      whole = await this.loader.readWhole(path, first);
+    } catch (error) {
+      this.loader.close(first);
+      throw error;
+    }
+    if (model !== this.notepad.model || model.path !== path) return false;
+    await this.drafts.discard();
+    this.notepad.editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
+    await this.follow(path);
+    return true;
+  }
+
+  async showAfresh(path, first) {
     const { view } = this.notepad.editor;
     const head = view.state.selection.main.head;
     const { scrollTop, scrollLeft } = view.scrollDOM;
-    const first = await this.loader.read(path, encoding);
-    this.closeDiskNotice?.();
     let shown = false;
     try {
       await this.drafts.discard();
@@ -206,10 +227,11 @@ export class DiskWatch {
     } finally {
       if (!shown) this.loader.close(first);
     }
-    if (this.notepad.model.path !== path) return;
+    if (this.notepad.model.path !== path) return true;
     view.dispatch({ selection: { anchor: Math.min(head, view.state.doc.length) } });
     view.scrollDOM.scrollTop = scrollTop;
     view.scrollDOM.scrollLeft = scrollLeft;
+    return true;
   }
 
   /**
