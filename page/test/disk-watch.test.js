@@ -189,6 +189,19 @@ describe('disk watch', () => {
         },
         expect: { disk: 'encore > un\n', bar: null, asked: [], modified: false },
       },
+      {
+        name: 'another program writes as many bytes just after a failed save put the old text back: told, asked about',
+        failSave: true,
+        duringSave: (shell) => shell.write(FILE, 'UN\n'),
+        run: async (page, shell) => {
+          await page.files.save();
+          await shell.settle();
+          assert.equal(page.bar(), CHANGED_BAR, 'their change is not taken for the text put back');
+          shell.failSave = null;
+          await page.files.save();
+        },
+        expect: { disk: 'UN\n', text: '> un\n', asked: [ASKED], modified: true },
+      },
     ];
     for (const { name, run, expect, answers, duringSave, compares = true, failSave = false } of cases) {
       const shell = shellStandIn();

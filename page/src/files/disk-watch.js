@@ -93,35 +93,23 @@ export class DiskWatch {
   /**
    * Runs `write()`, a save of the document in front to its own file (`ownFile`), and answers what
    * it answers: the file's changes meanwhile are the save's own. A save that fails puts the file's
-   * old text back, which changes its stamp and nothing else: that stamp is taken as the
-   * document's, not as another program's change.
+   * old text back, which changes its stamp and nothing else: the program answers `{ failed, stamp }`
+   * with the stamp it took before it let go of the file, which becomes the document's (another
+   * program's change since is still told), and the failure is thrown as a refused call's.
    */
   async whileSaving(model, ownFile, write) {
     let done;
     this.saving = new Promise((resolve) => (done = resolve));
     const before = model.stamp;
     try {
-      return await write();
-    } catch (error) {
-      if (ownFile) await this.tookBack(model, before);
-      throw error;
+      const answer = await write();
+      if (answer?.failed === undefined) return answer;
+      if (ownFile && before && model.path !== null) this.notepad.tell(model, restamped.of({ from: before, to: answer.stamp }));
+      throw answer.failed;
     } finally {
       this.saving = null;
       done();
     }
-  }
-
-  /**
-   * After a failed save of the file at stamp `before`: the old text put back fills the same file
-   * to the same length. Another program's change in the moment since is not told apart from it
-   * here; the save itself would have to answer the stamp it left.
-   */
-  async tookBack(model, before) {
-    if (!before || model.path === null) return;
-    const now = await stampOf(this.invoke, model.path);
-    if (!now || sameStamp(now, before)) return;
-    if (now.inode !== before.inode || now.device !== before.device || now.size !== before.size) return;
-    this.notepad.tell(model, restamped.of({ from: before, to: now }));
   }
 
   /** After the model was written to its file: follows the file it now belongs to. */
