@@ -32,6 +32,22 @@ describe('reload as an edit', () => {
     }
   });
 
+  test('keeps the cursor beside the lines it was in, or at its place in lines that changed', () => {
+    // [label, before, cursor, after, cursor after]
+    const cases = [
+      ['lines added above', 'un\ndeux', 5, 'zéro\nun\ndeux', 10],
+      ['lines added below', 'un\ndeux', 5, 'un\ndeux\ntrois', 5],
+      ['in a line that changed', 'un\ndeux\ntrois', 5, 'un\nDEUX\ntrois', 5],
+      ['in lines that got shorter', 'un\ndeux deux\ntrois', 10, 'un\nd\ntrois', 4],
+      ['past the end of a shorter file', 'un\ndeux', 7, 'un', 2],
+    ];
+    for (const [label, before, cursor, after, expected] of cases) {
+      const state = EditorState.create({ doc: before, selection: { anchor: cursor }, extensions: [fileFormatField.init(() => plainFormat), documentField] });
+      const reloaded = state.update(reloadTransaction(state, text(after), plainFormat)).state;
+      assert.deepEqual([reloaded.doc.toString(), reloaded.selection.main.head], [after, expected], label);
+    }
+  });
+
   test('undone, gives the text and its format back; redone, takes the file again', () => {
     const crlf = { ...plainFormat, style: 'CRLF' };
     let state = EditorState.create({ doc: 'un\ndeux', extensions: [fileFormatField.init(() => plainFormat), documentField, history()] });
