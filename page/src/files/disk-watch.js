@@ -178,9 +178,8 @@ export class DiskWatch {
   /**
    * Shows the file as it is on disk now, read in `encoding` (null: let the program find it), as
    * one step of the document's undo history: Ctrl+Z gives the text as it was back. A document or
-   * file past `UNDOABLE_RELOAD_LIMIT` is shown afresh instead, its history started again, the
-   * cursor and scroll kept where they can be. Answers whether the file is shown; a refusal keeps
-   * the document as it is.
+   * file past `UNDOABLE_RELOAD_LIMIT` is shown afresh instead, its history started again. Answers
+   * whether the file is shown; a refusal keeps the document as it is.
    */
   async reloadFromDisk(encoding = null) {
     const { model } = this.notepad;
@@ -189,20 +188,26 @@ export class DiskWatch {
     const first = await this.loader.read(path, encoding);
     this.closeDiskNotice?.();
     if (!reloadKeepsHistory(model.state.doc.length, first.size)) return this.showAfresh(path, first);
+    // Text typed while the rest arrives would be lost to the reload: the text is read-only meanwhile.
+    const { editor } = this.notepad;
+    if (!first.done) editor.setLoading(true);
     let whole;
     try {
       whole = await this.loader.readWhole(path, first);
     } catch (error) {
       this.loader.close(first);
       throw error;
+    } finally {
+      if (!first.done) editor.setLoading(false);
     }
     if (model !== this.notepad.model || model.path !== path) return false;
     await this.drafts.discard();
-    this.notepad.editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
+    editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
     await this.follow(path);
     return true;
   }
 
+  /** A reload past the limit: the file shown as when it is opened, the cursor and scroll kept where they can be. */
   async showAfresh(path, first) {
     const { view } = this.notepad.editor;
     const head = view.state.selection.main.head;
