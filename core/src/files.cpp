@@ -421,7 +421,7 @@ Failure not_put_back(Failure failure, const Failure& restore,
 // over.
 struct Saved {};
 struct StartOver {};
-using Attempt = Result<std::variant<Saved, FoundOther, StartOver>>;
+using Attempt = Result<std::variant<Saved, FoundOther, StartOver, PutBack>>;
 constexpr int kMaxAttempts = 3;
 
 // Rewrites an existing regular file in place, a backup of its old text beside it.
@@ -465,7 +465,11 @@ Attempt save_over(FileSystem& system, int fd, std::string_view content, FileStat
             // If it stays, it holds the text the file holds.
             static_cast<void>(remove_backup(system, *place));
         }
-        return std::move(replaced).failure();
+        FileStatus put_back{};
+        if (system.fstat(fd, put_back) != 0) {
+            return std::move(replaced).failure();
+        }
+        return Attempt(PutBack{std::move(replaced).failure(), put_back});
     }
     // The save is done only once the backup is gone: found later, it would undo it.
     if (backed_up) {
@@ -752,26 +756,36 @@ Result<std::string> read_utf8_file(const std::string& path, std::size_t size_lim
 
 Result<void> write_file_in_place(const std::string& path, std::string_view content,
                                  FileSystem& system) {
-    TRY(write_file_looking(path, content, nullptr, nullptr, system));
+    auto end = TRY(write_file_looking(path, content, nullptr, nullptr, system));
+    if (auto* put_back = std::get_if<PutBack>(&end)) {
+        return std::move(put_back->failure);
+    }
     return {};
 }
 
 Result<FileStatus> write_file_in_place_and_look(const std::string& path, std::string_view content,
                                                 FileSystem& system) {
-    return std::get<FileStatus>(TRY(write_file_in_place_if(path, content, nullptr, system)));
+    auto end = TRY(write_file_in_place_if(path, content, nullptr, system));
+    if (auto* put_back = std::get_if<PutBack>(&end)) {
+        return std::move(put_back->failure);
+    }
+    return std::get<FileStatus>(end);
 }
 
-Result<std::variant<FileStatus, FoundOther>> write_file_in_place_if(const std::string& path,
-                                                                    std::string_view content,
-                                                                    const ExpectedFile& expected,
-                                                                    FileSystem& system) {
+Result<std::variant<FileStatus, FoundOther, PutBack>> write_file_in_place_if(
+    const std::string& path, std::string_view content, const ExpectedFile& expected,
+    FileSystem& system) {
+    using End = std::variant<FileStatus, FoundOther, PutBack>;
     FileStatus written{};
-    const auto end =
+    auto end =
         TRY(write_file_looking(path, content, &written, expected ? &expected : nullptr, system));
-    if (const auto* found = std::get_if<FoundOther>(&end)) {
-        return std::variant<FileStatus, FoundOther>(*found);
+    if (auto* found = std::get_if<FoundOther>(&end)) {
+        return End(*found);
     }
-    return std::variant<FileStatus, FoundOther>(written);
+    if (auto* put_back = std::get_if<PutBack>(&end)) {
+        return End(std::move(*put_back));
+    }
+    return End(written);
 }
 
 }  // namespace tessavin

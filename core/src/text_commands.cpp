@@ -144,6 +144,13 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
     Json answer = Json::object();
     if (const auto* other = std::get_if<FoundOther>(&written)) {
         answer["changed"] = other->found ? stamp_of(*other->found) : Json(nullptr);
+    } else if (const auto* put_back = std::get_if<PutBack>(&written)) {
+        // A page that knows its file's stamp takes this one for the old text put back.
+        if (!expected) {
+            return writing(put_back->failure);
+        }
+        answer["failed"] = writing(put_back->failure).reason;
+        answer["stamp"] = stamp_of(put_back->file);
     } else {
         answer["stamp"] = stamp_of(std::get<FileStatus>(written));
     }

@@ -1,10 +1,13 @@
 import { describe, test } from 'node:test';
+import { redo, undo } from '@codemirror/commands';
+import { Text } from '@codemirror/state';
 import assert from 'node:assert/strict';
 import { DraftKeeper } from '../src/drafts/draft-keeper.js';
 import { DraftOffers } from '../src/drafts/draft-offers.js';
 import { MemoryDraftStore } from '../src/drafts/draft-store.js';
 import { DiskWatch } from '../src/files/disk-watch.js';
 import { FileCommands } from '../src/files/file-commands.js';
+import { UNDOABLE_RELOAD_LIMIT } from '../src/document/reload-change.js';
 import { plainFormat } from '../src/editor/file-format-field.js';
 import { notepadWithStandIn } from './editor-stand-in.js';
 import { shellStandIn } from './shell-stand-in.js';
@@ -47,6 +50,7 @@ function pageOver(shell, { answers = [], store = null } = {}) {
       notepad.showText({ text: first.text, format: plainFormat, name: path.split('/').pop(), path, onDisk: true });
       await page.watch.follow(path);
     },
+    readWhole: async (path, first) => ({ doc: Text.of(first.text.split('\n')), format: plainFormat }),
     close() {},
   };
   const ask = async (question) => {
@@ -185,6 +189,19 @@ describe('disk watch', () => {
         },
         expect: { disk: 'encore > un\n', bar: null, asked: [], modified: false },
       },
+      {
+        name: 'another program writes as many bytes just after a failed save put the old text back: told, asked about',
+        failSave: true,
+        duringSave: (shell) => shell.write(FILE, 'UN\n'),
+        run: async (page, shell) => {
+          await page.files.save();
+          await shell.settle();
+          assert.equal(page.bar(), CHANGED_BAR, 'their change is not taken for the text put back');
+          shell.failSave = null;
+          await page.files.save();
+        },
+        expect: { disk: 'UN\n', text: '> un\n', asked: [ASKED], modified: true },
+      },
     ];
     for (const { name, run, expect, answers, duringSave, compares = true, failSave = false } of cases) {
       const shell = shellStandIn();
@@ -248,5 +265,69 @@ describe('disk watch', () => {
       await again.files.save();
       assert.deepEqual([again.asked, shell.textOf(FILE)], [asked, disk], name);
     }
+  });
+
+  test('a reload is one step of the history: undone, the old text is unsaved over the file as it is now; redone, the file again', async () => {
+    const cases = [
+      {
+        name: 'an unedited document follows the disk',
+        open: async (page) => page,
+        reload: async () => {},
+        before: 'un\n',
+      },
+      {
+        name: '« Recharger » over an edited document',
+        open: async (page) => page.type('> '),
+        reload: async (page) => page.bars.at(-1).actions.find((action) => action.label === 'Recharger').run(),
+        before: '> un\n',
+      },
+    ];
+    for (const { name, open, reload, before } of cases) {
+      const shell = shellStandIn();
+      shell.write(FILE, 'un\n');
+      const page = pageOver(shell);
+      await page.files.openPath(FILE);
+      await open(page);
+      shell.write(FILE, 'un\ndeux\n');
+      await shell.settle();
+      await reload(page);
+      await shell.settle();
+      const { model, editor } = page.notepad;
+      const onDisk = shell.stampOf(FILE);
+      assert.deepEqual([page.text(), model.modified, page.bar()], ['un\ndeux\n', false, null], `${name}: reloaded`);
+
+      assert.equal(undo(editor), true, `${name}: undone`);
+      assert.deepEqual([page.text(), model.modified, model.base.doc.toString()], [before, true, 'un\ndeux\n'], `${name}: the old text, unsaved`);
+      assert.deepEqual([model.base.stamp, model.stamp, model.expected], [onDisk, onDisk, onDisk], `${name}: over the file as it is`);
+      redo(editor);
+      assert.deepEqual([page.text(), model.modified], ['un\ndeux\n', false], `${name}: redone`);
+      undo(editor);
+
+      await page.files.save();
+      assert.deepEqual([shell.textOf(FILE), page.asked, model.modified, shell.watches.length], [before, [], false, 1], `${name}: saved without a question`);
+    }
+  });
+
+  test('a reload past the limit starts the history afresh, and one that fails leaves the text and its history', async () => {
+    const shell = shellStandIn();
+    const page = await editedPage(shell);
+    const read = page.watch.loader.read;
+    page.watch.loader.read = async (...args) => ({ ...(await read(...args)), size: UNDOABLE_RELOAD_LIMIT + 1 });
+    shell.write(FILE, 'deux\n');
+    await shell.settle();
+    await page.bars.at(-1).actions.find((action) => action.label === 'Recharger').run();
+    assert.deepEqual([page.text(), page.notepad.model.modified, undo(page.editor)], ['deux\n', false, false]);
+
+    page.watch.loader.read = read;
+    page.type('> ');
+    page.watch.loader.readWhole = async () => {
+      throw new Error('Lecture impossible : flux s inconnu ou déjà terminé');
+    };
+    shell.write(FILE, 'trois\n');
+    await shell.settle();
+    await page.bars.at(-1).actions.find((action) => action.label === 'Recharger').run();
+    assert.deepEqual([page.text(), page.notepad.model.modified, page.errors], ['> deux\n', true, ['Lecture impossible : flux s inconnu ou déjà terminé']]);
+    undo(page.editor);
+    assert.equal(page.text(), 'deux\n');
   });
 });

@@ -56,10 +56,13 @@ export function shellStandIn() {
     save_text_file: async ({ path, content, expected }) => {
       if (shell.compares && expected !== undefined && !sameStamp(shell.stampOf(path), expected)) return { changed: shell.stampOf(path) };
       if (shell.failSave?.(path)) {
-        // The old text put back: the same bytes, a new stamp.
+        // The old text put back: the same bytes, a new stamp, answered to a page that expects one.
         shell.write(path, shell.textOf(path));
+        const stamp = shell.stampOf(path);
         await shell.duringSave?.(path);
-        throw 'Écriture impossible : No space left on device (os error 28)';
+        const failed = 'Écriture impossible : No space left on device (os error 28)';
+        if (expected === undefined || !shell.compares) throw failed;
+        return { failed, stamp };
       }
       shell.write(path, content);
       const stamp = shell.stampOf(path);

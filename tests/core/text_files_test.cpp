@@ -576,6 +576,35 @@ TEST_F(SmallDisk, DiskFullLeavesAnExistingFileIntact) {
     EXPECT_EQ(read_bytes(path), "fits");
 }
 
+// The old text put back changes the file's stamp: a page that passed the stamp it expects is
+// told the new one with the failure, taken before the save let go of the file.
+TEST_F(SmallDisk, AFailedSaveTellsTheStampOfTheTextPutBackToWhoExpectedOne) {
+    const auto path = on_disk("notes.txt");
+    const std::string old_content(8 * 1024, 'o');
+    const std::string too_long(512 * 1024, 'n');
+    const std::string full = "Écriture impossible : No space left on device (os error 28)";
+    write_bytes(path, old_content);
+    struct timespec long_ago[2] = {{100, 0}, {100, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
+    const Json before = file_stamp(path).value();
+
+    const Outcome told = save_text_file(path, too_long, Encoding::Utf8, before);
+    ASSERT_TRUE(told.ok()) << told.error();
+    const Json after = file_stamp(path).value();
+    EXPECT_EQ(told.value(), Json({{"failed", full}, {"stamp", after}}));
+    EXPECT_NE(after["modified"], before["modified"]) << "the text was put back";
+    EXPECT_EQ(read_bytes(path), old_content);
+
+    // Without a stamp to compare, the failure is a failure, as for write_text_file.
+    EXPECT_TRUE(FailsWith(save_text_file(path, too_long, Encoding::Utf8), full));
+    // A save refused before the file was touched has no text put back to tell of.
+    const std::string backup_too_big(40 * 1024, 'o');
+    write_bytes(path, backup_too_big);
+    EXPECT_TRUE(
+        FailsWith(save_text_file(path, "short", Encoding::Utf8, file_stamp(path).value()), full));
+    EXPECT_EQ(read_bytes(path), backup_too_big);
+}
+
 TEST_F(SmallDisk, DiskFullLeavesNoNewFileBehind) {
     const auto path = on_disk("new.txt");
     EXPECT_TRUE(FailsWith(write_text_file(path, std::string(512 * 1024, 'n')),

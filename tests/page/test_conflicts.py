@@ -195,6 +195,45 @@ def test_local_edits_are_kept_until_the_user_reloads(start_notepad, files):
     assert not notices(driver)
 
 
+# A file the page reads in several parts (its first part is 256 KiB).
+STREAMED = b"".join(b"ligne %06d du journal\n" % number for number in range(200_000))
+
+
+@pytest.mark.parametrize("before, after", [
+    (b"un\ndeux\n", b"autre version\n"),
+    (STREAMED, b"en t\xc3\xaate\n" + STREAMED[STREAMED.index(b"\n") + 1:] + b"ajout\xc3\xa9e\n"),
+], ids=["small", "streamed"])
+def test_a_reload_is_undone_and_redone_in_one_step(start_notepad, files, before, after):
+    path = files / "note.txt"
+    path.write_bytes(before)
+    first_line = lambda data: data[:data.index(b"\n")].decode()
+    driver = start_notepad(str(path)).driver
+    wait_for(lambda: editor_lines(driver)[:1] == [first_line(before)], 30, "the file")
+    wait_for(lambda: title(driver) == SAVED_TITLE, 30, "the whole file")
+    replace_file(path, after)
+    wait_for(lambda: editor_lines(driver)[:1] == [first_line(after)], 30, "the reload")
+    wait_for(lambda: title(driver) == SAVED_TITLE, 10, "the unmodified title")
+
+    click_editor(driver)
+    for keys, data, shown in [
+        ((Keys.CONTROL, "z"), before, "*note.txt – Tessavin Notepad"),
+        ((Keys.CONTROL, "y"), after, SAVED_TITLE),
+        ((Keys.CONTROL, "z"), before, "*note.txt – Tessavin Notepad"),
+        ((Keys.CONTROL, Keys.SHIFT, "z"), after, SAVED_TITLE),
+        ((Keys.CONTROL, "z"), before, "*note.txt – Tessavin Notepad"),
+    ]:
+        shortcut(driver, *keys)
+        wait_for(lambda: editor_lines(driver)[:1] == [first_line(data)] and title(driver) == shown, 10,
+                 f"{data[:20]!r} shown as {shown!r} after {keys!r}")
+
+    # The old text is written over the file as it is now, without a question.
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: title(driver) == SAVED_TITLE, 30, "the saved title")
+    assert not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]")
+    assert path.read_bytes() == before
+    assert not notices(driver)
+
+
 def test_keeping_my_version_saves_it_without_asking_again(start_notepad, files):
     path = files / "note.txt"
     path.write_bytes(b"un\ndeux\n")

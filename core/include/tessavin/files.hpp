@@ -75,11 +75,20 @@ struct FoundOther {
     std::optional<FileStatus> found;
 };
 
+// A save that failed and put the file's old text back: why it failed, and the file as it
+// stands with that text, looked at before the save let go of its lock (so that another
+// program's write just after is not taken for the text put back).
+struct PutBack {
+    Failure failure;
+    FileStatus file;
+};
+
 // The same save, looking first at what stands at the path: under the save's exclusive lock
 // on an existing file (before a cut-short save is repaired), and before the temporary copy
 // of a new file is written. A file that appears before that copy takes the name makes the
-// save start over and look again. Without `expected`, as write_file_in_place_and_look.
-Result<std::variant<FileStatus, FoundOther>> write_file_in_place_if(
+// save start over and look again. Without `expected`, as write_file_in_place_and_look, but
+// a failed save that put the old text back answers PutBack.
+Result<std::variant<FileStatus, FoundOther, PutBack>> write_file_in_place_if(
     const std::string& path, std::string_view content, const ExpectedFile& expected,
     FileSystem& system = real_file_system());
 

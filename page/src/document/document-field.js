@@ -4,6 +4,7 @@
 // and whether the rest of the file is still arriving. Changed only by the named
 // effects below and by the edits themselves, so that every change of it is a
 // transaction the notepad hears of like an edit.
+import { invertedEffects } from '@codemirror/commands';
 import { ChangeSet, StateEffect, StateField } from '@codemirror/state';
 import { fileFormatField, plainFormat, sameFileFormat, setFileFormat } from '../editor/file-format-field.js';
 import { sameStamp } from '../files/file-stamp.js';
@@ -13,6 +14,8 @@ import { UNTITLED, baseName } from '../file-names.js';
 export const opened = StateEffect.define();
 /** The rest of the file arrived: the whole text is the base now. */
 export const loaded = StateEffect.define();
+/** The text was read from the file again, in place (document/reload-change.js): it is the base now, its stamp still to be looked at. */
+export const reloaded = StateEffect.define();
 /** The file's stamp as looked at now (null: no file there). */
 export const stamped = StateEffect.define();
 /** The watch saw the file change to this stamp (null: it is gone). */
@@ -27,7 +30,7 @@ export const saved = StateEffect.define();
 /** A failed save put the file's own text back: its stamp moved `{ from, to }` with nothing else changed. */
 export const restamped = StateEffect.define();
 
-const FILE_EFFECTS = [opened, loaded, stamped, diskChanged, keptMine, saveStarted, saveFailed, saved, restamped];
+const FILE_EFFECTS = [opened, loaded, reloaded, stamped, diskChanged, keptMine, saveStarted, saveFailed, saved, restamped];
 
 /** The file format after a transaction; only its encoding, mark and style count for `modified`. */
 function formatAfter(transaction) {
@@ -67,6 +70,9 @@ function updated(file, effect, doc, format) {
   const { value } = effect;
   if (effect.is(opened)) return freshFile(value, doc, format);
   if (effect.is(loaded)) return { ...file, loading: false, base: { doc, format, stamp: undefined }, edits: ChangeSet.empty(doc.length) };
+  if (effect.is(reloaded)) {
+    return { ...file, loading: false, base: { doc, format, stamp: undefined }, edits: ChangeSet.empty(doc.length), editsDuringSave: null, stamp: undefined, expected: undefined };
+  }
   if (effect.is(stamped)) {
     const base = file.base && file.base.stamp === undefined ? { ...file.base, stamp: value } : file.base;
     return { ...file, base, stamp: value, expected: value === null ? null : (file.expected ?? value) };
@@ -92,7 +98,16 @@ function updated(file, effect, doc, format) {
   return file;
 }
 
+/** Undoing a reload gives the file format back with the text, and redoing it takes it again. */
+const reloadFormatHistory = invertedEffects.of((transaction) => {
+  const fromReload = transaction.effects.some((effect) => effect.is(reloaded));
+  if (!(fromReload || transaction.isUserEvent('undo') || transaction.isUserEvent('redo'))) return [];
+  if (!transaction.effects.some((effect) => effect.is(setFileFormat))) return [];
+  return [setFileFormat.of(transaction.startState.field(fileFormatField))];
+});
+
 export const documentField = StateField.define({
+  provide: () => reloadFormatHistory,
   create: (state) => freshFile({}, state.doc, plainFormat),
   update(file, transaction) {
     const { effects, docChanged, changes, newDoc } = transaction;

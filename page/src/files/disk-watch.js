@@ -6,6 +6,7 @@
 // document follows the disk; an edited one is offered a reload; a save that
 // finds the file changed asks before it writes over another program's text.
 import { diskChanged, keptMine, restamped, stamped } from '../document/document-field.js';
+import { reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
 import { choose } from '../ui/choice-dialog.js';
 import { sameStamp, stampOf } from './file-stamp.js';
 
@@ -92,35 +93,23 @@ export class DiskWatch {
   /**
    * Runs `write()`, a save of the document in front to its own file (`ownFile`), and answers what
    * it answers: the file's changes meanwhile are the save's own. A save that fails puts the file's
-   * old text back, which changes its stamp and nothing else: that stamp is taken as the
-   * document's, not as another program's change.
+   * old text back, which changes its stamp and nothing else: the program answers `{ failed, stamp }`
+   * with the stamp it took before it let go of the file, which becomes the document's (another
+   * program's change since is still told), and the failure is thrown as a refused call's.
    */
   async whileSaving(model, ownFile, write) {
     let done;
     this.saving = new Promise((resolve) => (done = resolve));
     const before = model.stamp;
     try {
-      return await write();
-    } catch (error) {
-      if (ownFile) await this.tookBack(model, before);
-      throw error;
+      const answer = await write();
+      if (answer?.failed === undefined) return answer;
+      if (ownFile && before && model.path !== null) this.notepad.tell(model, restamped.of({ from: before, to: answer.stamp }));
+      throw answer.failed;
     } finally {
       this.saving = null;
       done();
     }
-  }
-
-  /**
-   * After a failed save of the file at stamp `before`: the old text put back fills the same file
-   * to the same length. Another program's change in the moment since is not told apart from it
-   * here; the save itself would have to answer the stamp it left.
-   */
-  async tookBack(model, before) {
-    if (!before || model.path === null) return;
-    const now = await stampOf(this.invoke, model.path);
-    if (!now || sameStamp(now, before)) return;
-    if (now.inode !== before.inode || now.device !== before.device || now.size !== before.size) return;
-    this.notepad.tell(model, restamped.of({ from: before, to: now }));
   }
 
   /** After the model was written to its file: follows the file it now belongs to. */
@@ -152,9 +141,10 @@ export class DiskWatch {
       return;
     }
     if (!model.modified && !this.lock.busy) {
-      await this.lock.run(() => this.reloadFromDisk());
+      let shown = false;
+      await this.lock.run(async () => (shown = await this.reloadFromDisk()));
       // A reload that failed (shown as a notice) leaves the text as it was, over a changed file.
-      if (this.notepad.tell(model, diskChanged.of(stamp))) this.watchFile(model);
+      if (!shown && this.notepad.tell(model, diskChanged.of(stamp))) this.watchFile(model);
       return;
     }
     // From now on the text's draft cannot lean on the file.
@@ -186,18 +176,42 @@ export class DiskWatch {
   }
 
   /**
-   * Shows the file as it is on disk now, local changes dropped, the cursor and scroll kept where
-   * they can be; read in `encoding`, or null to let the program find it. A refusal keeps the
-   * document as it is.
+   * Shows the file as it is on disk now, read in `encoding` (null: let the program find it), as
+   * one step of the document's undo history: Ctrl+Z gives the text as it was back. A document or
+   * file past `UNDOABLE_RELOAD_LIMIT` is shown afresh instead, its history started again. Answers
+   * whether the file is shown; a refusal keeps the document as it is.
    */
   async reloadFromDisk(encoding = null) {
-    const { path } = this.notepad.model;
-    if (path === null) return;
+    const { model } = this.notepad;
+    const { path } = model;
+    if (path === null) return false;
+    const first = await this.loader.read(path, encoding);
+    this.closeDiskNotice?.();
+    if (!reloadKeepsHistory(model.state.doc.length, first.size)) return this.showAfresh(path, first);
+    // Text typed while the rest arrives would be lost to the reload: the text is read-only meanwhile.
+    const { editor } = this.notepad;
+    if (!first.done) editor.setLoading(true);
+    let whole;
+    try {
+      whole = await this.loader.readWhole(path, first);
+    } catch (error) {
+      this.loader.close(first);
+      throw error;
+    } finally {
+      if (!first.done) editor.setLoading(false);
+    }
+    if (model !== this.notepad.model || model.path !== path) return false;
+    await this.drafts.discard();
+    editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
+    await this.follow(path);
+    return true;
+  }
+
+  /** A reload past the limit: the file shown as when it is opened, the cursor and scroll kept where they can be. */
+  async showAfresh(path, first) {
     const { view } = this.notepad.editor;
     const head = view.state.selection.main.head;
     const { scrollTop, scrollLeft } = view.scrollDOM;
-    const first = await this.loader.read(path, encoding);
-    this.closeDiskNotice?.();
     let shown = false;
     try {
       await this.drafts.discard();
@@ -206,10 +220,11 @@ export class DiskWatch {
     } finally {
       if (!shown) this.loader.close(first);
     }
-    if (this.notepad.model.path !== path) return;
+    if (this.notepad.model.path !== path) return true;
     view.dispatch({ selection: { anchor: Math.min(head, view.state.doc.length) } });
     view.scrollDOM.scrollTop = scrollTop;
     view.scrollDOM.scrollLeft = scrollLeft;
+    return true;
   }
 
   /**

@@ -1,6 +1,7 @@
 // A file streamed into the editor: its first part is shown at once, the rest is
 // added as it arrives, and the file's format is worked out over all the parts.
 import { loaded } from '../document/document-field.js';
+import { Text } from '@codemirror/state';
 import { plainFormat, setFileFormat } from '../editor/file-format-field.js';
 import { UNTITLED, baseName } from '../file-names.js';
 import { FileTextDecoder, UTF8 } from '../text-format.js';
@@ -96,6 +97,25 @@ export class FileLoader {
     this.notepad.tell(model, setFileFormat.of(decoder.format()), loaded.of(null));
     markWhenPainted('notepad:file-complete');
     await this.shown(path);
+  }
+
+  /**
+   * Reads a file whole from the first part of its stream, for a document that stays shown
+   * meanwhile (a reload): answers `{ doc, format }`, the text as a CodeMirror text.
+   */
+  async readWhole(path, first) {
+    const decoder = new FileTextDecoder(first.encoding ?? UTF8);
+    const lines = decoder.addLines(first.text);
+    const name = baseName(path);
+    for (let part = first; !part.done; ) {
+      this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);
+      part = await this.invoke('read_text_stream', { stream: first.stream });
+      const [rest, ...more] = decoder.addLines(part.text);
+      lines[lines.length - 1] += rest;
+      for (const line of more) lines.push(line);
+    }
+    this.statusBar.showActivity('');
+    return { doc: Text.of(lines), format: decoder.format() };
   }
 
   /** Adds the parts after the first to the editor as they arrive. */
