@@ -5,7 +5,8 @@
 // every write is one transaction and resolves only then.
 //
 // Three stores: `drafts`, one record per draft (one per tab that has unsaved
-// text); `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
+// text; `heldBy` names the window that took one back, see draft-claims.js);
+// `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
 // [draft, number]; `windows`, each window's tabs as it last showed them.
 
 const DATABASE = 'tessavin-notepad';
