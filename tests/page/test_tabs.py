@@ -272,10 +272,14 @@ def test_the_close_button_keeps_the_session_and_the_last_keys(start_notepad, fil
     assert (files / "a.txt").read_text() == "alpha\n"
 
 
-def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
+# What two windows typed: the repr of each file's added text, as its draft holds it.
+TYPED = {"a.txt": "' premier'", "b.txt": "' second'"}
+
+
+def editing_in_two_windows(start_notepad, files):
+    """A first window with a.txt edited, then a second one with b.txt edited, both drafts stored."""
     first = editing_a_file(start_notepad, files, " premier")
     wait_for_session(first.driver, [str(files / "a.txt")])
-
     # The first window is open: the second one leaves its tabs and draft alone.
     second = start_notepad()
     restored(second.driver)
@@ -284,9 +288,13 @@ def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
     click_editor(second.driver)
     go_to_end_of_line(second.driver, 1)
     type_text(second.driver, " second")
-    typed = {"a.txt": "' premier'", "b.txt": "' second'"}
-    wait_for(lambda: typed_drafts(second.driver, typed) == ["a.txt", "b.txt"], 10, "both drafts stored, all typed")
+    wait_for(lambda: typed_drafts(second.driver, TYPED) == ["a.txt", "b.txt"], 10, "both drafts stored, all typed")
     wait_for_session(second.driver, [str(files / "b.txt")])
+    return first, second
+
+
+def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
+    first, second = editing_in_two_windows(start_notepad, files)
     assert not notices(second.driver)
     for session in (first, second):
         kill_tree(session)
@@ -332,16 +340,7 @@ def typed_drafts(driver, typed: dict[str, str]) -> list[str]:
 
 
 def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start_notepad, files):
-    first = editing_a_file(start_notepad, files, " premier")
-    wait_for_session(first.driver, [str(files / "a.txt")])
-    second = start_notepad()
-    restored(second.driver)
-    open_file(second, files / "b.txt")
-    click_editor(second.driver)
-    go_to_end_of_line(second.driver, 1)
-    type_text(second.driver, " second")
-    typed = {"a.txt": "' premier'", "b.txt": "' second'"}
-    wait_for(lambda: typed_drafts(second.driver, typed) == ["a.txt", "b.txt"], 10, "both drafts stored, all typed")
+    first, second = editing_in_two_windows(start_notepad, files)
     # Both windows closed, the second first: a person who then works with one window only.
     quit_by_keys(second)
     quit_by_keys(first)
@@ -353,7 +352,7 @@ def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start
     restore_offer(third.driver)
     wait_for_tabs(third.driver, ["a.txt*", "[b.txt*]"])
     wait_for_lines(third.driver, ["bêta second", ""])
-    wait_for(lambda: typed_drafts(third.driver, typed) == ["a.txt", "b.txt"], 10, "the drafts the third window's")
+    wait_for(lambda: typed_drafts(third.driver, TYPED) == ["a.txt", "b.txt"], 10, "the drafts the third window's")
     assert len(stored_drafts(third.driver)) == 2, "no draft left behind twice"
 
     # A second window now finds the closed window's tab in the third one: it does not open it again.
@@ -366,7 +365,7 @@ def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start
 
 def test_opening_a_file_edited_in_another_window_asks_first(start_notepad, files):
     first = editing_a_file(start_notepad, files, " premier")
-    wait_for(lambda: typed_drafts(first.driver, {"a.txt": "' premier'"}) == ["a.txt"], 10, "the typed draft")
+    wait_for(lambda: typed_drafts(first.driver, TYPED) == ["a.txt"], 10, "the typed draft")
     second = start_notepad()
     restored(second.driver)
     question = "a.txt est déjà ouvert avec des modifications dans une autre fenêtre."
