@@ -251,7 +251,8 @@ describe('a file another window has edited', () => {
     }
     const unreadable = { list: async () => Promise.reject(new Error('base refusée')) };
     const ask = () => assert.fail('nothing to ask');
-    assert.equal(await new EditedElsewhere({ store: unreadable, windows: openWindows(), windowId: 'me', ask }).mayOpen('/d/a.txt'), true, 'a storage that fails opens the file as before');
+    const failing = new EditedElsewhere({ store: unreadable, windows: openWindows(), windowId: 'me', ask });
+    assert.equal(await failing.mayOpen('/d/a.txt'), true, 'a storage that fails opens the file as before');
     const question = editedElsewhereQuestion('a.txt');
     assert.equal(question.choices.find((choice) => choice.primary).value, question.cancelValue, 'Escape and Enter keep it closed');
   });
@@ -364,7 +365,8 @@ test('a session comes back: files read again, unsaved text from drafts, a file g
     // Restored from the offer of another window, open: its tab is there (old.7, e.txt's, is there already).
     await store.write({ ...text, id: 'old.6', name: 'Sans titre', path: null, heldBy: 'other' }, { put: [{ number: 0, text: 'ailleurs déjà' }] });
     const tab = (name, draft, modified = false) => ({ path: name && `/d/${name}`, name: name ?? 'Sans titre', draft, modified });
-    const tabs = [tab('a.txt', 'old.1'), tab('b.txt', 'old.2', true), tab(null, 'old.3'), tab('c.txt', 'old.4', true), tab('d.txt', 'old.5'), tab(null, 'old.6', true), tab('e.txt', 'old.7', true)];
+    const tabs = [tab('a.txt', 'old.1'), tab('b.txt', 'old.2', true), tab(null, 'old.3'), tab('c.txt', 'old.4', true), tab('d.txt', 'old.5')];
+    tabs.push(tab(null, 'old.6', true), tab('e.txt', 'old.7', true));
     await store.putWindow({ id: 'old', tabs, active: 2, updatedAt: 5, closed: true });
 
     await restore.restore();

@@ -336,7 +336,8 @@ def restore_offer(driver) -> None:
 
 def typed_drafts(driver, typed: dict[str, str]) -> list[str]:
     """The names of the stored drafts that hold their text of `typed` (name: the text's repr)."""
-    return sorted(draft["name"] for draft in stored_drafts(driver) if typed.get(draft["name"], "?") in str(draft["changes"]))
+    return sorted(draft["name"] for draft in stored_drafts(driver)
+                  if typed.get(draft["name"], "?") in str(draft["changes"]))
 
 
 def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start_notepad, files):
