@@ -12,7 +12,7 @@ export function editedElsewhereQuestion(name) {
     message: `${name} est déjà ouvert avec des modifications dans une autre fenêtre.`,
     note:
       'Ouvert ici, il sera tel qu’il est sur le disque, sans ces modifications ; ' +
-      'les enregistrer dans une fenêtre remplacerait le texte de l’autre.',
+      'enregistrer dans l’une des fenêtres remplacerait le texte de l’autre.',
     choices: [
       { label: 'Ouvrir quand même', value: 'open' },
       { label: 'Annuler', value: 'cancel', primary: true },
