@@ -6,16 +6,19 @@ import contextlib
 import os
 import signal
 
+from pathlib import Path
+
 import pytest
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import process_tree
-from notepad_harness import (PATIENCE, HarnessError, close_window_like_its_button, focus_and_type, main_window_criteria,
-                             wait_for, window_ids)
+from notepad_harness import (PATIENCE, DriverSession, HarnessError, SessionBus, close_window_like_its_button,
+                             focus_and_type, main_window_criteria, program_environment, wait_for, window_ids)
 from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, drop_on_editor, editor_lines,
                           go_to_end_of_line, notices, open_windows, shortcut, status, stored_drafts, stored_sessions,
-                          title, type_text, wait_for_lines, wait_for_notice)
+                          title, type_text, wait_for_lines, wait_for_notice, wait_ready)
 
 # Each tab as the bar shows it: its name, * when modified, in brackets the one in front.
 TABS = """
@@ -364,27 +367,50 @@ def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start
     assert not notices(fourth.driver)
 
 
+# What a window says before it opens a.txt while another one holds unsaved edits to it.
+EDITED_ELSEWHERE = "a.txt est déjà ouvert avec des modifications dans une autre fenêtre."
+
+
+def question_shown(driver) -> str | None:
+    """The text of the page's question, once one is open."""
+    try:
+        return driver.execute_script(
+            "return document.querySelector('#choice-dialog[open] .dialog-message')?.textContent")
+    except WebDriverException:  # the start page leaving for the editor
+        return None
+
+
 def test_opening_a_file_edited_in_another_window_asks_first(start_notepad, files):
     first = editing_a_file(start_notepad, files, " premier")
     wait_for(lambda: typed_drafts(first.driver, TYPED) == ["a.txt"], 10, "the typed draft")
     second = start_notepad()
     restored(second.driver)
-    question = "a.txt est déjà ouvert avec des modifications dans une autre fenêtre."
     window = main_window_criteria(second.program_pid)
     # Return keeps it closed; going on is a choice of its own.
     for keys, expected in [(["Return"], ["[Sans titre]"]), (["shift+Tab", "Return"], ["[a.txt]"])]:
         before = open_windows(second)
         focus_and_type("ctrl+o", **window)
         answer_file_dialog(second, before, files / "a.txt")
-        wait_for(lambda: second.driver.execute_script(
-            "return document.querySelector('#choice-dialog[open] .dialog-message')?.textContent") == question,
-            PATIENCE, "the question")
+        wait_for(lambda: question_shown(second.driver) == EDITED_ELSEWHERE, PATIENCE, "the question")
         focus_and_type(*keys, **window)
         wait_for(lambda: not second.driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), PATIENCE,
                  "the question answered")
         wait_for_tabs(second.driver, expected)
     wait_for_lines(second.driver, ["alpha", ""])
     assert (files / "a.txt").read_text() == "alpha\n"
+    wait_for_lines(first.driver, ["alpha premier", ""])
+
+
+def test_a_file_edited_in_another_window_asks_first_as_the_file_a_window_starts_with(start_notepad, home, files):
+    first = editing_a_file(start_notepad, files, " premier")
+    wait_for(lambda: typed_drafts(first.driver, TYPED) == ["a.txt"], 10, "the typed draft")
+    # As the file manager starts one: the program with the file, the question before the page is ready.
+    program = Path(os.environ["NOTEPAD_BINARY_DIR"]) / "tessavin-notepad"
+    with SessionBus() as bus, DriverSession(program, program_environment(home, bus), [str(files / "a.txt")]) as second:
+        assert wait_for(lambda: question_shown(second.driver), PATIENCE, "the question") == EDITED_ELSEWHERE
+        focus_and_type("Escape", **main_window_criteria(second.program_pid))
+        wait_ready(second.driver)
+        wait_for_tabs(second.driver, ["[Sans titre]"])
     wait_for_lines(first.driver, ["alpha premier", ""])
 
 
