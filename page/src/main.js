@@ -55,7 +55,7 @@ async function start() {
   // This window: its tabs' drafts and its session are named after it, and it is known to be open
   // under that name before anything is written under it. A page loaded again after its web
   // process died is the window it was (session/window-resume.js).
-  const windows = new OpenWindows();
+  const windows = new OpenWindows({ call: invoke });
   const resumed = await windows.resumed().catch(() => null);
   const windowId = resumed?.window ?? newSessionId();
   await windows.hold(windowId).catch((error) => notices.error(messageOf(error)));
@@ -88,16 +88,17 @@ async function start() {
   const loader = new FileLoader({
     notepad,
     statusBar,
+    invoke,
     shown: async (path) => {
       recent.remember(path);
       await watch.follow(path);
     },
   });
-  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog });
-  const encodings = new TextEncodings();
+  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke });
+  const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
   const elsewhere = new EditedElsewhere({ store, windows, windowId, ask: (question) => choose(dialog, question).finally(() => editor.focus()) });
-  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, elsewhere });
+  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere });
   statusBar.onEncodingChosen(() => files.encodingActions());
   // Until the program names its encodings, the status bar shows their names.
   encodings
@@ -108,8 +109,8 @@ async function start() {
     })
     .catch(() => {});
   const claims = new DraftClaims({ store, windowId, windows });
-  const offers = new DraftOffers({ notepad, files, loader, lock, drafts, notices, claims });
-  const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices, claims, elsewhere });
+  const offers = new DraftOffers({ notepad, files, loader, watch, lock, drafts, notices, invoke, claims });
+  const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices, invoke, claims, elsewhere });
   new TabBar(document.getElementById('tabbar'), notepad, {
     show: (tab) => files.showTab(tab),
     close: (tab) => files.showTab(tab).then(() => notepad.tab === tab && files.closeTab()),
@@ -119,7 +120,8 @@ async function start() {
   // still names them, should the editor end again meanwhile.
   if (!resume) session.start();
   statusBar.showZoom(settings.zoom);
-  notepad.refresh();
+  view.showSelection(editor.state);
+  notepad.showDocument();
 
   const about = async () => {
     let version = '';
@@ -136,7 +138,7 @@ async function start() {
     });
     editor.focus();
   };
-  const print = () => printDocument({ name: notepad.model.name, editor, settings, notices });
+  const print = () => printDocument({ name: notepad.model.name, editor, settings, notices, invoke });
   const font = async () => {
     const families = await invoke('font_families').catch(() => undefined);
     const chosen = await chooseFont({ families, font: settings.font });

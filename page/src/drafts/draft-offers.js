@@ -6,9 +6,7 @@
 // restored or deleted here too.
 import { everyDraftIsOurs } from './draft-claims.js';
 import { plainFormat } from '../editor/file-format-field.js';
-import { closeStream } from '../files/file-loader.js';
-import { sameStamp } from '../files/file-stamp.js';
-import { invoke } from '../shell.js';
+import { sameStamp, stampOf } from '../files/file-stamp.js';
 import { editsListing, editsOn, formatOf, restoredFormat } from './draft-records.js';
 
 function formatDate(milliseconds) {
@@ -17,15 +15,16 @@ function formatDate(milliseconds) {
 
 export class DraftOffers {
   /** `claims` takes a draft for this window (draft-claims.js); without other windows, every draft is this one's. */
-  constructor({ notepad, files, loader, lock, drafts, notices, claims = everyDraftIsOurs }) {
+  constructor({ notepad, files, loader, watch, lock, drafts, notices, invoke, claims = everyDraftIsOurs }) {
     this.notepad = notepad;
+    this.watch = watch;
+    this.invoke = invoke;
     this.claims = claims;
     this.files = files;
     this.loader = loader;
     this.lock = lock;
     this.drafts = drafts;
     this.notices = notices;
-    notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
   }
 
   /**
@@ -86,7 +85,9 @@ export class DraftOffers {
     const text = await this.drafts.textOf(draft).catch((error) => {
       throw new Error(`Brouillon « ${draft.name} » illisible : ${error.message}`);
     });
-    this.notepad.showText({ text, format: formatOf(draft), name: draft.name, path: draft.path, onDisk: false });
+    // The stamp of the file the text may be written over: a file changed since is told as a change, and asked about before a save.
+    this.notepad.showText({ text, format: formatOf(draft), name: draft.name, path: draft.path, onDisk: false, expected: draft.stamp });
+    if (draft.path) await this.watch.follow(draft.path);
   }
 
   /**
@@ -95,7 +96,7 @@ export class DraftOffers {
    */
   async showEdits(draft) {
     // The stamp first: a file that changed is not read for nothing.
-    const stamp = await invoke('file_stamp', { path: draft.path }).catch(() => null);
+    const stamp = await stampOf(this.invoke, draft.path);
     if (stamp && sameStamp(stamp, draft.stamp) && (await this.showFileWithEdits(draft))) return;
     const heading =
       `« ${draft.name} » a changé sur le disque (ou ne peut plus être lu) depuis ce brouillon du ${formatDate(draft.updatedAt)} : ` +
@@ -117,7 +118,7 @@ export class DraftOffers {
       await this.loader.showFile(draft.path, first);
       shown = true;
     } finally {
-      if (!shown) closeStream(first);
+      if (!shown) this.loader.close(first);
     }
     const { model, editor } = this.notepad;
     const changes = editsOn(draft, model.state.doc, model.base?.stamp);

@@ -3,16 +3,18 @@
 // tab that was in front in front again. A file that is no longer there still
 // gets its tab (with its draft's text, if it had one), which says so.
 import { everyDraftIsOurs } from '../drafts/draft-claims.js';
+import { stamped } from '../document/document-field.js';
 import { plainFormat } from '../editor/file-format-field.js';
-import { invoke } from '../shell.js';
+import { stampOf } from '../files/file-stamp.js';
 
 /** Without other windows, no file is edited elsewhere. */
 const nowhere = { edited: async () => false };
 
 export class SessionRestore {
   /** `elsewhere.edited(path)`: whether another open window holds unsaved edits to the file. */
-  constructor({ session, store, notepad, files, loader, offers, lock, notices, claims = everyDraftIsOurs, elsewhere = nowhere }) {
+  constructor({ session, store, notepad, files, loader, offers, lock, notices, invoke, claims = everyDraftIsOurs, elsewhere = nowhere }) {
     this.session = session;
+    this.invoke = invoke;
     this.elsewhere = elsewhere;
     this.claims = claims;
     this.store = store;
@@ -69,10 +71,9 @@ export class SessionRestore {
       tabs.push({ index, tab: this.notepad.tab });
       if (draft) await this.offers.adopt(draft);
       const { model } = this.notepad;
-      if (saved.path !== null && model.path === saved.path && (await this.stampOf(saved.path)) === null) {
+      if (saved.path !== null && model.path === saved.path && (await stampOf(this.invoke, saved.path)) === null) {
         // The file is nowhere on disk: the tab keeps what it shows, and says so.
-        model.setStamp(null);
-        this.notepad.emit('tabs');
+        this.notepad.tell(model, stamped.of(null));
         gone.push(saved.name);
       }
     }
@@ -97,15 +98,11 @@ export class SessionRestore {
     try {
       first = await this.loader.read(saved.path);
     } catch (error) {
-      if ((await this.stampOf(saved.path)) !== null) throw error;
+      if ((await stampOf(this.invoke, saved.path)) !== null) throw error;
       // Nothing to lose: the tab is there to say the file is gone, and Save makes it again.
       this.notepad.showText({ text: '', format: plainFormat, name: saved.name, path: saved.path, onDisk: true });
       return;
     }
     await this.loader.showFile(saved.path, first);
-  }
-
-  stampOf(path) {
-    return invoke('file_stamp', { path }).catch(() => undefined);
   }
 }
