@@ -2,6 +2,7 @@ import './styles.css';
 import { buildCommands } from './commands.js';
 import { DocumentView } from './document/document-view.js';
 import { newSessionId } from './drafts/draft-keeper.js';
+import { DraftClaims } from './drafts/draft-claims.js';
 import { DraftOffers } from './drafts/draft-offers.js';
 import { IndexedDbDraftStore, MemoryDraftStore } from './drafts/draft-store.js';
 import { TabDrafts } from './drafts/tab-drafts.js';
@@ -18,6 +19,7 @@ import { Notepad } from './notepad.js';
 import { OperationLock } from './operation-lock.js';
 import { printDocument } from './printing.js';
 import { OpenWindows } from './session/open-windows.js';
+import { EditedElsewhere } from './session/edited-elsewhere.js';
 import { SessionRestore } from './session/session-restore.js';
 import { CrashSuspects, planResume } from './session/window-resume.js';
 import { WindowSession } from './session/window-session.js';
@@ -95,7 +97,8 @@ async function start() {
   const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke });
   const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
-  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke });
+  const elsewhere = new EditedElsewhere({ store, windows, windowId, ask: (question) => choose(dialog, question).finally(() => editor.focus()) });
+  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere });
   statusBar.onEncodingChosen(() => files.encodingActions());
   // Until the program names its encodings, the status bar shows their names.
   encodings
@@ -105,8 +108,9 @@ async function start() {
       notepad.showDocument();
     })
     .catch(() => {});
-  const offers = new DraftOffers({ notepad, files, loader, watch, lock, drafts, notices, invoke });
-  const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices, invoke });
+  const claims = new DraftClaims({ store, windowId, windows });
+  const offers = new DraftOffers({ notepad, files, loader, watch, lock, drafts, notices, invoke, claims });
+  const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices, invoke, claims, elsewhere });
   new TabBar(document.getElementById('tabbar'), notepad, {
     show: (tab) => files.showTab(tab),
     close: (tab) => files.showTab(tab).then(() => notepad.tab === tab && files.closeTab()),
@@ -247,9 +251,9 @@ async function start() {
     : launch.then(() => (files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored'))));
   restored.catch((error) => notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`));
   restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
-  // The drafts of other windows' tabs wait for their tabs, unless a launch file was asked for.
-  const kept = () => (files.launched ? Promise.resolve(new Set()) : session.draftsOfOtherSessions());
-  offers.offerAfter(restored, kept).then(() => (document.body.dataset.draftsOffered = 'true'));
+  // Every draft of a window gone is offered, also those of sessions left for other starts: nothing
+  // typed waits for a second window to be seen again (one taken meanwhile stays where it went).
+  offers.offerAfter(restored).then(() => (document.body.dataset.draftsOffered = 'true'));
   await launch;
   document.body.dataset.ready = 'true';
 }

@@ -72,6 +72,18 @@ for (const { name, create } of STORES) {
       assert.deepEqual([first?.tabs, second], [[{ path: '/a' }], null]);
       assert.deepEqual((await store.listWindows()).windows, []);
     });
+
+    test('a draft is claimed by one window only, and only from the holder it was seen with', async () => {
+      const store = create();
+      await store.write({ id: 'gone.1', updatedAt: 1 }, { put: [{ number: 0, text: 'texte' }] });
+      const [first, second] = await Promise.all([store.claim('gone.1', 'a'), store.claim('gone.1', 'b')]);
+      assert.deepEqual([first?.heldBy, second], ['a', null]);
+      assert.equal(await store.claim('gone.1', 'c'), null, 'held by a: not free to a window that saw it unheld');
+      assert.equal((await store.claim('gone.1', 'c', 'a'))?.heldBy, 'c', 'a being gone, c takes it over');
+      assert.deepEqual((await store.list()).drafts.map((draft) => draft.heldBy), ['c']);
+      assert.deepEqual(await store.chunks('gone.1', [0]), ['texte'], 'its text stays');
+      assert.equal(await store.claim('missing', 'a'), null);
+    });
   });
 }
 

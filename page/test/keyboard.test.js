@@ -1,6 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { EditorSelection, EditorState } from '@codemirror/state';
 import { buildCommands } from '../src/commands.js';
+import { appendedLines } from '../src/editor/appended-lines.js';
 import { lineTarget } from '../src/editor/go-to-line.js';
 import { associationQuestion } from '../src/files/associations.js';
 import { commandForKey } from '../src/shortcuts.js';
@@ -33,6 +35,32 @@ test('go to line: a number or line:column, past the end is the last line, anythi
   for (const [typed, expected] of cases) assert.deepEqual(lineTarget(typed, 50), expected, JSON.stringify(typed));
   // Large counts are written the French way (a narrow no-break space between thousands).
   assert.equal(lineTarget('x', 12345).error, "« x » n'est pas un numéro de ligne : tapez un nombre de 1 à 12\u202f345.");
+});
+
+test('a caret taken to the end of a file still loading ends at the real end; any other selection stays where it is', () => {
+  // The first part holds 'un\ndeux' (7 characters); the next one adds '\ntrois' (6).
+  const cases = [
+    ['a caret at the end (Ctrl+End) follows it', [[7, 7]], [[13, 13]], true],
+    ['a selection to the end (Ctrl+Shift+End) grows with it', [[3, 7]], [[3, 13]], true],
+    ['one made from the end backwards stays', [[7, 3]], [[7, 3]], false],
+    ['a caret elsewhere stays', [[3, 3]], [[3, 3]], false],
+    ['the main selection follows, the others stay', [[2, 2], [7, 7]], [[2, 2], [13, 13]], true],
+    ['a caret at the end that is not the main one stays', [[7, 7], [2, 2]], [[2, 2], [7, 7]], false],
+  ];
+  for (const [name, ranges, expected, following] of cases) {
+    const selection = EditorSelection.create(ranges.map(([anchor, head]) => EditorSelection.range(anchor, head)), ranges.length - 1);
+    const state = EditorState.create({ doc: 'un\ndeux', selection, extensions: EditorState.allowMultipleSelections.of(true) });
+    const appended = appendedLines(state, ['', 'trois']);
+    const after = state.update(appended.spec).state;
+    assert.equal(after.doc.toString(), 'un\ndeux\ntrois', name);
+    assert.deepEqual(after.selection.ranges.map((range) => [range.anchor, range.head]), expected, name);
+    assert.equal(appended.following, following, name);
+  }
+  // A first part with nothing in it leaves the caret at the start of the file; an empty part moves nothing.
+  const empty = EditorState.create({ doc: '' });
+  assert.equal(empty.update(appendedLines(empty, ['début']).spec).state.selection.main.head, 0);
+  const atEnd = EditorState.create({ doc: 'un', selection: { anchor: 2 } });
+  assert.equal(appendedLines(atEnd, ['']).following, false);
 });
 
 test('each menu opens with Alt and a letter of its label that no other menu or Alt shortcut takes', () => {

@@ -1,12 +1,14 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { undo } from '@codemirror/commands';
+import { DraftClaims } from '../src/drafts/draft-claims.js';
 import { opened } from '../src/document/document-field.js';
 import { DraftOffers } from '../src/drafts/draft-offers.js';
 import { MemoryDraftStore } from '../src/drafts/draft-store.js';
 import { TabDrafts } from '../src/drafts/tab-drafts.js';
 import { droppedPaths } from '../src/files/dropped-files.js';
 import { FileCommands } from '../src/files/file-commands.js';
+import { EditedElsewhere, editedElsewhereQuestion } from '../src/session/edited-elsewhere.js';
 import { OpenWindows } from '../src/session/open-windows.js';
 import { SessionRestore } from '../src/session/session-restore.js';
 import { sessionToRestore, WindowSession } from '../src/session/window-session.js';
@@ -25,8 +27,8 @@ function heldTimers() {
   };
 }
 
-/** A notepad with the file commands, over files in `disk` (path → text) shown whole. */
-function notepadWithFiles(disk = new Map()) {
+/** A notepad with the file commands, over files in `disk` (path → text) shown whole; `elsewhere` as the file commands take it. */
+function notepadWithFiles(disk = new Map(), elsewhere = undefined) {
   const { notepad, editor } = notepadWithStandIn();
   const loader = {
     async read(path) {
@@ -44,6 +46,7 @@ function notepadWithFiles(disk = new Map()) {
     drafts: { discard: async () => {} },
     lock: { run: (work) => work() },
     notices: { error: (text) => errors.push(text) },
+    elsewhere,
   });
   const names = () => [...notepad.tabs].map((tab) => (tab === notepad.tab ? `[${tab.model.name}]` : tab.model.name));
   return { notepad, editor, files, names, errors };
@@ -169,6 +172,92 @@ describe('tab drafts', () => {
   });
 });
 
+describe('drafts of windows gone', () => {
+  const text = { kind: 'text', path: null, format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 2 };
+
+  test('are offered by every window, until one takes them: then by none while it is open, and again once it is gone', async () => {
+    const store = new MemoryDraftStore();
+    const windows = openWindows('a', 'b');
+    for (const [id, updatedAt] of [['gone.1', 10], ['gone.2', 20], ['a.1', 30]]) await store.write({ ...text, id, updatedAt });
+    const { notepad } = notepadWithStandIn();
+    const offered = async (windowId) => (await new TabDrafts({ store, notepad, windowId, windows, timers: heldTimers() }).others()).map((draft) => draft.id);
+    const claims = (windowId) => new DraftClaims({ store, windowId, windows });
+    const listed = async (id) => (await store.list()).drafts.find((draft) => draft.id === id);
+    assert.deepEqual(await offered('b'), ['gone.2', 'gone.1']);
+    assert.equal(await claims('b').take(await listed('a.1')), null, 'an open window’s draft is its own');
+
+    const gone2 = await listed('gone.2');
+    const [byA, byB] = await Promise.all([claims('a').take(gone2), claims('b').take(gone2)]);
+    assert.deepEqual([byA?.heldBy, byB], ['a', null], 'taken by one window only');
+    assert.deepEqual(await offered('b'), ['gone.1'], 'held by a window open: not offered');
+    assert.deepEqual(await offered('a'), ['gone.1'], 'nor by the window that holds it');
+    assert.equal(await claims('b').take(gone2), null, 'nor taken from the listing made before');
+
+    windows.open.delete('a');
+    assert.deepEqual(await offered('b'), ['a.1', 'gone.2', 'gone.1'], 'its taker gone, it is left over again');
+    assert.equal((await claims('b').take(await listed('gone.2')))?.heldBy, 'b');
+  });
+
+  test('one another window took meanwhile is neither restored nor deleted from the offer: the user is told, the others offered', async () => {
+    const store = new MemoryDraftStore();
+    const windows = openWindows('me', 'other');
+    const { notepad, files, names } = notepadWithFiles();
+    const drafts = new TabDrafts({ store, notepad, windowId: 'me', windows, timers: heldTimers() });
+    const shown = [];
+    const notices = { show: ({ text: said }) => shown.push(said), info: (said) => shown.push(said), error: (said) => shown.push(said) };
+    const claims = new DraftClaims({ store, windowId: 'me', windows });
+    const offers = new DraftOffers({ notepad, files, loader: null, lock: { run: (work) => work() }, drafts, notices, claims });
+    await store.write({ ...text, id: 'gone.1', name: 'un.txt', updatedAt: 2 }, { put: [{ number: 0, text: 'un' }] });
+    await store.write({ ...text, id: 'gone.2', name: 'deux.txt', length: 4, updatedAt: 1 }, { put: [{ number: 0, text: 'deux' }] });
+    const [first, second] = await drafts.others();
+    await new DraftClaims({ store, windowId: 'other', windows }).take(first);
+    for (const answer of ['restore', 'delete']) {
+      shown.length = 0;
+      await offers[answer](first, [second]);
+      assert.equal(shown[0], '« un.txt » a déjà été rouvert dans une autre fenêtre.', answer);
+      assert.match(shown[1], /^Texte non enregistré retrouvé : « deux.txt »/, answer);
+    }
+    assert.deepEqual(names(), ['[Sans titre]'], 'nothing shown');
+    assert.deepEqual((await store.list()).drafts.map((draft) => draft.id).sort(), ['gone.1', 'gone.2'], 'nothing deleted');
+    await offers.restore(second, []);
+    assert.deepEqual([notepad.model.state.doc.toString(), notepad.model.modified], ['deux', true], 'one free to take comes back');
+  });
+});
+
+describe('a file another window has edited', () => {
+  test('is opened after a question, only when another open window holds unsaved edits to it', async () => {
+    const edits = (id, path, more = {}) => ({ id, path, kind: 'edits', updatedAt: 1, ...more });
+    const cases = [
+      ['edited in another window', [edits('other.1', '/d/a.txt')], true],
+      ['restored in another window from a window gone', [edits('gone.1', '/d/a.txt', { heldBy: 'other' })], true],
+      ['edited in a window gone: its draft is offered instead', [edits('gone.1', '/d/a.txt')], false],
+      ['edited in this window', [edits('me.1', '/d/a.txt')], false],
+      ['another file edited', [edits('other.1', '/d/b.txt')], false],
+      ['no draft', [], false],
+    ];
+    for (const [name, stored, asked] of cases) {
+      for (const answer of ['open', 'cancel']) {
+        const store = new MemoryDraftStore();
+        for (const draft of stored) await store.write(draft);
+        const questions = [];
+        const ask = async (question) => (questions.push(question.message), answer);
+        const elsewhere = new EditedElsewhere({ store, windows: openWindows('me', 'other'), windowId: 'me', ask });
+        const { files, names } = notepadWithFiles(new Map([['/d/a.txt', 'alpha']]), elsewhere);
+        await files.openPath('/d/a.txt');
+        const label = `${name}, ${answer}`;
+        assert.deepEqual(questions, asked ? ['« a.txt » est déjà ouvert avec des modifications dans une autre fenêtre.'] : [], label);
+        assert.deepEqual(names(), asked && answer === 'cancel' ? ['[Sans titre]'] : ['[a.txt]'], label);
+      }
+    }
+    const unreadable = { list: async () => Promise.reject(new Error('base refusée')) };
+    const ask = () => assert.fail('nothing to ask');
+    const failing = new EditedElsewhere({ store: unreadable, windows: openWindows(), windowId: 'me', ask });
+    assert.equal(await failing.mayOpen('/d/a.txt'), true, 'a storage that fails opens the file as before');
+    const question = editedElsewhereQuestion('a.txt');
+    assert.equal(question.choices.find((choice) => choice.primary).value, question.cancelValue, 'Escape and Enter keep it closed');
+  });
+});
+
 describe('sessions', () => {
   const record = (id, updatedAt, tabs = [{ path: `/d/${id}.txt`, modified: false }]) => ({ id, updatedAt, active: 0, tabs });
 
@@ -251,24 +340,29 @@ describe('sessions', () => {
 });
 
 test('a session comes back: files read again, unsaved text from drafts, a file gone said so, the tab in front in front', async () => {
-  const disk = new Map([['/d/a.txt', 'alpha'], ['/d/b.txt', 'bêta']]);
+  const disk = new Map([['/d/a.txt', 'alpha'], ['/d/b.txt', 'bêta'], ['/d/e.txt', 'epsilon']]);
   const invoke = async (name, { path }) => (disk.has(path) ? { size: disk.get(path).length, modified: '1' } : null);
   const store = new MemoryDraftStore();
   const { notepad, files, names } = notepadWithFiles(disk);
   const shown = [];
-  const windows = openWindows('new');
+  const windows = openWindows('new', 'other');
   const drafts = new TabDrafts({ store, notepad, windowId: 'new', windows, timers: heldTimers() });
   const notices = { show: ({ text }) => shown.push(text), error: (text) => shown.push(text) };
   const lock = { run: (work) => work(), runWhenFree: (work) => work() };
   const watch = { follow: async () => {} };
-  const offers = new DraftOffers({ notepad, files, loader: files.loader, watch, lock, drafts, notices, invoke });
+  const claims = new DraftClaims({ store, windowId: 'new', windows });
+  const offers = new DraftOffers({ notepad, files, loader: files.loader, watch, lock, drafts, notices, invoke, claims });
   const session = new WindowSession({ store, windowId: 'new', windows, notepad, drafts });
-  const restore = new SessionRestore({ session, store, notepad, files, loader: files.loader, offers, lock, notices, invoke });
+  const elsewhere = { edited: async (path) => path === '/d/e.txt' };
+  const restore = new SessionRestore({ session, store, notepad, files, loader: files.loader, offers, lock, notices, invoke, claims, elsewhere });
   const text = { kind: 'text', format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 13, updatedAt: 5 };
   await store.write({ ...text, id: 'old.2', name: 'b.txt', path: '/d/b.txt' }, { put: [{ number: 0, text: 'bêta modifiée' }] });
   await store.write({ ...text, id: 'old.4', name: 'c.txt', path: '/d/c.txt' }, { put: [{ number: 0, text: 'gamma perdue!' }] });
+  // Restored from the offer of another window, open: its tab is there (old.7, e.txt's, is there already).
+  await store.write({ ...text, id: 'old.6', name: 'Sans titre', path: null, heldBy: 'other' }, { put: [{ number: 0, text: 'ailleurs déjà' }] });
   const tab = (name, draft, modified = false) => ({ path: name && `/d/${name}`, name: name ?? 'Sans titre', draft, modified });
   const tabs = [tab('a.txt', 'old.1'), tab('b.txt', 'old.2', true), tab(null, 'old.3'), tab('c.txt', 'old.4', true), tab('d.txt', 'old.5')];
+  tabs.push(tab(null, 'old.6', true), tab('e.txt', 'old.7', true));
   await store.putWindow({ id: 'old', tabs, active: 2, updatedAt: 5, closed: true });
 
   await restore.restore();
@@ -279,7 +373,7 @@ test('a session comes back: files read again, unsaved text from drafts, a file g
   assert.deepEqual([...notepad.tabs].map((each) => tabFace(each.model).gone), [false, false, true, true]);
   await drafts.flush();
   const ids = (await store.list()).drafts.map((draft) => draft.id).sort();
-  assert.deepEqual(ids, ['new.2', 'new.3'], 'the drafts are the new tabs’ now');
+  assert.deepEqual(ids, ['new.2', 'new.3', 'old.6'], 'the drafts are the new tabs’ now, the other window’s its own');
   assert.equal(await restore.session.takeLatest(), null, 'a session comes back once');
 });
 

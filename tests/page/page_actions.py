@@ -7,7 +7,7 @@ from selenium.webdriver.common.keys import Keys
 
 import notepad_harness
 import process_tree
-from notepad_harness import PATIENCE, HarnessError, wait_for, window_ids
+from notepad_harness import PATIENCE, HarnessError, main_window_criteria, wait_for, window_ids, xdotool
 
 
 def wait_ready(driver, timeout: float = PATIENCE) -> None:
@@ -199,3 +199,33 @@ def wait_until_on_disk(home, text: str, timeout: float = PATIENCE) -> None:
         return False
 
     wait_for(stored, timeout, f"{text!r} in the web view's storage", interval=0.2)
+
+
+# The text area as the page lays it out: the part of the scroller the lines are drawn in (its
+# visible height, without a scroll bar), and the height of a line.
+TEXT_AREA = """
+const scroller = document.querySelector('.cm-scroller');
+const box = scroller.getBoundingClientRect();
+const content = document.querySelector('.cm-content').getBoundingClientRect();
+return [content.left, box.top, box.top + scroller.clientHeight, document.querySelector('.cm-line').getBoundingClientRect().height];
+"""
+
+
+def tallest_blank_band(session) -> tuple[int, float]:
+    """What the screen shows of the text: the height in pixels of the tallest band of the text area
+    with nothing drawn in it (no pixel darker than the background along the first 300 pixels of
+    the lines), and the height of a line."""
+    from PIL import ImageGrab
+
+    left, top, bottom, line = session.driver.execute_script(TEXT_AREA)
+    window = window_ids(**main_window_criteria(session.program_pid))[0]
+    geometry = dict(entry.strip().split("=", 1) for entry in
+                    xdotool("getwindowgeometry", "--shell", window).splitlines())
+    x, y = int(geometry["X"]) + int(left) + 4, int(geometry["Y"]) + int(top)
+    area = ImageGrab.grab().convert("L").crop((x, y, x + 300, y + int(bottom - top)))
+    tallest = run = 0
+    for row in range(area.height):
+        darkest, _ = area.crop((0, row, area.width, row + 1)).getextrema()
+        run = run + 1 if darkest > 200 else 0
+        tallest = max(tallest, run)
+    return tallest, line

@@ -1,5 +1,6 @@
 """Drafts in the real program: text typed half a second before the program is killed comes back
-at the next start, a file's draft holds its edits, and two windows keep each other's drafts."""
+at the next start, a file's draft holds its edits, and two windows keep each other's drafts, each
+draft coming back in one window only."""
 
 import os
 import signal
@@ -91,15 +92,17 @@ def test_two_windows_keep_each_others_drafts(start_notepad, files):
         assert session.program_pid, "the program's process was not found"
         os.kill(session.program_pid, signal.SIGKILL)
 
-    # The window active last comes back; the other one's draft waits for its own window's tabs.
+    # The window active last comes back, and the other one's draft is offered beside it.
     driver = start_notepad().driver
     wait_for_lines(driver, ["second"])
-    wait_for(lambda: drafts_offered(driver), 30, "the drafts looked at")
-    assert not notices(driver)
+    wait_for_notice(driver, "Texte non enregistré retrouvé : « Sans titre »")
     wait_for(lambda: sorted(draft["text"] for draft in stored_drafts(driver)) == ["premier", "second"], 10,
              "both drafts kept")
-    # Started with a file, a window offers it rather than wait.
+    # Offered in two windows, it comes back in the one that restores it first, and only there.
     (files / "autre.txt").write_text("autre\n")
     other = start_notepad(str(files / "autre.txt")).driver
     restore_offered_draft(other, "Sans titre")
     wait_for_lines(other, ["premier"])
+    restore_offered_draft(driver, "Sans titre")
+    wait_for_notice(driver, "« Sans titre » a déjà été rouvert dans une autre fenêtre.")
+    assert editor_lines(driver) == ["second"]

@@ -4,10 +4,10 @@ import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from notepad_harness import wait_for
-from page_actions import (answer_file_dialog, click_editor, editor_lines, go_to_end_of_line,
-                          open_windows, open_with_dialog, shortcut, status, stored_drafts, title, type_text, wait_for_lines,
-                          wait_for_notice)
+from notepad_harness import PATIENCE, focus_and_type, main_window_criteria, wait_for
+from page_actions import (answer_file_dialog, click_editor, editor_lines, go_to_end_of_line, open_windows,
+                          open_with_dialog, shortcut, status, stored_drafts, tallest_blank_band, title, type_text,
+                          wait_for_lines, wait_for_notice)
 
 BOM = b"\xef\xbb\xbf"
 
@@ -65,6 +65,35 @@ def test_big_file_arrives_in_parts_and_is_saved_back_byte_for_byte(start_notepad
     wait_for(lambda: title(driver) == "gros.log – Tessavin Notepad", 30, "the saved title")
     assert path.read_bytes() == original.replace(b"ligne 0 : caf\xc3\xa9 \xc2\xab guillemets \xc2\xbb",
                                                  "ligne 0 : café « guillemets » !".encode(), 1)
+
+
+def test_ctrl_end_while_a_big_file_loads_ends_at_its_real_end_with_every_line_drawn(start_notepad, files):
+    # A log as big as the ones this was seen on: dozens of parts, and too tall for the editor to
+    # lay out at its real height, so that it scales the height of what is not on screen.
+    path = files / "journal.log"
+    lines = 2_200_000
+    with path.open("w", encoding="utf-8", newline="") as out:
+        for block in range(0, lines, 100_000):
+            out.write("".join(f"{n:07d} une ligne de journal assez ordinaire, avec des accents : é à ç, et la suite\n"
+                              for n in range(block, block + 100_000)))
+        out.write("fin du journal")
+    notepad = start_notepad()
+    driver = notepad.driver
+    click_editor(driver)
+    open_with_dialog(notepad, path)
+    loading = lambda: "%" in status(driver, "activity")  # noqa: E731
+    wait_for(loading, PATIENCE, "the file to arrive in parts")
+    focus_and_type("ctrl+End", **main_window_criteria(notepad.program_pid))
+    wait_for(lambda: not status(driver, "position").startswith("Ligne 1,"), 10, "the caret to move")
+    assert loading(), "the file was whole before Ctrl+End: make it bigger"
+    while loading():
+        band, line = tallest_blank_band(notepad)
+        assert band < 2 * line, f"a blank band of {band} pixels on screen while the file arrives"
+    wait_for(lambda: title(driver) == "journal.log – Tessavin Notepad", PATIENCE, "the whole file")
+    assert status(driver, "position") == f"Ligne {lines + 1}, colonne 15"
+    band, line = tallest_blank_band(notepad)
+    assert band < 2 * line, f"a blank band of {band} pixels on screen at the end"
+    assert editor_lines(driver)[-1] == "fin du journal"
 
 
 def test_save_as_through_the_native_dialog(start_notepad, files):

@@ -6,16 +6,19 @@ import contextlib
 import os
 import signal
 
+from pathlib import Path
+
 import pytest
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import process_tree
-from notepad_harness import (PATIENCE, HarnessError, close_window_like_its_button, main_window_criteria, wait_for,
-                             window_ids)
+from notepad_harness import (PATIENCE, DriverSession, HarnessError, SessionBus, close_window_like_its_button,
+                             focus_and_type, main_window_criteria, program_environment, wait_for, window_ids)
 from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, drop_on_editor, editor_lines,
                           go_to_end_of_line, notices, open_windows, quit_with_keys, shortcut, status, stored_drafts,
-                          stored_sessions, title, type_text, wait_for_lines, wait_for_notice)
+                          stored_sessions, title, type_text, wait_for_lines, wait_for_notice, wait_ready)
 
 # Each tab as the bar shows it: its name, * when modified, in brackets the one in front.
 TABS = """
@@ -271,10 +274,14 @@ def test_the_close_button_keeps_the_session_and_the_last_keys(start_notepad, fil
     assert (files / "a.txt").read_text() == "alpha\n"
 
 
-def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
+# What two windows typed: the repr of each file's added text, as its draft holds it.
+TYPED = {"a.txt": "' premier'", "b.txt": "' second'"}
+
+
+def editing_in_two_windows(start_notepad, files):
+    """A first window with a.txt edited, then a second one with b.txt edited, both drafts stored."""
     first = editing_a_file(start_notepad, files, " premier")
     wait_for_session(first.driver, [str(files / "a.txt")])
-
     # The first window is open: the second one leaves its tabs and draft alone.
     second = start_notepad()
     restored(second.driver)
@@ -283,28 +290,127 @@ def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
     click_editor(second.driver)
     go_to_end_of_line(second.driver, 1)
     type_text(second.driver, " second")
-    typed = {"a.txt": "' premier'", "b.txt": "' second'"}
-    wait_for(lambda: sorted(draft["name"] for draft in stored_drafts(second.driver)
-                            if typed.get(draft["name"], "?") in str(draft["changes"])) == ["a.txt", "b.txt"], 10,
-             "both drafts stored, all typed")
+    wait_for(lambda: typed_drafts(second.driver, TYPED) == ["a.txt", "b.txt"], 10, "both drafts stored, all typed")
     wait_for_session(second.driver, [str(files / "b.txt")])
+    return first, second
+
+
+def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
+    first, second = editing_in_two_windows(start_notepad, files)
     assert not notices(second.driver)
     for session in (first, second):
         kill_tree(session)
 
-    # Each start takes one window's tabs back, the one active last first.
+    # Each start takes one window's tabs back, the one active last first; the other window's
+    # draft is offered meanwhile, and comes back in one window only.
     third = start_notepad()
     restored(third.driver)
     wait_for_tabs(third.driver, ["[b.txt*]"])
     wait_for_lines(third.driver, ["bêta second", ""])
+    wait_for_notice(third.driver, "Texte non enregistré retrouvé : « a.txt »")
     fourth = start_notepad()
     restored(fourth.driver)
     wait_for_tabs(fourth.driver, ["[a.txt*]"])
     wait_for_lines(fourth.driver, ["alpha premier", ""])
-    for driver in (third.driver, fourth.driver):
-        wait_for(lambda: driver.execute_script("return document.body.dataset.draftsOffered === 'true'"), 30,
-                 "the drafts looked at")
-        assert not [text for text in notices(driver) if text.startswith("Texte non enregistré")]
+    drafts_looked_at(fourth.driver)
+    assert not [text for text in notices(fourth.driver) if text.startswith("Texte non enregistré")]
+    restore_offer(third.driver)
+    wait_for_notice(third.driver, "« a.txt » a déjà été rouvert dans une autre fenêtre.")
+    wait_for_tabs(third.driver, ["[b.txt*]"])
+
+
+def quit_by_keys(session) -> None:
+    """Ctrl+Q typed into the window, then the program's end."""
+    focus_and_type("ctrl+q", **main_window_criteria(session.program_pid))
+    wait_for(lambda: not process_tree.alive(session.program_pid), PATIENCE, "the program to end")
+
+
+def drafts_looked_at(driver) -> None:
+    wait_for(lambda: driver.execute_script("return document.body.dataset.draftsOffered === 'true'"), 30,
+             "the drafts looked at")
+
+
+def restore_offer(driver) -> None:
+    """Restaurer, in the notice that offers drafts left."""
+    wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".notice-draft .notice-action"), PATIENCE,
+             "the drafts offered")[0].click()
+
+
+def typed_drafts(driver, typed: dict[str, str]) -> list[str]:
+    """The names of the stored drafts that hold their text of `typed` (name: the text's repr)."""
+    return sorted(draft["name"] for draft in stored_drafts(driver)
+                  if typed.get(draft["name"], "?") in str(draft["changes"]))
+
+
+def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start_notepad, files):
+    first, second = editing_in_two_windows(start_notepad, files)
+    # Both windows closed, the second first: a person who then works with one window only.
+    quit_by_keys(second)
+    quit_by_keys(first)
+
+    third = start_notepad()
+    restored(third.driver)
+    wait_for_tabs(third.driver, ["[a.txt*]"])
+    wait_for_notice(third.driver, "Texte non enregistré retrouvé : « b.txt »")
+    restore_offer(third.driver)
+    wait_for_tabs(third.driver, ["a.txt*", "[b.txt*]"])
+    wait_for_lines(third.driver, ["bêta second", ""])
+    wait_for(lambda: typed_drafts(third.driver, TYPED) == ["a.txt", "b.txt"], 10, "the drafts the third window's")
+    assert len(stored_drafts(third.driver)) == 2, "no draft left behind twice"
+
+    # A second window now finds the closed window's tab in the third one: it does not open it again.
+    fourth = start_notepad()
+    restored(fourth.driver)
+    drafts_looked_at(fourth.driver)
+    wait_for_tabs(fourth.driver, ["[Sans titre]"])
+    assert not notices(fourth.driver)
+
+
+# What a window says before it opens a.txt while another one holds unsaved edits to it.
+EDITED_ELSEWHERE = "« a.txt » est déjà ouvert avec des modifications dans une autre fenêtre."
+
+
+def question_shown(driver) -> str | None:
+    """The text of the page's question, once one is open."""
+    try:
+        return driver.execute_script(
+            "return document.querySelector('#choice-dialog[open] .dialog-message')?.textContent")
+    except WebDriverException:  # the start page leaving for the editor
+        return None
+
+
+def test_opening_a_file_edited_in_another_window_asks_first(start_notepad, files):
+    first = editing_a_file(start_notepad, files, " premier")
+    wait_for(lambda: typed_drafts(first.driver, TYPED) == ["a.txt"], 10, "the typed draft")
+    second = start_notepad()
+    restored(second.driver)
+    window = main_window_criteria(second.program_pid)
+    # Return keeps it closed; going on is a choice of its own.
+    for keys, expected in [(["Return"], ["[Sans titre]"]), (["shift+Tab", "Return"], ["[a.txt]"])]:
+        before = open_windows(second)
+        focus_and_type("ctrl+o", **window)
+        answer_file_dialog(second, before, files / "a.txt")
+        wait_for(lambda: question_shown(second.driver) == EDITED_ELSEWHERE, PATIENCE, "the question")
+        focus_and_type(*keys, **window)
+        wait_for(lambda: not second.driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), PATIENCE,
+                 "the question answered")
+        wait_for_tabs(second.driver, expected)
+    wait_for_lines(second.driver, ["alpha", ""])
+    assert (files / "a.txt").read_text() == "alpha\n"
+    wait_for_lines(first.driver, ["alpha premier", ""])
+
+
+def test_a_file_edited_in_another_window_asks_first_as_the_file_a_window_starts_with(start_notepad, home, files):
+    first = editing_a_file(start_notepad, files, " premier")
+    wait_for(lambda: typed_drafts(first.driver, TYPED) == ["a.txt"], 10, "the typed draft")
+    # As the file manager starts one: the program with the file, the question before the page is ready.
+    program = Path(os.environ["NOTEPAD_BINARY_DIR"]) / "tessavin-notepad"
+    with SessionBus() as bus, DriverSession(program, program_environment(home, bus), [str(files / "a.txt")]) as second:
+        assert wait_for(lambda: question_shown(second.driver), PATIENCE, "the question") == EDITED_ELSEWHERE
+        focus_and_type("Escape", **main_window_criteria(second.program_pid))
+        wait_ready(second.driver)
+        wait_for_tabs(second.driver, ["[Sans titre]"])
+    wait_for_lines(first.driver, ["alpha premier", ""])
 
 
 @pytest.mark.parametrize("uri_list", [

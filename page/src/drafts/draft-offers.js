@@ -1,7 +1,10 @@
 // The drafts as the user meets them: each tab's draft follows its document, and
 // drafts left by earlier runs (and not brought back with their window's tabs)
 // are offered at start, to restore in a tab or delete. A restored draft is kept
-// under its new tab before the old record goes.
+// under its new tab before the old record goes; each is taken first (see
+// draft-claims.js), so that one another window brought back meanwhile is not
+// restored or deleted here too.
+import { everyDraftIsOurs } from './draft-claims.js';
 import { plainFormat } from '../editor/file-format-field.js';
 import { sameStamp, stampOf } from '../files/file-stamp.js';
 import { editsListing, editsOn, formatOf, restoredFormat } from './draft-records.js';
@@ -11,10 +14,12 @@ function formatDate(milliseconds) {
 }
 
 export class DraftOffers {
-  constructor({ notepad, files, loader, watch, lock, drafts, notices, invoke }) {
+  /** `claims` takes a draft for this window (draft-claims.js); without other windows, every draft is this one's. */
+  constructor({ notepad, files, loader, watch, lock, drafts, notices, invoke, claims = everyDraftIsOurs }) {
     this.notepad = notepad;
     this.watch = watch;
     this.invoke = invoke;
+    this.claims = claims;
     this.files = files;
     this.loader = loader;
     this.lock = lock;
@@ -24,14 +29,12 @@ export class DraftOffers {
 
   /**
    * Once `launch` (the launch file's opening, or the tabs brought back) is over, offers the
-   * drafts of earlier runs that are left, but those `kept()` names (ids of drafts that come
-   * back with their window's tabs at another start).
+   * drafts of earlier runs that are left.
    */
-  async offerAfter(launch, kept = async () => new Set()) {
+  async offerAfter(launch) {
     await launch.catch(() => {});
     try {
-      const [drafts, left] = await Promise.all([this.drafts.others(), kept()]);
-      this.offer(drafts.filter((draft) => !left.has(draft.id)));
+      this.offer(await this.drafts.others());
     } catch (error) {
       this.notices.error(`Brouillons illisibles : ${error.message}`);
     }
@@ -51,8 +54,10 @@ export class DraftOffers {
     });
   }
 
-  restore(draft, rest) {
+  restore(offered, rest) {
     return this.lock.run(async () => {
+      const draft = await this.take(offered, rest);
+      if (draft === null) return;
       try {
         await this.files.intoTab(() => this.showDraft(draft));
       } catch (error) {
@@ -124,8 +129,20 @@ export class DraftOffers {
     return true;
   }
 
-  async delete(draft, rest) {
+  async delete(offered, rest) {
+    const draft = await this.take(offered, rest);
+    if (draft === null) return;
     await this.drafts.forget(draft.id);
     this.offer(rest);
+  }
+
+  /** The offered draft as taken for this window; null (told, and the others offered) when another window has it. */
+  async take(offered, rest) {
+    const draft = await this.claims.take(offered);
+    if (draft === null) {
+      this.notices.info(`« ${offered.name} » a déjà été rouvert dans une autre fenêtre.`, 6000);
+      this.offer(rest);
+    }
+    return draft;
   }
 }

@@ -5,7 +5,8 @@
 // every write is one transaction and resolves only then.
 //
 // Three stores: `drafts`, one record per draft (one per tab that has unsaved
-// text); `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
+// text; `heldBy` names the window that took one back, see draft-claims.js);
+// `draft-chunks`, the pieces of the drafts kept as whole text, keyed by
 // [draft, number]; `windows`, each window's tabs as it last showed them.
 
 const DATABASE = 'tessavin-notepad';
@@ -21,6 +22,12 @@ function requestResult(request) {
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
   });
+}
+
+/** `draft` held by `holder`, or null when it is gone or held by another window than `seen`. */
+function claimed(draft, holder, seen) {
+  if (draft === undefined || draft === null || (draft.heldBy ?? null) !== seen) return null;
+  return { ...draft, heldBy: holder };
 }
 
 /** A session's whole key range in the chunk store. */
@@ -122,6 +129,25 @@ export class IndexedDbDraftStore {
     });
   }
 
+  /**
+   * Takes a draft for the window `holder`, in one transaction: answers its record, now held, or
+   * null when it is gone or held by another window than `seen` (the holder it had when that
+   * window was found gone). Of two windows taking the same draft, only one gets it.
+   */
+  claim(id, holder, seen = null) {
+    return this.transact('readwrite', ({ drafts }) => {
+      const request = drafts.get(id);
+      return new Promise((resolve, reject) => {
+        request.onsuccess = () => {
+          const held = claimed(request.result, holder, seen);
+          if (held) drafts.put(held);
+          resolve(held);
+        };
+        request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
+      });
+    });
+  }
+
   /** The texts of a session's chunks, in the order of `numbers`; a missing one is undefined. */
   chunks(id, numbers) {
     return this.transact('readonly', ({ chunks }) =>
@@ -184,6 +210,12 @@ export class MemoryDraftStore {
   async delete(id) {
     this.records.delete(id);
     this.pieces.delete(id);
+  }
+
+  async claim(id, holder, seen = null) {
+    const held = claimed(this.records.get(id), holder, seen);
+    if (held) this.records.set(id, held);
+    return structuredClone(held);
   }
 
   async chunks(id, numbers) {

@@ -3,8 +3,8 @@
 // draft while another is edited. Callers speak of the tab in front, as they did
 // of the one document; flush() covers every tab. The drafts of windows that are
 // still open are theirs: only those of windows gone are offered.
-import { windowOfDraft } from '../session/open-windows.js';
 import { DraftKeeper } from './draft-keeper.js';
+import { leftOver, windowsOfDrafts } from './draft-claims.js';
 
 export class TabDrafts {
   constructor({ store, notepad, windowId, windows, timers = globalThis, now = () => Date.now(), onError = () => {} }) {
@@ -56,14 +56,14 @@ export class TabDrafts {
     return this.active.upToDate();
   }
 
-  /** Drafts left by windows that are gone, newest first. */
+  /** Drafts left by windows that are gone (and taken by none open since), newest first. */
   async others() {
     // A draft restored or refused a moment ago is forgotten first.
     await this.active.settled();
     const { drafts } = await this.store.list();
-    const open = await this.windows.which(drafts.map((draft) => windowOfDraft(draft.id)));
+    const open = await this.windows.which(windowsOfDrafts(drafts));
     return drafts
-      .filter((draft) => windowOfDraft(draft.id) !== this.windowId && !open.has(windowOfDraft(draft.id)))
+      .filter((draft) => leftOver(draft, open, this.windowId))
       .sort((a, b) => b.updatedAt - a.updatedAt);
   }
 

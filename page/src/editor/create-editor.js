@@ -1,6 +1,6 @@
 // The CodeMirror editor with what a notepad needs, and the few settings that
 // change while it runs (colouring, word wrap) held in compartments.
-import { Compartment, EditorState, Text, Transaction } from '@codemirror/state';
+import { Compartment, EditorState } from '@codemirror/state';
 import {
   EditorView,
   crosshairCursor,
@@ -18,6 +18,7 @@ import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/sea
 import { bracketMatching } from '@codemirror/language';
 import { documentField, fileStateChanged } from '../document/document-field.js';
 import { COLOURING_LIMIT } from '../language-kinds.js';
+import { appendedLines } from './appended-lines.js';
 import { caretBlink } from './caret-blink.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
 import { languageSupport } from './languages.js';
@@ -167,10 +168,16 @@ export class Editor {
     this.view.dispatch({ effects: loading.reconfigure(on ? EditorState.readOnly.of(true) : []) });
   }
 
-  /** Adds lines that arrived at the end of the document (the first continues its last line), outside the undo history. */
+  /**
+   * Adds lines that arrived at the end of the document (the first continues its last line), outside
+   * the undo history. What is on screen stays there: the end, when the caret follows it there,
+   * else the same line on top (the lines below it were drawn for a shorter document).
+   */
   append(lines) {
-    const end = this.state.doc.length;
-    this.view.dispatch({ changes: { from: end, insert: Text.of(lines) }, annotations: Transaction.addToHistory.of(false) });
+    const { view } = this;
+    const { spec, following } = appendedLines(view.state, lines);
+    const endShown = following && view.viewport.to === view.state.doc.length;
+    view.dispatch({ ...spec, ...(endShown ? { scrollIntoView: true } : { effects: view.scrollSnapshot() }) });
   }
 
   /** After Save as: a new name may mean another colouring, a format change is kept with the document. */

@@ -15,10 +15,15 @@ import { fileError, fileErrorMessage } from './file-errors.js';
 import { markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
 
+/** Without other windows, any file may open. */
+const anywhere = { mayOpen: async () => true };
+
 export class FileCommands {
-  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke }) {
+  /** `elsewhere.mayOpen(path)`: false when the user would rather not open a file another window has edited. */
+  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere = anywhere }) {
     this.notepad = notepad;
     this.invoke = invoke;
+    this.elsewhere = elsewhere;
     this.loader = loader;
     this.watch = watch;
     this.lock = lock;
@@ -68,7 +73,12 @@ export class FileCommands {
         throw fileError('open', null, error);
       });
       this.launched = Boolean(first);
-      if (first) await this.loader.showFile(first.path, first);
+      if (!first) return;
+      if (!(await this.elsewhere.mayOpen(first.path))) {
+        closeStream(first);
+        return;
+      }
+      await this.loader.showFile(first.path, first);
     });
   }
 
@@ -221,6 +231,7 @@ export class FileCommands {
       this.notepad.switchTo(open);
       return;
     }
+    if (!(await this.elsewhere.mayOpen(path))) return;
     const first = await this.loader.read(path);
     await this.intoTab(() => this.loader.showFile(path, first), first);
   }

@@ -2,14 +2,21 @@
 // file: each file read again from disk, unsaved text from its tab's draft, the
 // tab that was in front in front again. A file that is no longer there still
 // gets its tab (with its draft's text, if it had one), which says so.
+import { everyDraftIsOurs } from '../drafts/draft-claims.js';
 import { stamped } from '../document/document-field.js';
 import { plainFormat } from '../editor/file-format-field.js';
 import { stampOf } from '../files/file-stamp.js';
 
+/** Without other windows, no file is edited elsewhere. */
+const nowhere = { edited: async () => false };
+
 export class SessionRestore {
-  constructor({ session, store, notepad, files, loader, offers, lock, notices, invoke }) {
+  /** `elsewhere.edited(path)`: whether another open window holds unsaved edits to the file. */
+  constructor({ session, store, notepad, files, loader, offers, lock, notices, invoke, claims = everyDraftIsOurs, elsewhere = nowhere }) {
     this.session = session;
     this.invoke = invoke;
+    this.elsewhere = elsewhere;
+    this.claims = claims;
     this.store = store;
     this.notepad = notepad;
     this.files = files;
@@ -47,9 +54,14 @@ export class SessionRestore {
     const tabs = [];
     const gone = [];
     for (const [index, saved] of record.tabs.entries()) {
-      const draft = drafts.get(saved.draft);
+      const listed = drafts.get(saved.draft);
+      const draft = listed ? await this.claims.take(listed) : undefined;
+      // Its text came back in another window (restored from the offer there) or was deleted there.
+      if (draft === null) continue;
       // Nothing to show, or a file opened meanwhile by hand.
       if (!draft && (saved.path === null || this.notepad.tabs.withPath(saved.path))) continue;
+      // Its unsaved text is in another window's tab: restored there from the offer.
+      if (!draft && saved.modified && (await this.elsewhere.edited(saved.path))) continue;
       try {
         await this.files.intoTab(() => this.showTab(saved, draft));
       } catch (error) {

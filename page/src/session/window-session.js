@@ -94,12 +94,6 @@ export class WindowSession {
     }
   }
 
-  /** The drafts of the tabs of other windows' sessions: they come back with those tabs. */
-  async draftsOfOtherSessions() {
-    const { windows } = await this.store.listWindows();
-    return new Set(windows.filter((record) => record.id !== this.windowId).flatMap((record) => record.tabs.map((tab) => tab.draft)));
-  }
-
   enqueue(operation) {
     const run = this.queue.then(operation);
     this.queue = run.catch((error) => this.onError(error));
