@@ -75,7 +75,7 @@ export class FileCommands {
       this.launched = Boolean(first);
       if (!first) return;
       if (!(await this.elsewhere.mayOpen(first.path))) {
-        closeStream(first);
+        this.loader.close(first);
         return;
       }
       await this.loader.showFile(first.path, first);
