@@ -20,6 +20,8 @@ debian_packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils dbus-x11 webkit2gtk-driver
+    # another program on the X clipboard and the primary selection
+    xclip xsel
     python3-pytest python3-selenium python3-xlib
     # the peer notepad the benchmarks measure processor time against
     mousepad

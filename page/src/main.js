@@ -75,6 +75,9 @@ async function start() {
     wrap: settings.wrap,
     spellCheck: settings.spellCheck,
     onUpdate: (update) => notepad?.editorChanged(update),
+    selections: hasShell()
+      ? { share: (selection, text) => invoke('set_selection_text', { selection, text }), read: (selection) => invoke('selection_text', { selection }) }
+      : null,
   });
   const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar });
   notepad = new Notepad({ editor, view, firstTabId: resume?.firstTabId });

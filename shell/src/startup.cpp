@@ -15,6 +15,7 @@
 #include "gtk_file_dialogs.hpp"
 #include "main_window.hpp"
 #include "printing.hpp"
+#include "selection_text.hpp"
 #include "services.hpp"
 #include "spelling.hpp"
 #include "start_error.hpp"
@@ -92,6 +93,7 @@ int run_shell(const ProgramArguments& program) {
     add_services(calls, {main_window});  // dialog, opener, app, window
     add_file_watch(calls);
     add_printing(calls, main_window);
+    add_selection_text(calls);
     add_fonts(calls);
     add_window_closing(calls, main_window);
     add_window_drops(calls);

@@ -22,6 +22,7 @@ import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './fi
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
 import { searchCount } from './search-count.js';
+import { selectionSharing } from './selection-sharing.js';
 import { editorHighlighting, editorTheme } from './theme.js';
 
 const colouring = new Compartment();
@@ -52,8 +53,10 @@ function wrappingFor(wrap) {
 
 export class Editor {
   /** `onUpdate(viewUpdate)` runs after every change of document, selection or file format. */
-  constructor(parent, { onUpdate, wrap = false, spellCheck = false }) {
+  /** `selections`: {share, read} of the X selections (see selection-sharing.js); null leaves them to the engine. */
+  constructor(parent, { onUpdate, wrap = false, spellCheck = false, selections = null }) {
     this.parent = parent;
+    this.sharing = selections ? selectionSharing(selections) : [];
     this.onUpdate = onUpdate;
     this.wrap = wrap;
     this.spellCheck = spellCheck;
@@ -87,6 +90,7 @@ export class Editor {
         wrapping.of(wrappingFor(this.wrap)),
         loading.of([]),
         spelling.of(spellingFor(this.spellCheck, kind)),
+        this.sharing,
         EditorView.updateListener.of((update) => {
           // A document set aside has nothing to report (a late focus change at most).
           if (update.view !== this.view) return;

@@ -1,0 +1,81 @@
+// What the editor copies and cuts reaches the X clipboard as it is: the engine writes it
+// itself but makes every no-break space a plain space, so once it has written its own, the
+// shell is handed the real text to offer instead. A middle click pastes the primary selection
+// where it points, as GTK editors do (the engine's own pastes the clipboard there).
+import { EditorSelection } from '@codemirror/state';
+import { ViewPlugin } from '@codemirror/view';
+
+const MIDDLE_BUTTON = 1;
+
+/**
+ * What CodeMirror copies: the selection's non-empty ranges, or with nothing selected the lines
+ * of the carets (without their breaks), one line break between them.
+ */
+export function copiedText(state) {
+  const parts = [];
+  for (const range of state.selection.ranges) if (!range.empty) parts.push(state.sliceDoc(range.from, range.to));
+  if (parts.length) return parts.join(state.lineBreak);
+  const lines = [];
+  let upto = -1;
+  for (const { from } of state.selection.ranges) {
+    const line = state.doc.lineAt(from);
+    if (line.number > upto) lines.push(line.text);
+    upto = line.number;
+  }
+  return lines.join(state.lineBreak);
+}
+
+/** The transaction spec that pastes `text` at `at`, the cursor after it. */
+export function pasteAt(state, at, text) {
+  const from = Math.min(at, state.doc.length);
+  const insert = state.toText(text);
+  return { changes: { from, insert }, selection: EditorSelection.cursor(from + insert.length), userEvent: 'input.paste', scrollIntoView: true };
+}
+
+/**
+ * The editor extension. `share(selection, text)` offers `text` on the X selection named 'clipboard' or 'primary',
+ * `read(selection)` answers the text its owner offers (or null); both answer promises, and a
+ * failure (outside the program) leaves the engine's own behaviour.
+ */
+export function selectionSharing({ share, read }) {
+  const quietly = (selection, text) => Promise.resolve(share(selection, text)).catch(() => {});
+  return ViewPlugin.fromClass(
+    class {
+      constructor(view) {
+        this.view = view;
+        // Before CodeMirror's own handler, which a cut changes the text with.
+        this.copied = (event) => {
+          const text = copiedText(this.view.state);
+          // The engine writes the event's data once its handlers are done: the real text goes after it.
+          setTimeout(() => quietly('clipboard', text));
+        };
+        // The press would move the caret and the release paste the clipboard: both are ours.
+        this.middlePressed = (event) => {
+          if (event.button === MIDDLE_BUTTON) event.preventDefault();
+        };
+        this.middleReleased = (event) => {
+          if (event.button !== MIDDLE_BUTTON) return;
+          event.preventDefault();
+          const at = this.view.posAtCoords({ x: event.clientX, y: event.clientY }, false);
+          this.view.focus();
+          Promise.resolve(read('primary'))
+            .then((text) => {
+              if (text && !this.view.state.readOnly && this.view.dom.isConnected) this.view.dispatch(pasteAt(this.view.state, at, text));
+            })
+            .catch(() => {});
+        };
+        view.contentDOM.addEventListener('mousedown', this.middlePressed);
+        view.contentDOM.addEventListener('mouseup', this.middleReleased);
+        view.dom.addEventListener('copy', this.copied, true);
+        view.dom.addEventListener('cut', this.copied, true);
+      }
+
+      destroy() {
+        this.view.contentDOM.removeEventListener('mousedown', this.middlePressed);
+        this.view.contentDOM.removeEventListener('mouseup', this.middleReleased);
+        this.view.dom.removeEventListener('copy', this.copied, true);
+        this.view.dom.removeEventListener('cut', this.copied, true);
+      }
+    },
+  );
+}
