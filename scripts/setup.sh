@@ -12,7 +12,7 @@ debian_packages=(
     # core: guessing a file's encoding, and what a file that is not text seems to be
     libuchardet-dev libmagic-dev
     # shell
-    libgtk-3-dev libwebkit2gtk-4.1-dev desktop-file-utils
+    libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev desktop-file-utils
     # spell checking: the French dictionary (the English one comes with the engine's checker)
     hunspell-fr hunspell-en-us
     # local HTTPS server for running and testing the page

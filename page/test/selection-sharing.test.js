@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorSelection, EditorState } from '@codemirror/state';
-import { copiedText, pasteAt } from '../src/editor/selection-sharing.js';
+import { copiedText, pasteAt, primaryText } from '../src/editor/selection-sharing.js';
 
 // A document in CodeMirror's test notation: <…> a selected range, | a caret.
 function stateOf(notation) {
@@ -28,6 +28,15 @@ test('the clipboard gets what the editor copies, every character as it is', () =
     ['characters outside the basic plane', '<𝄞 👩\u200d💻 e\u0301>', '𝄞 👩\u200d💻 e\u0301'],
   ];
   for (const [label, notation, copied] of cases) assert.equal(copiedText(stateOf(notation)), copied, label);
+});
+
+test('the primary selection is the selected text; nothing selected offers nothing', () => {
+  const cases = [
+    ['one range', 'un <deux\u00a0>trois', 'deux\u00a0'],
+    ['ranges in order', '<un>|deux<trois>', 'un\ntrois'],
+    ['carets only', 'un|\nde|ux', null],
+  ];
+  for (const [label, notation, offered] of cases) assert.equal(primaryText(stateOf(notation)), offered, label);
 });
 
 test('a middle click pastes where it points and leaves the caret after the text', () => {

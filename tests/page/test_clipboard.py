@@ -124,7 +124,10 @@ def test_each_text_goes_both_ways_between_the_notepad_and_another_program(start_
         keys("ctrl+a", "ctrl+v", "ctrl+s")
         wait_for_file(path, text)
         pasted.stop()
-        keys("ctrl+a", "ctrl+c")
+        # Selecting offers the primary selection; copying, the clipboard.
+        keys("ctrl+a")
+        wait_for_selection("primary", text)
+        keys("ctrl+c")
         wait_for_selection("clipboard", text)
 
 
@@ -135,23 +138,25 @@ def test_a_text_of_a_few_megabytes_goes_both_ways(start_notepad, files, other_pr
     other_program("clipboard", text)
     keys("ctrl+v", "ctrl+s")
     wait_for_file(path, text)
-    keys("ctrl+a", "ctrl+c")
+    keys("ctrl+a")
+    wait_for_selection("primary", text)
+    keys("ctrl+c")
     wait_for_selection("clipboard", text)
 
 
 def test_middle_click_pastes_the_primary_selection_where_it_points(start_notepad, files, other_program):
-    session, path, keys = start_with_file(start_notepad, files, "abc def\nligne deux\n")
+    session, path, keys = start_with_file(start_notepad, files, "abc\u00a0def\nligne deux\n")
     # Another program's selection, at the point clicked, the text around it untouched.
     other_program("primary", "«\u00a0ici\u00a0»\t")
     middle_click(screen_point(session, INSIDE_LINE.replace("arguments", "[2, 3]")))
     keys("ctrl+s")
-    wait_for_file(path, "abc def\nlig«\u00a0ici\u00a0»\tne deux\n")
+    wait_for_file(path, "abc\u00a0def\nlig«\u00a0ici\u00a0»\tne deux\n")
     # The notepad's own selection, pasted elsewhere in it.
     keys("ctrl+Home", "shift+End")
-    wait_for_selection("primary", "abc def")
+    wait_for_selection("primary", "abc\u00a0def")
     middle_click(screen_point(session, INSIDE_LINE.replace("arguments", "[2, 0]")))
     keys("ctrl+s")
-    wait_for_file(path, "abc def\nabc deflig«\u00a0ici\u00a0»\tne deux\n")
+    wait_for_file(path, "abc\u00a0def\nabc\u00a0deflig«\u00a0ici\u00a0»\tne deux\n")
     # The middle button on a tab still closes it, and pastes nothing.
     keys("ctrl+t")
     wait_for(lambda: len(session.driver.find_elements("css selector", "#tabbar [role=tab]")) == 2, PATIENCE, "a new tab")
@@ -161,4 +166,16 @@ def test_middle_click_pastes_the_primary_selection_where_it_points(start_notepad
     wait_for(lambda: len(session.driver.find_elements("css selector", "#tabbar [role=tab]")) == 1, PATIENCE,
              "the new tab closed")
     assert title(session.driver).startswith("texte.txt")
-    assert path.read_bytes() == "abc def\nabc deflig«\u00a0ici\u00a0»\tne deux\n".encode()
+    assert path.read_bytes() == "abc\u00a0def\nabc\u00a0deflig«\u00a0ici\u00a0»\tne deux\n".encode()
+
+
+def test_a_selection_in_a_field_of_the_page_is_offered_in_place_of_the_text(start_notepad, files):
+    session, path, keys = start_with_file(start_notepad, files, "le\u00a0texte")
+    keys("ctrl+a")
+    wait_for_selection("primary", "le\u00a0texte")
+    keys("ctrl+f")
+    wait_for(lambda: session.driver.find_elements("css selector", ".cm-search input[name=search]"), PATIENCE,
+             "the search field")
+    xdotool("type", "--delay", "20", "cherche")
+    keys("ctrl+a")
+    wait_for_selection("primary", "cherche")

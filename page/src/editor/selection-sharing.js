@@ -1,11 +1,16 @@
-// What the editor copies and cuts reaches the X clipboard as it is: the engine writes it
-// itself but makes every no-break space a plain space, so once it has written its own, the
-// shell is handed the real text to offer instead. A middle click pastes the primary selection
-// where it points, as GTK editors do (the engine's own pastes the clipboard there).
+// What the editor copies, cuts and selects reaches the X clipboard and primary selection as it
+// is. The engine writes both itself, but makes every no-break space a plain space, and takes
+// the primary selection from the DOM's, which holds only the lines on screen: the shell is
+// handed the real text to offer instead (the copy once the engine has written its own). A
+// middle click pastes the primary selection where it points, as GTK editors do (the engine's
+// own pastes the clipboard there).
 import { EditorSelection } from '@codemirror/state';
 import { ViewPlugin } from '@codemirror/view';
 
 const MIDDLE_BUTTON = 1;
+
+/** How long the primary selection waits for the selection to be still. */
+export const PRIMARY_DELAY = 30;
 
 /**
  * What CodeMirror copies: the selection's non-empty ranges, or with nothing selected the lines
@@ -23,6 +28,12 @@ export function copiedText(state) {
     upto = line.number;
   }
   return lines.join(state.lineBreak);
+}
+
+/** The primary selection's text: the selected ranges, one line break between them; null when nothing is selected. */
+export function primaryText(state) {
+  const text = copiedText(state);
+  return state.selection.ranges.some((range) => !range.empty) ? text : null;
 }
 
 /** The transaction spec that pastes `text` at `at`, the cursor after it. */
@@ -64,13 +75,31 @@ export function selectionSharing({ share, read }) {
             })
             .catch(() => {});
         };
+        this.primaryTimer = null;
+        // A selection in a field of the page: the engine offers that one.
+        this.selectedElsewhere = (event) => {
+          if (!this.view.contentDOM.contains(event.target)) quietly('primary', null);
+        };
         view.contentDOM.addEventListener('mousedown', this.middlePressed);
         view.contentDOM.addEventListener('mouseup', this.middleReleased);
         view.dom.addEventListener('copy', this.copied, true);
         view.dom.addEventListener('cut', this.copied, true);
+        view.dom.ownerDocument.addEventListener('select', this.selectedElsewhere, true);
+      }
+
+      update(update) {
+        if (!update.selectionSet || !this.view.hasFocus) return;
+        clearTimeout(this.primaryTimer);
+        this.primaryTimer = setTimeout(() => {
+          // An empty selection leaves the last one offered, as the engine does.
+          const text = primaryText(this.view.state);
+          if (text !== null) quietly('primary', text);
+        }, PRIMARY_DELAY);
       }
 
       destroy() {
+        clearTimeout(this.primaryTimer);
+        this.view.dom.ownerDocument.removeEventListener('select', this.selectedElsewhere, true);
         this.view.contentDOM.removeEventListener('mousedown', this.middlePressed);
         this.view.contentDOM.removeEventListener('mouseup', this.middleReleased);
         this.view.dom.removeEventListener('copy', this.copied, true);
