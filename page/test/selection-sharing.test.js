@@ -1,23 +1,39 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorSelection, EditorState } from '@codemirror/state';
-import { copiedText, pasteAt, primaryText } from '../src/editor/selection-sharing.js';
+import { EditorView } from '@codemirror/view';
+import { fileFormatField, plainFormat } from '../src/editor/file-format-field.js';
+import { copiedText, pastedBreaks, pasteAt, primaryText } from '../src/editor/selection-sharing.js';
+import { decodeFileText, encodeFileText } from '../src/text-format.js';
 
-// A document in CodeMirror's test notation: <…> a selected range, | a caret.
-function stateOf(notation) {
+// A document in CodeMirror's test notation: <…> a selected range, | a caret; positions count a
+// CR LF as one break, as the editor does. Answers the state and the raw text.
+function parse(notation) {
   const ranges = [];
-  let doc = '';
+  let raw = '';
   let anchor = null;
+  const at = () => raw.replace(/\r\n/g, '\n').length;
   for (const character of notation) {
-    if (character === '|') ranges.push(EditorSelection.cursor(doc.length));
-    else if (character === '<') anchor = doc.length;
-    else if (character === '>') ranges.push(EditorSelection.range(anchor, doc.length));
-    else doc += character;
+    if (character === '|') ranges.push(EditorSelection.cursor(at()));
+    else if (character === '<') anchor = at();
+    else if (character === '>') ranges.push(EditorSelection.range(anchor, at()));
+    else raw += character;
   }
-  return EditorState.create({ doc, selection: EditorSelection.create(ranges), extensions: EditorState.allowMultipleSelections.of(true) });
+  return { raw, selection: EditorSelection.create(ranges) };
 }
 
-test('the clipboard gets what the editor copies, every character as it is', () => {
+function stateOf(notation, extensions = []) {
+  const { raw, selection } = parse(notation);
+  return EditorState.create({ doc: raw, selection, extensions: [EditorState.allowMultipleSelections.of(true), extensions] });
+}
+
+// A file's text, decoded as the page opens it, with the selection of the notation.
+function fileStateOf(notation) {
+  const { format } = decodeFileText(parse(notation).raw);
+  return stateOf(notation, [fileFormatField.init(() => format), pastedBreaks]);
+}
+
+test('the clipboard gets what the editor copies, every character and line break as it is', () => {
   const cases = [
     ['French spaces', 'Prix<\u00a0: 10\u202f€ «\u00a0citation\u00a0»>', '\u00a0: 10\u202f€ «\u00a0citation\u00a0»'],
     ['a range over lines, tabs kept', 'a<b\n\tc>d', 'b\n\tc'],
@@ -26,8 +42,12 @@ test('the clipboard gets what the editor copies, every character as it is', () =
     ['nothing selected: the caret lines, each once', 'un|\n|d|eux\ntrois', 'un\ndeux'],
     ['a caret on the empty last line', 'un\n|', ''],
     ['characters outside the basic plane', '<𝄞 👩\u200d💻 e\u0301>', '𝄞 👩\u200d💻 e\u0301'],
+    ['a file with CR', 'un\r<deux\rtr>ois', 'deux\rtr'],
+    ['a file with CR LF', '<un\r\ndeux\r\n>', 'un\r\ndeux\r\n'],
+    ['a mixed file, each break its own', 'a<\rb\nc\r\nd>\r', '\rb\nc\r\nd'],
+    ['ranges of a file joined by its usual break', '<un>\r\n<deux>\r\ntrois\n', 'un\r\ndeux'],
   ];
-  for (const [label, notation, copied] of cases) assert.equal(copiedText(stateOf(notation)), copied, label);
+  for (const [label, notation, copied] of cases) assert.equal(copiedText(fileStateOf(notation)), copied, label);
 });
 
 test('the primary selection is the selected text; nothing selected offers nothing', () => {
@@ -50,4 +70,25 @@ test('a middle click pastes where it points and leaves the caret after the text'
     const pasted = state.update(pasteAt(state, at, text)).state;
     assert.deepEqual([pasted.doc.toString(), pasted.selection.main.head, pasted.selection.main.empty], [after, caret, true], label);
   }
+});
+
+test('pasted line breaks keep their kind in the file', () => {
+  const cases = [
+    ['a CR into an LF file', 'un|\ndeux\n', 'a\rb', 'una\rb\ndeux\n', 'mixed'],
+    ['CR LF over a whole LF file', '<un\ndeux>', 'x\r\ny', 'x\r\ny', 'CRLF'],
+    ['LF into a CR file', 'un\r|deux\r', 'a\nb\n', 'un\ra\nb\ndeux\r', 'mixed'],
+    ['into a mixed file, after its breaks', 'a\rb\r\nc|', '\n\r', 'a\rb\r\nc\n\r', 'mixed'],
+    ['the file’s own kind', 'un\r\n|', 'a\r\nb', 'un\r\na\r\nb', 'CRLF'],
+  ];
+  for (const [label, notation, pasted, file, style] of cases) {
+    const state = fileStateOf(notation);
+    // As CodeMirror pastes: the text through its input filter, then one change over the selection.
+    for (const filter of state.facet(EditorView.clipboardInputFilter)) filter(pasted, state);
+    const after = state.update(state.replaceSelection(state.toText(pasted)), { userEvent: 'input.paste' }).state;
+    const format = after.field(fileFormatField);
+    assert.deepEqual([encodeFileText(after.doc, format), format.style], [file, style], label);
+  }
+  const state = fileStateOf('un|\ndeux');
+  const after = state.update(pasteAt(state, 2, 'x\ry')).state;
+  assert.equal(encodeFileText(after.doc, after.field(fileFormatField)), 'unx\ry\ndeux', 'a middle click');
 });

@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,17 +13,56 @@
 namespace tessavin::shell {
 namespace {
 
-// The editor's exact text for the primary selection the engine owns. Taking the selection
-// from the engine would have it collapse the selection in the page, so its requests for text
-// are answered here, before GTK hands them to the engine.
-struct PrimaryText {
-    std::optional<std::string> text;
+enum class Selection { Clipboard, Primary };
+
+// The texts this program offers. While the engine owns the primary selection (taking it from
+// the engine would have it collapse the selection in the page), its requests for UTF-8 text
+// are answered with the page's text here, before GTK hands them to the engine.
+struct HeldTexts {
+    std::optional<std::string> clipboard;
+    std::optional<std::string> primary;
     bool filtering = false;
 };
 
-PrimaryText& primary_text() {
-    static auto* const state = new PrimaryText;
+HeldTexts& held() {
+    static auto* const state = new HeldTexts;
     return *state;
+}
+
+std::optional<std::string>& held_text(Selection selection) {
+    return selection == Selection::Clipboard ? held().clipboard : held().primary;
+}
+
+GtkClipboard* clipboard_of(Selection selection) {
+    return gtk_clipboard_get(selection == Selection::Clipboard ? GDK_SELECTION_CLIPBOARD
+                                                               : GDK_SELECTION_PRIMARY);
+}
+
+// Takes the selection with the text held for it, whatever it becomes. UTF8_STRING carries the
+// bytes as they are; no text/plain target, whose text GTK turns to CR LF and back to LF,
+// every lone CR with it, and which the engine asks for first.
+void offer(Selection selection) {
+    static std::array<GtkTargetEntry, 4> targets = {{
+        {const_cast<gchar*>("UTF8_STRING"), 0, 0},
+        {const_cast<gchar*>("COMPOUND_TEXT"), 0, 0},
+        {const_cast<gchar*>("TEXT"), 0, 0},
+        {const_cast<gchar*>("STRING"), 0, 0},
+    }};
+    gtk_clipboard_set_with_data(
+        clipboard_of(selection), targets.data(), targets.size(),
+        [](GtkClipboard*, GtkSelectionData* data, guint, gpointer which) {
+            const auto& text = held_text(static_cast<Selection>(GPOINTER_TO_INT(which)));
+            if (!text) return;
+            GdkAtom target = gtk_selection_data_get_target(data);
+            if (target == gdk_atom_intern_static_string("UTF8_STRING")) {
+                gtk_selection_data_set(data, target, 8,
+                                       reinterpret_cast<const guchar*>(text->data()),
+                                       static_cast<gint>(text->size()));
+            } else {
+                gtk_selection_data_set_text(data, text->data(), static_cast<gint>(text->size()));
+            }
+        },
+        [](GtkClipboard*, gpointer) {}, GINT_TO_POINTER(static_cast<int>(selection)));
 }
 
 // The most bytes one XChangeProperty request carries, less room for its own fields.
@@ -34,9 +74,7 @@ long largest_property(Display* display) {
 
 bool answer_with_text(XSelectionRequestEvent& request, const std::string& text) {
     Display* display = request.display;
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Atom plain_utf8 = XInternAtom(display, "text/plain;charset=utf-8", False);
-    if (request.target != utf8 && request.target != plain_utf8) return false;
+    if (request.target != XInternAtom(display, "UTF8_STRING", False)) return false;
     // Past one request's size, GTK sends the text in pieces (the engine's own text then).
     if (static_cast<long>(text.size()) > largest_property(display)) return false;
     const Atom property = request.property != None ? request.property : request.target;
@@ -62,34 +100,28 @@ GdkFilterReturn answer_primary_requests(GdkXEvent* native, GdkEvent*, gpointer) 
     if (event->type != SelectionRequest || event->xselectionrequest.selection != XA_PRIMARY) {
         return GDK_FILTER_CONTINUE;
     }
-    const auto& text = primary_text().text;
+    const auto& text = held().primary;
     if (!text || !answer_with_text(event->xselectionrequest, *text)) return GDK_FILTER_CONTINUE;
     return GDK_FILTER_REMOVE;
 }
 
+bool owns_primary(GdkDisplay* display) {
+    return gdk_selection_owner_get_for_display(display, GDK_SELECTION_PRIMARY) != nullptr;
+}
+
 void set_primary_text(std::optional<std::string> text) {
-    auto& state = primary_text();
+    auto& state = held();
     GdkDisplay* display = gdk_display_get_default();
-    if (!GDK_IS_X11_DISPLAY(display)) {
-        if (text)
-            gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), text->data(),
-                                   static_cast<gint>(text->size()));
-        return;
-    }
-    if (!state.filtering) {
+    const bool x11 = GDK_IS_X11_DISPLAY(display);
+    if (x11 && !state.filtering) {
         gdk_window_add_filter(nullptr, answer_primary_requests, nullptr);
         state.filtering = true;
     }
-    // When this program does not own the selection (another program took it since), it takes
-    // it with the text: no engine selection to collapse then.
-    if (text && gdk_selection_owner_get_for_display(display, GDK_SELECTION_PRIMARY) == nullptr) {
-        gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), text->data(),
-                               static_cast<gint>(text->size()));
-    }
-    state.text = std::move(text);
+    const bool take = text && (!x11 || !owns_primary(display));
+    state.primary = std::move(text);
+    // Another program holds it (or none does): no engine selection to collapse.
+    if (take) offer(Selection::Primary);
 }
-
-enum class Selection { Clipboard, Primary };
 
 Selection named_selection(Call& call) {
     const std::string selection = call.take_string("selection", "\"clipboard\" or \"primary\"");
@@ -99,27 +131,19 @@ Selection named_selection(Call& call) {
                          "expected \"clipboard\" or \"primary\", not \"" + selection + "\"");
 }
 
-GtkClipboard* clipboard_of(Selection selection) {
-    return gtk_clipboard_get(selection == Selection::Clipboard ? GDK_SELECTION_CLIPBOARD
-                                                               : GDK_SELECTION_PRIMARY);
-}
-
 void set_selection_text(Call& call) {
     const Selection selection = named_selection(call);
-    std::optional<std::string> text;
-    if (selection == Selection::Primary) {
-        text = call.take_optional_string("text");
-    } else {
-        text = call.take_string("text");
-    }
+    std::optional<std::string> text = selection == Selection::Primary
+                                          ? call.take_optional_string("text")
+                                          : std::optional(call.take_string("text"));
     if (text && text->size() > static_cast<std::size_t>(G_MAXINT)) {
         call.reject_argument("text", "the text is larger than 2 GiB");
     }
     if (selection == Selection::Primary) {
         set_primary_text(std::move(text));
     } else {
-        gtk_clipboard_set_text(clipboard_of(selection), text->data(),
-                               static_cast<gint>(text->size()));
+        held().clipboard = std::move(text);
+        offer(Selection::Clipboard);
     }
     call.respond(Outcome::success(nullptr));
 }
@@ -127,11 +151,10 @@ void set_selection_text(Call& call) {
 void selection_text(Call& call) {
     const Selection selection = named_selection(call);
     // GTK asks the engine directly when it owns the selection, past the filter.
-    const auto& held = primary_text().text;
     GdkDisplay* display = gdk_display_get_default();
-    if (selection == Selection::Primary && held && GDK_IS_X11_DISPLAY(display) &&
-        gdk_selection_owner_get_for_display(display, GDK_SELECTION_PRIMARY) != nullptr) {
-        call.respond(Outcome::success(*held));
+    if (selection == Selection::Primary && held().primary && GDK_IS_X11_DISPLAY(display) &&
+        owns_primary(display)) {
+        call.respond(Outcome::success(*held().primary));
         return;
     }
     // The owner, another program or this one, answers from the main loop.

@@ -18,6 +18,9 @@ TRICKY_TEXTS = [
     ("characters of other scripts", "日本 عربي עברית ไทย 한국어 Ελληνικά"),
     ("outside the basic plane, joined and combining", "𝄞 👍🏽 👩\u200d💻 e\u0301 \ufeff"),
     ("several lines", "première\u00a0ligne\n\tdeuxième\n"),
+    ("a lone CR", "avant\rensuite"),
+    ("Windows line ends", "un\r\ndeux\r\n"),
+    ("every kind of line end", "a\rb\nc\r\nd\r"),
 ]
 
 
@@ -66,7 +69,10 @@ def wait_for_selection(selection: str, text: str) -> None:
 
 def wait_for_file(path, text: str) -> None:
     expected = text.encode()
-    wait_for(lambda: path.read_bytes() == expected, PATIENCE, f"{path.name} to hold {text[:40]!r}")
+    try:
+        wait_for(lambda: path.read_bytes() == expected, PATIENCE, f"{path.name} to hold {text[:40]!r}")
+    except Exception:
+        assert path.read_bytes() == expected
 
 
 def start_with_file(start_notepad, files, text: str):
@@ -179,3 +185,5 @@ def test_a_selection_in_a_field_of_the_page_is_offered_in_place_of_the_text(star
     xdotool("type", "--delay", "20", "cherche")
     keys("ctrl+a")
     wait_for_selection("primary", "cherche")
+    keys("ctrl+c")
+    wait_for_selection("clipboard", "cherche")

@@ -22,7 +22,7 @@ import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './fi
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
 import { searchCount } from './search-count.js';
-import { selectionSharing } from './selection-sharing.js';
+import { pastedBreaks, selectionSharing } from './selection-sharing.js';
 import { editorHighlighting, editorTheme } from './theme.js';
 
 const colouring = new Compartment();
@@ -90,6 +90,7 @@ export class Editor {
         wrapping.of(wrappingFor(this.wrap)),
         loading.of([]),
         spelling.of(spellingFor(this.spellCheck, kind)),
+        pastedBreaks,
         this.sharing,
         EditorView.updateListener.of((update) => {
           // A document set aside has nothing to report (a late focus change at most).

@@ -4,42 +4,67 @@
 // handed the real text to offer instead (the copy once the engine has written its own). A
 // middle click pastes the primary selection where it points, as GTK editors do (the engine's
 // own pastes the clipboard there).
-import { EditorSelection } from '@codemirror/state';
-import { ViewPlugin } from '@codemirror/view';
+import { EditorSelection, EditorState } from '@codemirror/state';
+import { EditorView, ViewPlugin } from '@codemirror/view';
+import { SEPARATORS, fileTextBetween, formatWithInsertedBreaks } from '../text-format.js';
+import { fileFormatField, setFileFormat } from './file-format-field.js';
 
 const MIDDLE_BUTTON = 1;
 
 /** How long the primary selection waits for the selection to be still. */
-export const PRIMARY_DELAY = 30;
+const PRIMARY_DELAY = 30;
 
 /**
  * What CodeMirror copies: the selection's non-empty ranges, or with nothing selected the lines
- * of the carets (without their breaks), one line break between them.
+ * of the carets (without their breaks); the file's own line breaks in them (a CR stays a CR),
+ * and its usual one between them.
  */
 export function copiedText(state) {
+  const format = state.field(fileFormatField, false);
+  const between = (from, to) => (format ? fileTextBetween(state.doc, format, from, to) : state.sliceDoc(from, to));
   const parts = [];
-  for (const range of state.selection.ranges) if (!range.empty) parts.push(state.sliceDoc(range.from, range.to));
-  if (parts.length) return parts.join(state.lineBreak);
-  const lines = [];
-  let upto = -1;
-  for (const { from } of state.selection.ranges) {
-    const line = state.doc.lineAt(from);
-    if (line.number > upto) lines.push(line.text);
-    upto = line.number;
+  for (const range of state.selection.ranges) if (!range.empty) parts.push(between(range.from, range.to));
+  if (!parts.length) {
+    let upto = -1;
+    for (const { from } of state.selection.ranges) {
+      const line = state.doc.lineAt(from);
+      if (line.number > upto) parts.push(line.text);
+      upto = line.number;
+    }
   }
-  return lines.join(state.lineBreak);
+  return parts.join(format ? SEPARATORS[format.fill] : state.lineBreak);
 }
 
 /** The primary selection's text: the selected ranges, one line break between them; null when nothing is selected. */
 export function primaryText(state) {
-  const text = copiedText(state);
-  return state.selection.ranges.some((range) => !range.empty) ? text : null;
+  return state.selection.ranges.some((range) => !range.empty) ? copiedText(state) : null;
 }
+
+// The text of the paste under way as it came, its breaks not yet made the editor's.
+let pastedText = null;
+
+/**
+ * A pasted or dropped text's line breaks keep their kind in the file format (CodeMirror makes
+ * them all the document's own); the text comes from CodeMirror's input filter, or `pasteAt`.
+ */
+export const pastedBreaks = [
+  EditorView.clipboardInputFilter.of((text) => (pastedText = text)),
+  EditorState.transactionExtender.of((transaction) => {
+    if (pastedText === null || !(transaction.isUserEvent('input.paste') || transaction.isUserEvent('input.drop'))) return null;
+    const raw = pastedText;
+    pastedText = null;
+    const format = transaction.startState.field(fileFormatField, false);
+    if (!format) return null;
+    const kept = formatWithInsertedBreaks(format, transaction.changes, transaction.startState.doc, raw);
+    return kept === format ? null : { effects: setFileFormat.of(kept) };
+  }),
+];
 
 /** The transaction spec that pastes `text` at `at`, the cursor after it. */
 export function pasteAt(state, at, text) {
   const from = Math.min(at, state.doc.length);
   const insert = state.toText(text);
+  pastedText = text;
   return { changes: { from, insert }, selection: EditorSelection.cursor(from + insert.length), userEvent: 'input.paste', scrollIntoView: true };
 }
 
@@ -54,8 +79,9 @@ export function selectionSharing({ share, read }) {
     class {
       constructor(view) {
         this.view = view;
-        // Before CodeMirror's own handler, which a cut changes the text with.
+        // Before CodeMirror's own handler: a cut deletes the text there. The search fields copy their own.
         this.copied = (event) => {
+          if (!this.view.contentDOM.contains(event.target)) return;
           const text = copiedText(this.view.state);
           // The engine writes the event's data once its handlers are done: the real text goes after it.
           setTimeout(() => quietly('clipboard', text));
@@ -76,9 +102,9 @@ export function selectionSharing({ share, read }) {
             .catch(() => {});
         };
         this.primaryTimer = null;
-        // A selection in a field of the page: the engine offers that one.
-        this.selectedElsewhere = (event) => {
-          if (!this.view.contentDOM.contains(event.target)) quietly('primary', null);
+        // A selection in a field of the page (the text itself has no select events): the engine offers that one.
+        this.selectedElsewhere = () => {
+          if (this.view.dom.isConnected) quietly('primary', null);
         };
         view.contentDOM.addEventListener('mousedown', this.middlePressed);
         view.contentDOM.addEventListener('mouseup', this.middleReleased);
