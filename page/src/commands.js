@@ -4,6 +4,8 @@ import { redo, selectAll, undo } from '@codemirror/commands';
 import { closeSearchPanel, openSearchPanel, searchPanelOpen } from '@codemirror/search';
 import { fileFormatField } from './editor/file-format-field.js';
 import { goToLine } from './editor/go-to-line.js';
+import { pasteOver } from './editor/selection-sharing.js';
+import { hasShell, invoke } from './shell.js';
 import { shortcutLabel } from './shortcuts.js';
 import { CR, CRLF, LF } from './text-format.js';
 
@@ -21,8 +23,9 @@ export function buildCommands({ files, recent, editor, settings, notices, about,
   const paste = async () => {
     view().focus();
     try {
-      const text = await navigator.clipboard.readText();
-      view().dispatch(view().state.replaceSelection(text));
+      // The engine lets a page read only what it copied itself: the shell reads any program's.
+      const text = hasShell() ? await invoke('selection_text', { selection: 'clipboard' }) : await navigator.clipboard.readText();
+      if (text) view().dispatch(pasteOver(view().state, text));
     } catch {
       notices.error('Le presse-papiers ne peut pas être lu ici : utilisez Ctrl+V pour coller.');
     }

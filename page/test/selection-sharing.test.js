@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorSelection, EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
-import { fileFormatField, plainFormat } from '../src/editor/file-format-field.js';
-import { copiedText, pastedBreaks, pasteAt, primaryText } from '../src/editor/selection-sharing.js';
+import { fileFormatField } from '../src/editor/file-format-field.js';
+import { copiedText, pastedBreaks, pasteAt, pasteOver, primaryText } from '../src/editor/selection-sharing.js';
 import { decodeFileText, encodeFileText } from '../src/text-format.js';
 
 // A document in CodeMirror's test notation: <…> a selected range, | a caret; positions count a
@@ -50,13 +50,15 @@ test('the clipboard gets what the editor copies, every character and line break 
   for (const [label, notation, copied] of cases) assert.equal(copiedText(fileStateOf(notation)), copied, label);
 });
 
-test('the primary selection is the selected text; nothing selected offers nothing', () => {
+test('the primary selection is the selected text, up to a limit', () => {
   const cases = [
     ['one range', 'un <deux\u00a0>trois', 'deux\u00a0'],
     ['ranges in order', '<un>|deux<trois>', 'un\ntrois'],
-    ['carets only', 'un|\nde|ux', null],
+    ['carets only: nothing', 'un|\nde|ux', ''],
+    ['at the limit', '<un\tdeux>', 'un\tdeux'],
+    ['past it, counting every range: the engine’s own', '<un\tdeux> <x>', null],
   ];
-  for (const [label, notation, offered] of cases) assert.equal(primaryText(stateOf(notation)), offered, label);
+  for (const [label, notation, offered] of cases) assert.equal(primaryText(stateOf(notation), 7), offered, label);
 });
 
 test('a middle click pastes where it points and leaves the caret after the text', () => {
@@ -91,4 +93,7 @@ test('pasted line breaks keep their kind in the file', () => {
   const state = fileStateOf('un|\ndeux');
   const after = state.update(pasteAt(state, 2, 'x\ry')).state;
   assert.equal(encodeFileText(after.doc, after.field(fileFormatField)), 'unx\ry\ndeux', 'a middle click');
+  const menu = fileStateOf('<un>\r\ndeux');
+  const pasted = menu.update(pasteOver(menu, 'x\ry')).state;
+  assert.equal(encodeFileText(pasted.doc, pasted.field(fileFormatField)), 'x\ry\r\ndeux', 'the menu’s paste');
 });

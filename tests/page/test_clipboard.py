@@ -1,12 +1,13 @@
 """The X clipboard and primary selection between the notepad and another program (xclip), with
 real keys and the middle button: every character goes both ways as it is, and to disk."""
 
+import re
 import subprocess
 
 import pytest
 
 from notepad_harness import PATIENCE, focus_and_type, main_window_criteria, wait_for, window_ids, xdotool
-from page_actions import editor_lines, title
+from page_actions import editor_lines, menu_command, title
 
 # (what it holds, the text)
 TRICKY_TEXTS = [
@@ -119,7 +120,13 @@ def test_cut_paste_and_save_keep_every_character(start_notepad, files):
     keys("ctrl+a", "ctrl+x")
     wait_for_selection("clipboard", text)
     wait_for(lambda: editor_lines(session.driver) == [""], PATIENCE, "the text cut")
-    keys("ctrl+v", "ctrl+v", "ctrl+s")
+    keys("ctrl+v")
+    # The menu's paste, then the save, come another way than the keys: each waits for the one before.
+    lines = len(re.split(r"\r\n?|\n", text))
+    wait_for(lambda: len(editor_lines(session.driver)) == lines, PATIENCE, "the text pasted")
+    menu_command(session.driver, "Édition", "paste")
+    wait_for(lambda: len(editor_lines(session.driver)) == 2 * lines - 1, PATIENCE, "the text pasted again")
+    keys("ctrl+s")
     wait_for_file(path, text + text)
 
 

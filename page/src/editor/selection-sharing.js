@@ -14,6 +14,9 @@ const MIDDLE_BUTTON = 1;
 /** How long the primary selection waits for the selection to be still. */
 const PRIMARY_DELAY = 30;
 
+/** The longest selection handed over as it is selected (a copy has no limit); past it, the engine's own text is offered. */
+export const PRIMARY_LIMIT = 8 * 1024 * 1024;
+
 /**
  * What CodeMirror copies: the selection's non-empty ranges, or with nothing selected the lines
  * of the carets (without their breaks); the file's own line breaks in them (a CR stays a CR),
@@ -35,9 +38,14 @@ export function copiedText(state) {
   return parts.join(format ? SEPARATORS[format.fill] : state.lineBreak);
 }
 
-/** The primary selection's text: the selected ranges, one line break between them; null when nothing is selected. */
-export function primaryText(state) {
-  return state.selection.ranges.some((range) => !range.empty) ? copiedText(state) : null;
+/**
+ * The primary selection's text: the selected ranges, one line break between them; '' when nothing
+ * is selected, null when more than `limit` characters are.
+ */
+export function primaryText(state, limit = PRIMARY_LIMIT) {
+  const selected = state.selection.ranges.reduce((sum, range) => sum + range.to - range.from, 0);
+  if (selected > limit) return null;
+  return selected > 0 ? copiedText(state) : '';
 }
 
 // The text of the paste under way as it came, its breaks not yet made the editor's.
@@ -66,6 +74,12 @@ export function pasteAt(state, at, text) {
   const insert = state.toText(text);
   pastedText = text;
   return { changes: { from, insert }, selection: EditorSelection.cursor(from + insert.length), userEvent: 'input.paste', scrollIntoView: true };
+}
+
+/** The transaction spec that pastes `text` over the selection, as Ctrl+V does. */
+export function pasteOver(state, text) {
+  pastedText = text;
+  return { ...state.replaceSelection(state.toText(text)), userEvent: 'input.paste', scrollIntoView: true };
 }
 
 /**
@@ -119,7 +133,7 @@ export function selectionSharing({ share, read }) {
         this.primaryTimer = setTimeout(() => {
           // An empty selection leaves the last one offered, as the engine does.
           const text = primaryText(this.view.state);
-          if (text !== null) quietly('primary', text);
+          if (text !== '') quietly('primary', text);
         }, PRIMARY_DELAY);
       }
 
