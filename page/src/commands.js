@@ -5,11 +5,11 @@ import { closeSearchPanel, openSearchPanel, searchPanelOpen } from '@codemirror/
 import { fileFormatField } from './editor/file-format-field.js';
 import { goToLine } from './editor/go-to-line.js';
 import { pasteOver } from './editor/selection-sharing.js';
-import { hasShell, invoke } from './shell.js';
 import { shortcutLabel } from './shortcuts.js';
 import { CR, CRLF, LF } from './text-format.js';
 
-export function buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont, quit }) {
+/** `readClipboard()` answers the clipboard's text (or null). */
+export function buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont, quit, readClipboard }) {
   const view = () => editor.view;
   const format = () => editor.state.field(fileFormatField);
 
@@ -23,8 +23,7 @@ export function buildCommands({ files, recent, editor, settings, notices, about,
   const paste = async () => {
     view().focus();
     try {
-      // The engine lets a page read only what it copied itself: the shell reads any program's.
-      const text = hasShell() ? await invoke('selection_text', { selection: 'clipboard' }) : await navigator.clipboard.readText();
+      const text = await readClipboard();
       if (text) view().dispatch(pasteOver(view().state, text));
     } catch {
       notices.error('Le presse-papiers ne peut pas être lu ici : utilisez Ctrl+V pour coller.');

@@ -10,18 +10,13 @@
 #include "automation.hpp"
 #include "bridge.hpp"
 #include "extension_directory.hpp"
-#include "file_watch.hpp"
-#include "fonts.hpp"
 #include "gtk_file_dialogs.hpp"
 #include "main_window.hpp"
-#include "printing.hpp"
-#include "selection_text.hpp"
-#include "services.hpp"
+#include "page_calls.hpp"
 #include "spelling.hpp"
 #include "start_error.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/config.hpp"
-#include "tessavin/own_commands.hpp"
 #include "tessavin/window_locks.hpp"
 #include "web_context.hpp"
 #include "web_process_restarts.hpp"
@@ -89,17 +84,8 @@ int run_shell(const ProgramArguments& program) {
     // locks beside them tell which of those windows are open.
     WindowLocks windows(path_from_utf8(page_storage_folder()) / "window-locks");
     CallTable calls(tasks);
-    add_own_commands(calls, {state, dialogs, windows, io});
-    add_services(calls, {main_window});  // dialog, opener, app, window
-    add_file_watch(calls);
-    add_printing(calls, main_window);
-    add_selection_text(calls);
-    add_fonts(calls);
-    add_window_closing(calls, main_window);
-    add_window_drops(calls);
-    add_refused_downloads(calls);
     WebProcessRestarts restarts;
-    add_resume_window(calls, restarts, windows);
+    add_page_calls(calls, {state, dialogs, windows, io, main_window, restarts});
     Bridge bridge(permissions, calls, state);
 
     const auto context = create_web_context({extension_directory(), program.automation});

@@ -15,7 +15,7 @@ namespace tessavin::shell {
 //   in every frame;
 // - every download the engine starts anyway is cancelled before it writes anything.
 // The page's own navigations (the start page moving on to the editor, a reload, a link the
-// page follows) and the shell's loads go on as before.
+// page follows) and the shell's loads are let through.
 void keep_window_for_the_editor(WebKitWebContext* context, WebKitWebView* web_view);
 
 // Adds `wait_for_refused_download`: a long poll, answered {name} (the file's name as the site

@@ -16,6 +16,7 @@ import {
 import { defaultKeymap, history, historyKeymap, indentLess, insertTab } from '@codemirror/commands';
 import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
 import { bracketMatching } from '@codemirror/language';
+import { documentField, fileStateChanged } from '../document/document-field.js';
 import { COLOURING_LIMIT } from '../language-kinds.js';
 import { caretBlink } from './caret-blink.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
@@ -52,8 +53,10 @@ function wrappingFor(wrap) {
 }
 
 export class Editor {
-  /** `onUpdate(viewUpdate)` runs after every change of document, selection or file format. */
-  /** `selections`: {share, read} of the X selections (see selection-sharing.js); null leaves them to the engine. */
+  /**
+   * `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state;
+   * `selections`: {share, read} of the X selections (see selection-sharing.js), null leaves them to the engine.
+   */
   constructor(parent, { onUpdate, wrap = false, spellCheck = false, selections = null }) {
     this.parent = parent;
     this.sharing = selections ? selectionSharing(selections) : [];
@@ -86,6 +89,7 @@ export class Editor {
         frenchPhrases,
         editorTheme,
         fileFormatField.init(() => format),
+        documentField,
         colouring.of(colouringFor(kind, Math.max(text.length, expectedLength))),
         wrapping.of(wrappingFor(this.wrap)),
         loading.of([]),
@@ -95,7 +99,7 @@ export class Editor {
         EditorView.updateListener.of((update) => {
           // A document set aside has nothing to report (a late focus change at most).
           if (update.view !== this.view) return;
-          if (update.docChanged || update.selectionSet || formatChanged(update)) this.onUpdate(update);
+          if (update.docChanged || update.selectionSet || formatChanged(update) || fileStateChanged(update)) this.onUpdate(update);
         }),
       ],
     });
@@ -127,6 +131,11 @@ export class Editor {
     view.dom.remove();
     this.view = null;
     return kept;
+  }
+
+  /** The editor state of a document set aside or kept. */
+  stateOf(kept) {
+    return kept.view.state;
   }
 
   /** A new empty document off the page, for `show`; `state` comes from `createState`. */
