@@ -14,7 +14,7 @@ debian_packages=(
     # core: guessing a file's encoding, and what a file that is not text seems to be
     libuchardet-dev libmagic-dev
     # shell
-    libgtk-3-dev libwebkit2gtk-4.1-dev desktop-file-utils
+    libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev desktop-file-utils
     # spell checking: the French dictionary (the English one comes with the engine's checker)
     hunspell-fr hunspell-en-us
     # local HTTPS server for running and testing the page
@@ -22,6 +22,8 @@ debian_packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils dbus-x11 webkit2gtk-driver
+    # another program on the X clipboard and the primary selection
+    xclip xsel
     python3-pytest python3-selenium python3-xlib
     # the peer notepad the benchmarks measure processor time against
     mousepad

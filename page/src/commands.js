@@ -4,10 +4,12 @@ import { redo, selectAll, undo } from '@codemirror/commands';
 import { closeSearchPanel, openSearchPanel, searchPanelOpen } from '@codemirror/search';
 import { fileFormatField } from './editor/file-format-field.js';
 import { goToLine } from './editor/go-to-line.js';
+import { pasteOver } from './editor/selection-sharing.js';
 import { shortcutLabel } from './shortcuts.js';
 import { CR, CRLF, LF } from './text-format.js';
 
-export function buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont, quit }) {
+/** `readClipboard()` answers the clipboard's text (or null). */
+export function buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont, quit, readClipboard }) {
   const view = () => editor.view;
   const format = () => editor.state.field(fileFormatField);
 
@@ -21,8 +23,8 @@ export function buildCommands({ files, recent, editor, settings, notices, about,
   const paste = async () => {
     view().focus();
     try {
-      const text = await navigator.clipboard.readText();
-      view().dispatch(view().state.replaceSelection(text));
+      const text = await readClipboard();
+      if (text) view().dispatch(pasteOver(view().state, text));
     } catch {
       notices.error('Le presse-papiers ne peut pas être lu ici : utilisez Ctrl+V pour coller.');
     }

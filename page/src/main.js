@@ -77,6 +77,9 @@ async function start() {
     wrap: settings.wrap,
     spellCheck: settings.spellCheck,
     onUpdate: (update) => notepad?.editorChanged(update),
+    selections: hasShell()
+      ? { share: (selection, text) => invoke('set_selection_text', { selection, text }), read: (selection) => invoke('selection_text', { selection }) }
+      : null,
   });
   const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar });
   notepad = new Notepad({ editor, view, firstTabId: resume?.firstTabId });
@@ -170,7 +173,9 @@ async function start() {
       })
       .catch(() => {});
   if (hasShell()) hearOfRefusedDownloads();
-  const commands = buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont: font, quit });
+  // The engine lets a page read only what it copied itself: the shell reads any program's.
+  const readClipboard = hasShell() ? () => invoke('selection_text', { selection: 'clipboard' }) : () => navigator.clipboard.readText();
+  const commands = buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont: font, quit, readClipboard });
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), { focusText: () => editor.focus() });
 
   window.addEventListener(

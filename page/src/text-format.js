@@ -206,6 +206,49 @@ export function mapSeparators(separators, changes, oldDoc, fill) {
   return mapped.slice(0, write + separators.length - read);
 }
 
+function breakCode(format, index) {
+  if (format.style !== 'mixed') return STYLE_OF_CODE.indexOf(format.style);
+  return index < format.separators.length ? format.separators[index] : format.fill;
+}
+
+/** The text from `from` to `to` of an editor document, with the file's own separators between its lines. */
+export function fileTextBetween(doc, format, from, to) {
+  if (format.style !== 'mixed') return doc.sliceString(from, to, separatorOfStyle(format.style));
+  const first = doc.lineAt(from).number;
+  const last = doc.lineAt(to).number;
+  const parts = [doc.sliceString(from, Math.min(to, doc.line(first).to))];
+  for (let number = first + 1; number <= last; number++) {
+    const line = doc.line(number);
+    parts.push(SEPARATORS[breakCode(format, number - 2)], doc.sliceString(line.from, Math.min(to, line.to)));
+  }
+  return parts.join('');
+}
+
+/**
+ * The format once `raw` (a text as it came, its breaks of any kind) was inserted by `changes`, one
+ * change, into `oldDoc`: its breaks keep their kind. The same format when they are all of the
+ * document's kind, or the text went in elsewhere than in one place (the fill code then).
+ */
+export function formatWithInsertedBreaks(format, changes, oldDoc, raw) {
+  const counts = breakCounts(raw);
+  const total = counts[0] + counts[1] + counts[2];
+  if (total === 0 || (format.style !== 'mixed' && counts[STYLE_OF_CODE.indexOf(format.style)] === total)) return format;
+  const edits = [];
+  changes.iterChanges((fromA, toA, _fromB, _toB, inserted) => edits.push({ fromA, toA, inserted }));
+  if (edits.length !== 1 || edits[0].inserted.lines - 1 !== total) return format;
+  const { fromA, toA } = edits[0];
+  const at = oldDoc.lineAt(fromA).number - 1;
+  const removed = oldDoc.lineAt(toA).number - 1 - at;
+  const before = oldDoc.lines - 1;
+  const separators = new Uint8Array(before - removed + total);
+  for (let index = 0; index < at; index++) separators[index] = breakCode(format, index);
+  separators.set(breakCodes(raw, total), at);
+  for (let index = at + removed; index < before; index++) separators[index - removed + total] = breakCode(format, index);
+  const first = separators[0];
+  if (separators.every((code) => code === first)) return { ...format, style: STYLE_OF_CODE[first], separators: null, fill: first };
+  return { ...format, style: 'mixed', separators, fill: format.style === 'mixed' ? format.fill : STYLE_OF_CODE.indexOf(format.style) };
+}
+
 /** The status-bar text of a line-ending style. */
 export function lineEndingLabel(style) {
   return style === 'mixed' ? 'Mixte' : style;

@@ -3,6 +3,7 @@
 #include "file_watch.hpp"
 #include "fonts.hpp"
 #include "printing.hpp"
+#include "selection_text.hpp"
 #include "services.hpp"
 #include "tessavin/own_commands.hpp"
 #include "web_process_restarts.hpp"
@@ -17,6 +18,7 @@ void add_page_calls(CallTable& calls, PageCallContext context) {
     add_services(calls, {context.main_window});  // dialog, opener, app, window
     add_file_watch(calls);
     add_printing(calls, context.main_window);
+    add_selection_text(calls);
     add_fonts(calls);
     add_window_closing(calls, context.main_window);
     add_window_drops(calls);

@@ -24,6 +24,7 @@ import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './fi
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
 import { searchCount } from './search-count.js';
+import { pastedBreaks, selectionSharing } from './selection-sharing.js';
 import { editorHighlighting, editorTheme } from './theme.js';
 
 const colouring = new Compartment();
@@ -53,9 +54,13 @@ function wrappingFor(wrap) {
 }
 
 export class Editor {
-  /** `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state. */
-  constructor(parent, { onUpdate, wrap = false, spellCheck = false }) {
+  /**
+   * `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state;
+   * `selections`: {share, read} of the X selections (see selection-sharing.js), null leaves them to the engine.
+   */
+  constructor(parent, { onUpdate, wrap = false, spellCheck = false, selections = null }) {
     this.parent = parent;
+    this.sharing = selections ? selectionSharing(selections) : [];
     this.onUpdate = onUpdate;
     this.wrap = wrap;
     this.spellCheck = spellCheck;
@@ -90,6 +95,8 @@ export class Editor {
         wrapping.of(wrappingFor(this.wrap)),
         loading.of([]),
         spelling.of(spellingFor(this.spellCheck, kind)),
+        pastedBreaks,
+        this.sharing,
         EditorView.updateListener.of((update) => {
           // A document set aside has nothing to report (a late focus change at most).
           if (update.view !== this.view) return;
