@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "boxed.hpp"
 #include "gobject_ptr.hpp"
 #include "tessavin/commands.hpp"
 
@@ -120,13 +121,7 @@ void FileWatches::drop(Watch* watch, Outcome answer) {
     g_signal_handlers_disconnect_by_data(owned->monitor.get(), owned.get());
     g_file_monitor_cancel(owned->monitor.get());
     owned->responder.respond(std::move(answer));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) {
-            delete static_cast<Watch*>(data);
-            return G_SOURCE_REMOVE;
-        },
-        owned.release(), nullptr);
+    destroy_when_idle(std::move(owned));
 }
 
 template <typename Matches>

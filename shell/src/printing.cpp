@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "boxed.hpp"
 #include "text_printer.hpp"
 
 namespace tessavin::shell {
@@ -103,13 +104,7 @@ void Printing::finish(GtkPrintOperationResult result, const std::string& error) 
         last_settings_ = ref_object(ended);
     }
     // The printer is inside its own signal: let it go once the main loop is idle.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) {
-            delete static_cast<TextPrinter*>(data);
-            return G_SOURCE_REMOVE;
-        },
-        current_.release(), nullptr);
+    destroy_when_idle(std::move(current_));
     if (auto waiting = std::exchange(waiting_, std::nullopt)) {
         waiting->responder.respond(
             result == GTK_PRINT_OPERATION_RESULT_ERROR
