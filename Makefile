@@ -6,6 +6,9 @@
 #   make fuzz              each fuzzer (call messages, text encodings) for FUZZ_SECONDS (default 60)
 #   make bench             benchmarks, table in bench/results.md
 #   make package           the Debian package from a release build, checked by lintian
+#   make lint              ESLint on the editor page
+#   make format            lays out the C++ (clang-format), the page's JavaScript (Prettier) and
+#                          the Python (black)
 
 CERTS := build/certs
 CERT := $(CERTS)/localhost-cert.pem
@@ -15,7 +18,7 @@ FUZZ_DIR := build/fuzz
 PACKAGE_DIR := build/package
 VERSION := $(shell sed -n 's/^project.tessavin-notepad VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: setup test test-ci test-asan test-windows fuzz check-format build run bench package format clean
+.PHONY: setup test test-ci test-asan test-windows fuzz check-format build run bench package lint format clean
 
 setup:
 	@bash scripts/setup.sh
@@ -79,8 +82,13 @@ package: setup
 		$(PACKAGE_DIR)/tessavin-notepad_$(VERSION)_$$(dpkg --print-architecture).deb
 	@echo "package: $(PACKAGE_DIR)/tessavin-notepad_$(VERSION)_$$(dpkg --print-architecture).deb"
 
-format:
+lint: setup
+	cd page && npm run --silent lint
+
+format: setup
 	git ls-files '*.cpp' '*.hpp' '*.h' '*.c' | xargs clang-format -i
+	cd page && npm run --silent format
+	black --quiet .
 
 check-format: setup
 	git ls-files '*.cpp' '*.hpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror

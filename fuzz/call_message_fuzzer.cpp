@@ -225,12 +225,12 @@ void handle(const tessavin::shell::CallMessage& message, GUnixFDList* files) {
 
     auto args =
         tessavin::shell::parse_arguments(message.args_json, message.long_texts.get(), files);
-    if (const auto* problem = std::get_if<std::string>(&args)) {
-        if (problem->empty()) fail("arguments refused without a reason");
+    if (!args.ok()) {
+        if (args.failure().reason.empty()) fail("arguments refused without a reason");
         return;
     }
     // The dispatcher counts on an object.
-    const Json& object = std::get<Json>(args);
+    const Json& object = args.value();
     if (!object.is_object()) fail("arguments that are not an object");
     const auto& commands = fuzzed_commands();
     for (const auto command : commands) run_command(command, object, message.document);

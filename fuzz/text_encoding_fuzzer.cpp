@@ -1,4 +1,4 @@
-// A file's bytes read as text and written back: whatever the bytes, the encoding settled on
+// A file's bytes read as text and written back: whatever the bytes, the encoding detected
 // either refuses them or reads them whole, the parts of a stream make up that same text
 // however they fall, and saving the text in that encoding gives back the very bytes.
 //
@@ -28,7 +28,7 @@ void fail(const char* what) {
 
 // The bytes in parts of at most `limit`, each cut where the streams cut them.
 std::string read_in_parts(std::string_view bytes, Encoding encoding, std::size_t limit) {
-    tessavin::TextDecoder decoder(encoding);
+    tessavin::StreamDecoder decoder(encoding);
     std::string text;
     std::size_t offset = 0;
     while (offset < bytes.size()) {
@@ -56,22 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t limit = 4 + (data[1] | (std::size_t{data[2]} << 8));
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 3, size - 3);
 
-    const auto settled = tessavin::settle_encoding(bytes, forced);
-    if (const auto* refused = std::get_if<tessavin::Undecodable>(&settled)) {
-        if (refused->reason.empty() || !tessavin::is_utf8(refused->reason)) fail("a bad reason");
+    const auto detected = tessavin::detect_encoding(bytes, forced);
+    if (!detected.ok()) {
+        const auto& refused = detected.failure();
+        if (refused.reason.empty() || !tessavin::is_utf8(refused.reason)) fail("a bad reason");
+        if (refused.offset >= bytes.size()) fail("a refusal beyond the bytes");
         return 0;
     }
-    const auto encoding = std::get<Encoding>(settled);
+    const auto encoding = detected.value();
     if (forced && encoding != *forced) fail("another encoding than the one asked for");
 
     std::string whole;
-    tessavin::TextDecoder decoder(encoding);
+    tessavin::StreamDecoder decoder(encoding);
     const auto taken = decoder.decode(bytes, whole);
     if (!taken || *taken != bytes.size()) fail("checked bytes that do not convert whole");
     if (read_in_parts(bytes, encoding, limit) != whole) fail("parts that differ from the whole");
 
     const auto saved = tessavin::encode_text(whole, encoding);
-    if (!std::holds_alternative<std::string>(saved)) fail("read text that cannot be saved back");
-    if (std::get<std::string>(saved) != bytes) fail("saved back to other bytes");
+    if (!saved.ok()) fail("read text that cannot be saved back");
+    if (saved.value() != bytes) fail("saved back to other bytes");
     return 0;
 }

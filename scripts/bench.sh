@@ -14,11 +14,8 @@ port=47443
 cd "$root"
 
 bash scripts/make-cert.sh "$certs"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOTEPAD_BUILD_TESTS=OFF \
-    -DNOTEPAD_AUTOMATION=ON -DNOTEPAD_EDITOR_URL="https://localhost:$port/notepad.php" \
-    -DNOTEPAD_TRUSTED_CERT="$certs/localhost-cert.pem" >/dev/null
-cmake --build "$build" -j2 --target tessavin-notepad tessavin-bridge tessavin-devserver \
-    bench-bare-window bench-file-io core_write_bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j2
 
 # The editor page, rebuilt only when one of its sources is newer than the build.
 if [[ ! -f $page_dist/notepad.php ]] ||

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 debian_packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config clang-format
+    # layout of the Python tests and tools (the page's JavaScript has Prettier and ESLint from npm)
+    black
     # core
     nlohmann-json3-dev libsimdjson-dev libbrotli-dev liburiparser-dev
     # core: guessing a file's encoding, and what a file that is not text seems to be

@@ -69,7 +69,7 @@ class SampleFile {
         // Wider encodings are only recognised by their byte order mark.
         const std::string mark = info(encoding).unit > 1 ? "\xEF\xBB\xBF" : "";
         auto encoded = encode_text(mark + realistic_text(size), encoding);
-        const auto& text = std::get<std::string>(encoded);
+        const auto& text = encoded.value();
         std::ofstream(path_, std::ios::binary).write(text.data(), static_cast<long>(text.size()));
     }
     SampleFile(const SampleFile&) = delete;

@@ -1,5 +1,5 @@
-"""Row 5: the real editor page on big files, through the page helpers' own benchmark
-(tests/page/large_file_bench.py), which starts the program under WebDriver with the file.
+"""Row 5: the real editor page on big files, through large_file_bench.py beside this file,
+which starts the program under WebDriver with the file.
 Its table is read back here."""
 
 from __future__ import annotations
@@ -12,7 +12,7 @@ import sys
 
 from context import EDITOR_PORT, ROOT, Context
 
-SCRIPT = ROOT / "tests" / "page" / "large_file_bench.py"
+SCRIPT = ROOT / "bench" / "driver" / "large_file_bench.py"
 ROW = re.compile(r"^\| (?P<name>[^|]+?) \| (?P<value>-?[0-9.]+) (?P<unit>s|ms|MB) \|$")
 REFUSED = re.compile(r"^Refused: (?P<text>.+)$")
 

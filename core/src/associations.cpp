@@ -1,24 +1,13 @@
 // associate_files: the desktop entry, mimeapps.list and update-desktop-database.
 #include "tessavin/associations.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <variant>
 
+#include "platform.hpp"
 #include "tessavin/files.hpp"
 #include "tessavin/text.hpp"
-
-#ifndef _WIN32
-extern char** environ;
-#endif
 
 namespace tessavin {
 namespace {
@@ -33,52 +22,13 @@ std::string joined(std::string_view first, std::string_view second) {
     return path;
 }
 
-std::optional<std::string> make_folders(const std::string& path) {
+Result<void> make_folders(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error) {
-        return "mkdir: " + os_error_text(error.value());
+        return Failure{"mkdir: " + os_error_text(error.value()), error.value()};
     }
-    return std::nullopt;
-}
-
-// Started by name and waited for; whether it runs at all does not matter. Windows has
-// no such program: the files are written all the same, for a desktop that reads them.
-#ifdef _WIN32
-void refresh_desktop_database(const std::string&) {}
-#else
-void refresh_desktop_database(const std::string& applications_folder) {
-    std::string program = "update-desktop-database";
-    std::string argument = applications_folder;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        return;
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-#endif
-
-// This program's own path, as a launcher would start it.
-std::optional<std::string> running_executable() {
-#ifdef _WIN32
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = 0;
-    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
-           path.size()) {
-        path.resize(path.size() * 2);
-    }
-    if (length == 0) return std::nullopt;
-    path.resize(length);
-    return utf8_of(std::filesystem::path(path));
-#else
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    return executable.string();
-#endif
+    return {};
 }
 
 }  // namespace
@@ -101,34 +51,28 @@ Outcome associate_files(const AssociationInputs& inputs) {
     const std::string& home = *inputs.home;
 
     const std::string applications_folder = joined(home, ".local/share/applications");
-    if (auto failure = make_folders(applications_folder)) {
-        return Outcome::failure(*std::move(failure));
-    }
+    TRY(make_folders(applications_folder));
     const std::string entry_path = joined(applications_folder, kDesktopFileName);
-    if (auto failure = write_file_in_place(entry_path, entry)) {
-        return Outcome::failure("écriture .desktop : " + failure->reason);
+    if (auto written = write_file_in_place(entry_path, entry); !written.ok()) {
+        return Outcome::failure("écriture .desktop : " + written.failure().reason);
     }
 
     const std::string config_folder = joined(home, ".config");
     const std::string defaults_path = joined(config_folder, "mimeapps.list");
     std::string defaults;
-    auto read = read_utf8_file(defaults_path);
-    if (auto* failure = std::get_if<IoFailure>(&read)) {
+    if (auto read = read_utf8_file(defaults_path); read.ok()) {
+        defaults = std::move(read).value();
+    } else if (const auto& failure = read.failure();
+               failure.os_error != ENOENT && failure.os_error != ENOTDIR) {
         // Anything but a missing file keeps the list untouched: its content would be lost.
-        if (failure->os_error != ENOENT && failure->os_error != ENOTDIR) {
-            return Outcome::failure("lecture mimeapps : " + failure->reason);
-        }
-    } else {
-        defaults = std::get<std::string>(std::move(read));
+        return Outcome::failure("lecture mimeapps : " + failure.reason);
     }
     if (defaults.find(kDesktopFileName) == std::string::npos) {
         defaults += default_applications_block();
     }
-    if (auto failure = make_folders(config_folder)) {
-        return Outcome::failure(*std::move(failure));
-    }
-    if (auto failure = write_file_in_place(defaults_path, defaults)) {
-        return Outcome::failure("écriture mimeapps : " + failure->reason);
+    TRY(make_folders(config_folder));
+    if (auto written = write_file_in_place(defaults_path, defaults); !written.ok()) {
+        return Outcome::failure("écriture mimeapps : " + written.failure().reason);
     }
 
     refresh_desktop_database(applications_folder);

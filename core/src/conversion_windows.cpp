@@ -1,4 +1,4 @@
-// The text conversions on Windows, with iconv's answers (see iconv_handle.hpp): one
+// The text conversions on Windows, with iconv's answers (see conversion.hpp): one
 // character at a time from the source encoding to a code point, then to the target
 // encoding. The single-byte encodings are the system's code pages, read once into
 // tables with MultiByteToWideChar(MB_ERR_INVALID_CHARS); their inverse is used to encode,
@@ -12,7 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "iconv_handle.hpp"
+#include "conversion.hpp"
 
 namespace tessavin {
 namespace {
@@ -159,15 +159,20 @@ bool encode_one(Encoding to, char32_t code, std::string& output) {
 
 }  // namespace
 
-ConversionStop convert_appending(const IconvHandle& handle, std::string_view input,
+Conversion::Conversion(Encoding to, Encoding from) : to_(to), from_(from) {}
+Conversion::Conversion(Conversion&& other) noexcept = default;
+Conversion& Conversion::operator=(Conversion&& other) noexcept = default;
+Conversion::~Conversion() = default;
+
+ConversionStop convert_appending(const Conversion& conversion, std::string_view input,
                                  std::string& output, std::size_t room) {
     output.reserve(output.size() + room);
     std::size_t at = 0;
     while (at < input.size()) {
-        const auto decoded = decode_one(handle.from(), input.substr(at));
+        const auto decoded = decode_one(conversion.from(), input.substr(at));
         if (decoded.length == 0) return {at, EINVAL};
         if (decoded.code == kNoCharacter) return {at, EILSEQ};
-        if (!encode_one(handle.to(), decoded.code, output)) return {at, EILSEQ};
+        if (!encode_one(conversion.to(), decoded.code, output)) return {at, EILSEQ};
         at += decoded.length;
     }
     return {at, 0};

@@ -1,7 +1,10 @@
 // What a file looks like on disk, to tell whether someone changed it since the page read it.
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "tessavin/commands.hpp"
 #include "tessavin/file_system.hpp"
@@ -23,6 +26,16 @@ std::string nanoseconds(const struct timespec& time) {
         value /= 10;
     } while (value != 0);
     return negative ? "-" + digits : digits;
+}
+
+constexpr std::array<std::string_view, 4> kDecimalMembers = {"modified", "changed", "inode",
+                                                             "device"};
+
+// Digits, after a minus sign for a time before 1970.
+bool decimal(const std::string& text, bool signed_number) {
+    const auto digits = signed_number && text.starts_with('-') ? text.substr(1) : text;
+    return !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -50,6 +63,39 @@ Json stamp_of(const FileStatus& status) {
     stamp["inode"] = std::to_string(status.st_ino);
     stamp["device"] = std::to_string(status.st_dev);
     return stamp;
+}
+
+Result<void> check_stamp(const Json& stamp) {
+    const std::string shape = "a stamp {size, modified, changed, inode, device} or null";
+    if (!stamp.is_object()) {
+        return Failure{"expected " + shape};
+    }
+    for (const auto& [key, value] : stamp.items()) {
+        if (key != "size" && std::find(kDecimalMembers.begin(), kDecimalMembers.end(), key) ==
+                                 kDecimalMembers.end()) {
+            return Failure{"unknown member `" + key + "`, expected " + shape};
+        }
+    }
+    const auto size = stamp.find("size");
+    if (size == stamp.end()) {
+        return Failure{"missing member `size`, expected " + shape};
+    }
+    if (!size->is_number_integer() ||
+        (!size->is_number_unsigned() && size->get<std::int64_t>() < 0)) {
+        return Failure{"member `size` is " + size->dump() + ", expected a whole number of bytes"};
+    }
+    for (const auto key : kDecimalMembers) {
+        const auto member = stamp.find(key);
+        if (member == stamp.end()) {
+            return Failure{"missing member `" + std::string(key) + "`, expected " + shape};
+        }
+        if (!member->is_string() || !decimal(member->get_ref<const std::string&>(),
+                                             key == "modified" || key == "changed")) {
+            return Failure{"member `" + std::string(key) + "` is " + member->dump() +
+                           ", expected a decimal string"};
+        }
+    }
+    return {};
 }
 
 }  // namespace tessavin

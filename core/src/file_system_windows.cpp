@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 
+#include "file_platform.hpp"
 #include "tessavin/file_system.hpp"
 #include "tessavin/files.hpp"
 #include "tessavin/text.hpp"
@@ -482,5 +483,16 @@ std::string os_error_text(int error_number) {
     return lossy_text(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
            ")";
 }
+
+// The Win32 calls here take no O_NONBLOCK: there is nothing to undo.
+void blocking_again(int) {}
+
+// The kernel keeps no settings as files here.
+bool kernel_file(int) {
+    return false;
+}
+
+// Large pages need a privilege that a text editor does not hold.
+void advise_huge_pages(char*, std::size_t) {}
 
 }  // namespace tessavin

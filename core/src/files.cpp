@@ -14,14 +14,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#ifndef _WIN32
-#include <sys/file.h>
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/mman.h>
-#include <sys/vfs.h>
-#endif
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +29,7 @@
 #include <thread>
 #include <utility>
 
+#include "file_platform.hpp"
 #include "tessavin/owned_fd.hpp"
 #include "tessavin/text.hpp"
 
@@ -51,16 +44,16 @@ constexpr std::string_view kNewFileSuffix = ".tessavin-new-";
 constexpr auto kLockPatience = std::chrono::seconds(30);
 constexpr int kMaxSymlinkHops = 40;  // as the kernel allows
 
-IoFailure os_failure(int error_number) {
-    return IoFailure{os_error_text(error_number), error_number};
+Failure os_failure(int error_number) {
+    return Failure{os_error_text(error_number), error_number};
 }
 
-IoFailure last_os_failure() {
+Failure last_os_failure() {
     return os_failure(errno);
 }
 
-IoFailure not_a_file(std::string_view kind) {
-    return IoFailure{"ce n’est pas un fichier ordinaire (" + std::string(kind) + ")", EINVAL};
+Failure not_a_file(std::string_view kind) {
+    return Failure{"ce n’est pas un fichier ordinaire (" + std::string(kind) + ")", EINVAL};
 }
 
 // What a file that is not a regular one is, in the words of the refusal.
@@ -78,9 +71,9 @@ std::string_view kind_of(const FileStatus& info) {
 
 // Only a regular file has a content to read once and to keep: a pipe or a device may
 // never end, or wait forever for a writer. A folder is refused as the system refuses it.
-std::optional<IoFailure> refuse_unless_regular(const FileStatus& info) {
+Result<void> refuse_unless_regular(const FileStatus& info) {
     if (S_ISREG(info.st_mode)) {
-        return std::nullopt;
+        return {};
     }
     if (S_ISDIR(info.st_mode)) {
         return os_failure(EISDIR);
@@ -88,88 +81,32 @@ std::optional<IoFailure> refuse_unless_regular(const FileStatus& info) {
     return not_a_file(kind_of(info));
 }
 
-// A regular file reads the same either way; some network file systems honour the flag.
-void blocking_again([[maybe_unused]] int fd) {
-#ifndef _WIN32
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) != 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-#endif
-}
-
-// Files of the kernel's own file systems (/proc, /sys and the like) look regular but are
-// settings and windows on the system, not texts: a save never writes into them.
-bool kernel_file([[maybe_unused]] int fd) {
-#ifdef __linux__
-    struct statfs where {};
-    if (::fstatfs(fd, &where) != 0) {
-        return false;
-    }
-    switch (static_cast<unsigned long>(where.f_type)) {
-        case PROC_SUPER_MAGIC:
-        case SYSFS_MAGIC:
-        case DEBUGFS_MAGIC:
-        case TRACEFS_MAGIC:
-        case SECURITYFS_MAGIC:
-        case CGROUP_SUPER_MAGIC:
-        case CGROUP2_SUPER_MAGIC:
-        case BPF_FS_MAGIC:
-        case EFIVARFS_MAGIC:
-        case PSTOREFS_MAGIC:
-            return true;
-        default:
-            return false;
-    }
-#else
-    return false;
-#endif
-}
-
-std::optional<IoFailure> sync_file(FileSystem& system, int fd) {
+Result<void> sync_file(FileSystem& system, int fd) {
     if (system.fsync(fd) != 0) {
         return last_os_failure();
     }
-    return std::nullopt;
+    return {};
 }
 
 // Some file systems cannot sync a folder; there is nothing more to do there.
-std::optional<IoFailure> sync_folder(FileSystem& system, int folder) {
+Result<void> sync_folder(FileSystem& system, int folder) {
     if (system.fsync(folder) != 0 && errno != EINVAL && errno != EOPNOTSUPP) {
         return last_os_failure();
     }
-    return std::nullopt;
-}
-
-// Asks for the memory of a big buffer in huge pages, before it is first touched: a page
-// fault per 4 KiB made most of the time of reading a big file (a 524 MB file went from
-// 2.3 s to 0.6 s, from the page cache). Only a hint; nothing changes where it is not taken.
-void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
-#ifdef __linux__
-    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-    if (size < 2 * kHugePage) {
-        return;
-    }
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
-    if (end > start) {
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-#endif
+    return {};
 }
 
 // Reads from the current position to the end of the file into `text`, whose
 // size is the expected length; the result keeps exactly the bytes read. Past
 // `limit` bytes it stops, one byte over: the caller refuses such a file, and
 // something endless never fills memory.
-std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& text,
-                                     std::size_t limit) {
+Result<void> read_to_end(FileSystem& system, int fd, std::string& text, std::size_t limit) {
     const std::size_t most = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
     std::size_t filled = 0;
     while (true) {
         if (filled >= most) {
             text.resize(filled);
-            return std::nullopt;
+            return {};
         }
         if (filled == text.size()) {
             // The expected length is reached; the file may have grown since.
@@ -179,7 +116,7 @@ std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& te
                 return last_os_failure();
             }
             if (got == 0) {
-                return std::nullopt;
+                return {};
             }
             text.append(probe, static_cast<std::size_t>(got));
             filled = text.size();
@@ -193,7 +130,7 @@ std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& te
         }
         if (got == 0) {
             text.resize(filled);
-            return std::nullopt;
+            return {};
         }
         filled += static_cast<std::size_t>(got);
     }
@@ -201,31 +138,28 @@ std::optional<IoFailure> read_to_end(FileSystem& system, int fd, std::string& te
 
 // The whole rest of the file into `text`, reserved at `expected_size` in one step,
 // at most `limit` + 1 bytes (see read_to_end).
-std::optional<IoFailure> read_whole(FileSystem& system, int fd, std::size_t expected_size,
-                                    std::string& text,
-                                    std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+Result<void> read_whole(FileSystem& system, int fd, std::size_t expected_size, std::string& text,
+                        std::size_t limit = std::numeric_limits<std::size_t>::max()) {
     try {
         text.reserve(expected_size);
         advise_huge_pages(text.data(), expected_size);
         text.resize(expected_size);
         return read_to_end(system, fd, text, limit);
     } catch (const std::bad_alloc&) {
-        return IoFailure{std::string(kOutOfMemoryReason)};
+        return Failure{std::string(kOutOfMemoryReason)};
     } catch (const std::length_error&) {
-        return IoFailure{std::string(kOutOfMemoryReason)};
+        return Failure{std::string(kOutOfMemoryReason)};
     }
 }
 
 // Writes `content` over the file from its start, reserving the space first, cuts
 // it to size and syncs it.
-std::optional<IoFailure> replace_content(FileSystem& system, int fd, std::string_view content) {
+Result<void> replace_content(FileSystem& system, int fd, std::string_view content) {
     if (!content.empty() && system.reserve(fd, static_cast<off_t>(content.size())) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS) {
         return last_os_failure();
     }
-    if (auto failure = write_all(system, fd, content, 0)) {
-        return failure;
-    }
+    TRY(write_all(system, fd, content, 0));
     if (system.ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
         return last_os_failure();
     }
@@ -234,18 +168,18 @@ std::optional<IoFailure> replace_content(FileSystem& system, int fd, std::string
 
 // Waits while another save (or, for a shared lock, a read) of the same file holds
 // it, in this process or another. A file system without locks is used unlocked.
-std::optional<IoFailure> lock_file(FileSystem& system, int fd, int operation) {
+Result<void> lock_file(FileSystem& system, int fd, int operation) {
     const auto give_up = std::chrono::steady_clock::now() + kLockPatience;
     while (system.flock(fd, operation | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {
-            return std::nullopt;
+            return {};
         }
         if (std::chrono::steady_clock::now() >= give_up) {
-            return IoFailure{std::string(kLockedReason), EWOULDBLOCK};
+            return Failure{std::string(kLockedReason), EWOULDBLOCK};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return std::nullopt;
+    return {};
 }
 
 // FNV-1a: the same in every build, which std::hash does not promise. It only
@@ -296,7 +230,7 @@ struct Place {
     }
 };
 
-std::variant<Place, IoFailure> open_place(FileSystem& system, const std::filesystem::path& path) {
+Result<Place> open_place(FileSystem& system, const std::filesystem::path& path) {
     Place place;
     place.folder_path = path.parent_path().empty() ? "." : utf8_of(path.parent_path());
     place.name = utf8_of(path.filename());
@@ -330,19 +264,18 @@ std::optional<Place> place_of(FileSystem& system, int fd, const FileStatus& file
         return std::nullopt;
     }
     auto opened = open_place(system, path);
-    auto* place = std::get_if<Place>(&opened);
     FileStatus named{};
-    if (place == nullptr ||
-        system.fstatat(place->folder.get(), place->name.c_str(), named, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!opened.ok() ||
+        system.fstatat(opened.value().folder.get(), opened.value().name.c_str(), named,
+                       AT_SYMLINK_NOFOLLOW) != 0 ||
         !same_file(named, file)) {
         return std::nullopt;
     }
-    return std::move(*place);
+    return std::move(opened).value();
 }
 
 // The name that a save creates for `path`: a dangling symbolic link's target.
-std::variant<std::filesystem::path, IoFailure> final_target(FileSystem& system,
-                                                            std::filesystem::path path) {
+Result<std::filesystem::path> final_target(FileSystem& system, std::filesystem::path path) {
     for (int hops = 0; hops < kMaxSymlinkHops; ++hops) {
         FileStatus info{};
         if (system.fstatat(AT_FDCWD, utf8_of(path).c_str(), info, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -359,8 +292,8 @@ std::variant<std::filesystem::path, IoFailure> final_target(FileSystem& system,
     return os_failure(ELOOP);
 }
 
-IoFailure repair_failure(const IoFailure& cause, const std::string& backup_path) {
-    return IoFailure{
+Failure repair_failure(const Failure& cause, const std::string& backup_path) {
+    return Failure{
         "la dernière sauvegarde a été interrompue et le fichier n’a pas pu être "
         "remis en état (" +
             cause.reason + ") ; son ancien contenu est gardé dans " + backup_path,
@@ -381,7 +314,7 @@ bool trusted_backup_present(FileSystem& system, const Place& place, const FileSt
            trusted_backup(info, file);
 }
 
-std::optional<IoFailure> remove_backup(FileSystem& system, const Place& place) {
+Result<void> remove_backup(FileSystem& system, const Place& place) {
     const auto backup = hidden_name(place.name, kBackupSuffix);
     if (system.unlinkat(place.folder.get(), backup.c_str()) != 0 && errno != ENOENT) {
         return last_os_failure();
@@ -391,15 +324,15 @@ std::optional<IoFailure> remove_backup(FileSystem& system, const Place& place) {
 
 // A backup beside the file means its last save was cut short: the file, locked
 // by the caller, gets the backup's text back, then the backup goes.
-std::optional<IoFailure> repair_if_interrupted(FileSystem& system, const Place& place, int fd,
-                                               const FileStatus& file) {
+Result<void> repair_if_interrupted(FileSystem& system, const Place& place, int fd,
+                                   const FileStatus& file) {
     const auto backup = hidden_name(place.name, kBackupSuffix);
     // Non-blocking: a pipe left under that name must not hold the read.
     const OwnedFd copy(
         system.openat(place.folder.get(), backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
     if (!copy) {
         if (errno == ENOENT || errno == ELOOP) {
-            return std::nullopt;
+            return {};
         }
         return repair_failure(last_os_failure(), place.path_of(backup));
     }
@@ -408,30 +341,27 @@ std::optional<IoFailure> repair_if_interrupted(FileSystem& system, const Place& 
         return repair_failure(last_os_failure(), place.path_of(backup));
     }
     if (!trusted_backup(info, file)) {
-        return std::nullopt;
+        return {};
     }
-    std::string old_content;
-    auto failure =
-        read_whole(system, copy.get(), static_cast<std::size_t>(info.st_size), old_content);
-    if (!failure) {
-        failure = replace_content(system, fd, old_content);
+    const auto repaired = [&]() -> Result<void> {
+        std::string old_content;
+        TRY(read_whole(system, copy.get(), static_cast<std::size_t>(info.st_size), old_content));
+        TRY(replace_content(system, fd, old_content));
+        return remove_backup(system, place);
+    }();
+    if (!repaired.ok()) {
+        return repair_failure(repaired.failure(), place.path_of(backup));
     }
-    if (!failure) {
-        failure = remove_backup(system, place);
-    }
-    if (failure) {
-        return repair_failure(*failure, place.path_of(backup));
-    }
-    return std::nullopt;
+    return {};
 }
 
 // What the file looks like once written, looked at while the save still holds it, when
 // the caller asks: a change by another program right after the save is not taken for it.
-std::optional<IoFailure> look_at_written(FileSystem& system, int fd, FileStatus* written) {
+Result<void> look_at_written(FileSystem& system, int fd, FileStatus* written) {
     if (written != nullptr && system.fstat(fd, *written) != 0) {
         return last_os_failure();
     }
-    return std::nullopt;
+    return {};
 }
 
 enum class Backup { Made, FolderRefused };
@@ -444,8 +374,7 @@ bool folder_refuses(int error_number) {
 }
 
 // The old text, whole and synced under the backup name, before the file is touched.
-std::variant<Backup, IoFailure> make_backup(FileSystem& system, const Place& place,
-                                            std::string_view old_content) {
+Result<Backup> make_backup(FileSystem& system, const Place& place, std::string_view old_content) {
     const int folder = place.folder.get();
     const auto partial = hidden_name(place.name, kPartialSuffix);
     const auto backup = hidden_name(place.name, kBackupSuffix);
@@ -458,36 +387,42 @@ std::variant<Backup, IoFailure> make_backup(FileSystem& system, const Place& pla
         }
         return last_os_failure();
     }
-    auto failure = write_all(system, copy.get(), old_content, 0);
-    if (!failure) {
-        failure = sync_file(system, copy.get());
-    }
-    if (!failure && system.renameat2(folder, partial.c_str(), backup.c_str(), 0) != 0) {
-        failure = last_os_failure();
-    }
-    if (!failure) {
-        failure = sync_folder(system, folder);
-    }
-    if (failure) {
+    const auto copied = [&]() -> Result<void> {
+        TRY(write_all(system, copy.get(), old_content, 0));
+        TRY(sync_file(system, copy.get()));
+        if (system.renameat2(folder, partial.c_str(), backup.c_str(), 0) != 0) {
+            return last_os_failure();
+        }
+        return sync_folder(system, folder);
+    }();
+    if (!copied.ok()) {
         // The file is untouched: no copy of it is needed.
         system.unlinkat(folder, partial.c_str());
         system.unlinkat(folder, backup.c_str());
-        if (folder_refuses(failure->os_error)) {
+        if (folder_refuses(copied.failure().os_error)) {
             return Backup::FolderRefused;
         }
-        return *std::move(failure);
+        return copied.failure();
     }
     return Backup::Made;
 }
 
-IoFailure not_put_back(IoFailure failure, const IoFailure& restore,
-                       const std::optional<std::string>& backup_path) {
+Failure not_put_back(Failure failure, const Failure& restore,
+                     const std::optional<std::string>& backup_path) {
     failure.reason += " ; l’ancien contenu n’a pas pu être remis (" + restore.reason + ")";
     if (backup_path) {
         failure.reason += ", il est gardé dans " + *backup_path;
     }
     return failure;
 }
+
+// What one attempt at a save came to: the file written, another file than expected found
+// there (nothing written), or what stands at the path changed meanwhile and the save starts
+// over.
+struct Saved {};
+struct StartOver {};
+using Attempt = Result<std::variant<Saved, FoundOther, StartOver>>;
+constexpr int kMaxAttempts = 3;
 
 // Rewrites an existing regular file in place, a backup of its old text beside it.
 //
@@ -497,106 +432,89 @@ IoFailure not_put_back(IoFailure failure, const IoFailure& restore,
 // not covered. Refusing would leave such files unsavable. When the disk has no
 // room for the copy, the save is refused: the rewrite would likely fail too, and
 // the old text might not fit back either.
-std::optional<IoFailure> save_over(FileSystem& system, int fd, std::string_view content,
-                                   FileStatus* written) {
-    if (auto failure = lock_file(system, fd, LOCK_EX)) {
-        return failure;
-    }
+Attempt save_over(FileSystem& system, int fd, std::string_view content, FileStatus* written,
+                  const ExpectedFile* expected) {
+    TRY(lock_file(system, fd, LOCK_EX));
     FileStatus file{};
     if (system.fstat(fd, file) != 0) {
         return last_os_failure();
     }
+    // Before a repair: that would rewrite the file the page may not know.
+    if (expected != nullptr && !(*expected)(&file)) {
+        return Attempt(FoundOther{file});
+    }
     const auto place = place_of(system, fd, file);
     if (place) {
-        if (auto failure = repair_if_interrupted(system, *place, fd, file)) {
-            return failure;
-        }
+        TRY(repair_if_interrupted(system, *place, fd, file));
         if (system.fstat(fd, file) != 0) {
             return last_os_failure();
         }
     }
     std::string old_content;
-    if (auto failure =
-            read_whole(system, fd, static_cast<std::size_t>(file.st_size), old_content)) {
-        return failure;
-    }
-    bool backed_up = false;
-    if (place) {
-        auto made = make_backup(system, *place, old_content);
-        if (auto* failure = std::get_if<IoFailure>(&made)) {
-            return std::move(*failure);
-        }
-        backed_up = std::get<Backup>(made) == Backup::Made;
-    }
+    TRY(read_whole(system, fd, static_cast<std::size_t>(file.st_size), old_content));
+    const bool backed_up = place && TRY(make_backup(system, *place, old_content)) == Backup::Made;
 
-    if (auto failure = replace_content(system, fd, content)) {
-        if (auto not_restored = replace_content(system, fd, old_content)) {
+    if (auto replaced = replace_content(system, fd, content); !replaced.ok()) {
+        if (auto restored = replace_content(system, fd, old_content); !restored.ok()) {
             const auto backup_path =
                 backed_up ? std::optional(place->path_of(hidden_name(place->name, kBackupSuffix)))
                           : std::nullopt;
-            return not_put_back(*std::move(failure), *not_restored, backup_path);
+            return not_put_back(std::move(replaced).failure(), restored.failure(), backup_path);
         }
         if (backed_up) {
-            remove_backup(system, *place);  // if it stays, it holds the text the file holds
+            // If it stays, it holds the text the file holds.
+            static_cast<void>(remove_backup(system, *place));
         }
-        return failure;
+        return std::move(replaced).failure();
     }
     // The save is done only once the backup is gone: found later, it would undo it.
     if (backed_up) {
-        if (auto failure = remove_backup(system, *place)) {
-            return failure;
-        }
+        TRY(remove_backup(system, *place));
     }
-    return look_at_written(system, fd, written);
+    TRY(look_at_written(system, fd, written));
+    return Attempt(Saved{});
 }
 
-// Gives the whole temporary file its name, unless that name was taken meanwhile:
-// 0, or the errno.
-int publish(FileSystem& system, const Place& place, const std::string& temporary) {
+// Gives the whole temporary file its name, unless that name was taken meanwhile (EEXIST).
+Result<void> publish(FileSystem& system, const Place& place, const std::string& temporary) {
     const int folder = place.folder.get();
     const char* name = place.name.c_str();
     if (system.renameat2(folder, temporary.c_str(), name, RENAME_NOREPLACE) == 0) {
-        return 0;
+        return {};
     }
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return errno;
+        return last_os_failure();
     }
     // No exclusive rename here: a hard link never replaces anything either.
     if (system.linkat(folder, temporary.c_str(), name) == 0) {
         system.unlinkat(folder, temporary.c_str());
-        return 0;
+        return {};
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
-        return errno;
+        return last_os_failure();
     }
     // Nor hard links (FAT and the like): a plain rename after a last look.
     FileStatus taken{};
     if (system.fstatat(folder, name, taken, AT_SYMLINK_NOFOLLOW) == 0) {
-        return EEXIST;
+        return os_failure(EEXIST);
     }
-    return system.renameat2(folder, temporary.c_str(), name, 0) == 0 ? 0 : errno;
+    if (system.renameat2(folder, temporary.c_str(), name, 0) != 0) {
+        return last_os_failure();
+    }
+    return {};
 }
-
-// What one attempt at a save came to: done (with its failure, if any), or what
-// stands at the path changed meanwhile and the save starts over.
-struct StartOver {};
-using Attempt = std::variant<std::optional<IoFailure>, StartOver>;
-constexpr int kMaxAttempts = 3;
 
 // A new file is written whole under a hidden temporary name beside it, synced,
 // then given its name. A file that appeared under that name meanwhile is kept:
 // the save starts over and rewrites it like any other.
 Attempt create_new_file(FileSystem& system, const std::string& path, std::string_view content,
-                        FileStatus* written) {
-    auto target = final_target(system, path_from_utf8(path));
-    if (auto* failure = std::get_if<IoFailure>(&target)) {
-        return std::move(*failure);
+                        FileStatus* written, const ExpectedFile* expected) {
+    // A file that appears before the temporary one is published makes the save start over.
+    if (expected != nullptr && !(*expected)(nullptr)) {
+        return Attempt(FoundOther{});
     }
-    auto opened = open_place(system, std::get<std::filesystem::path>(target));
-    if (auto* failure = std::get_if<IoFailure>(&opened)) {
-        return std::move(*failure);
-    }
-    const auto& place = std::get<Place>(opened);
+    const auto target = TRY(final_target(system, path_from_utf8(path)));
+    const auto place = TRY(open_place(system, target));
     const int folder = place.folder.get();
 
     OwnedFd file;
@@ -617,38 +535,35 @@ Attempt create_new_file(FileSystem& system, const std::string& path, std::string
         // waits until the file has been looked at.
         system.flock(file.get(), LOCK_EX | LOCK_NB);
     }
-    auto failure = write_all(system, file.get(), content, 0);
-    if (!failure) {
-        failure = sync_file(system, file.get());
-    }
-    if (!failure) {
-        if (const int error = publish(system, place, temporary); error == EEXIST) {
-            system.unlinkat(folder, temporary.c_str());
-            return StartOver{};
-        } else if (error != 0) {
-            failure = os_failure(error);
-        }
-    }
-    if (failure) {
+    const auto published = [&]() -> Result<void> {
+        TRY(write_all(system, file.get(), content, 0));
+        TRY(sync_file(system, file.get()));
+        return publish(system, place, temporary);
+    }();
+    if (!published.ok()) {
         system.unlinkat(folder, temporary.c_str());
-        return failure;
+        if (published.failure().os_error == EEXIST) {
+            return Attempt(StartOver{});
+        }
+        return published.failure();
     }
-    if (auto not_synced = sync_folder(system, folder)) {
+    if (auto synced = sync_folder(system, folder); !synced.ok()) {
         system.unlinkat(folder, place.name.c_str());
-        return not_synced;
+        return synced.failure();
     }
-    return look_at_written(system, file.get(), written);
+    TRY(look_at_written(system, file.get(), written));
+    return Attempt(Saved{});
 }
 
-IoFailure no_reader() {
-    return IoFailure{std::string(kNoReaderReason), ENXIO};
+Failure no_reader() {
+    return Failure{std::string(kNoReaderReason), ENXIO};
 }
 
 // A pipe is opened for writing alone (never for reading too: the save would be its
 // own reader) so that the save fails when nothing reads it, and non-blocking so
 // that it fails at once when the pipe is full instead of holding the window.
 Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileStatus& seen,
-                      std::string_view content, FileStatus* written) {
+                      std::string_view content, FileStatus* written, const ExpectedFile* expected) {
     const OwnedFd pipe(system.openat(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK));
     if (!pipe) {
         return errno == ENXIO ? no_reader() : last_os_failure();
@@ -658,29 +573,31 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileSta
         return last_os_failure();
     }
     if (!same_file(info, seen)) {
-        return StartOver{};
+        return Attempt(StartOver{});
+    }
+    if (expected != nullptr && !(*expected)(&info)) {
+        return Attempt(FoundOther{info});
     }
     // A pipe without a name (/proc/self/fd/N of a pipe this process holds) is nobody's file.
     const auto named = system.path_of(pipe.get());
     if (named && !path_from_utf8(*named).is_absolute()) {
         return not_a_file("tube sans nom");
     }
-    if (auto failure = write_all(system, pipe.get(), content)) {
-        return failure;
-    }
-    return look_at_written(system, pipe.get(), written);
+    TRY(write_all(system, pipe.get(), content));
+    TRY(look_at_written(system, pipe.get(), written));
+    return Attempt(Saved{});
 }
 
 Attempt save_once(FileSystem& system, const std::string& path, std::string_view content,
-                  FileStatus* written) {
+                  FileStatus* written, const ExpectedFile* expected) {
     FileStatus seen{};
     if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0) {
         if (S_ISFIFO(seen.st_mode)) {
-            return write_to_pipe(system, path, seen, content, written);
+            return write_to_pipe(system, path, seen, content, written, expected);
         }
         // A device or a socket is not opened at all: opening one can already act.
         if (!S_ISREG(seen.st_mode) && !S_ISDIR(seen.st_mode)) {
-            return refuse_unless_regular(seen);
+            return refuse_unless_regular(seen).failure();
         }
     }
     bool readable = true;
@@ -693,7 +610,7 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
     }
     if (!file) {
         if (errno == ENOENT) {
-            return create_new_file(system, path, content, written);
+            return create_new_file(system, path, content, written, expected);
         }
         return last_os_failure();
     }
@@ -702,31 +619,26 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
         return last_os_failure();
     }
     if (S_ISFIFO(info.st_mode)) {
-        return StartOver{};  // a pipe appeared since it was looked at
+        return Attempt(StartOver{});  // a pipe appeared since it was looked at
     }
     // Nothing is written into a device, a socket or the kernel's settings: a save that
     // answered success there would have kept nothing.
-    if (auto refused = refuse_unless_regular(info)) {
-        return refused;
-    }
+    TRY(refuse_unless_regular(info));
     if (kernel_file(file.get())) {
         return not_a_file("fichier du système");
     }
     if (!readable) {
         // Without the old text, a write that fails half way would leave a cut file.
-        return IoFailure{std::string(kWriteOnlyReason), EACCES};
+        return Failure{std::string(kWriteOnlyReason), EACCES};
     }
-    return save_over(system, file.get(), content, written);
+    return save_over(system, file.get(), content, written, expected);
 }
 
 // Before a regular file is read: waits for a save of it in progress, and repairs
 // one that was cut short. Answers the descriptor whose lock must be held until
 // the text is read, if another than `fd`.
-std::variant<OwnedFd, IoFailure> settle_before_reading(FileSystem& system, int fd,
-                                                       const FileStatus& file) {
-    if (auto failure = lock_file(system, fd, LOCK_SH)) {
-        return *std::move(failure);
-    }
+Result<OwnedFd> wait_and_repair_before_reading(FileSystem& system, int fd, const FileStatus& file) {
+    TRY(lock_file(system, fd, LOCK_SH));
     const auto place = place_of(system, fd, file);
     if (!place || !trusted_backup_present(system, *place, file)) {
         return OwnedFd();
@@ -744,25 +656,22 @@ std::variant<OwnedFd, IoFailure> settle_before_reading(FileSystem& system, int f
     if (!same_file(info, file)) {
         return OwnedFd();
     }
-    if (auto failure = lock_file(system, writable.get(), LOCK_EX)) {
-        return *std::move(failure);
-    }
-    if (auto failure = repair_if_interrupted(system, *place, writable.get(), info)) {
-        return *std::move(failure);
-    }
+    TRY(lock_file(system, writable.get(), LOCK_EX));
+    TRY(repair_if_interrupted(system, *place, writable.get(), info));
     return writable;
 }
 
 // Saves, and when `written` is given, looks at the file once written (see look_at_written).
-std::optional<IoFailure> write_file_looking(const std::string& path, std::string_view content,
-                                            FileStatus* written, FileSystem& system) {
+// Past the attempts it answers one that started over: an EAGAIN failure.
+Attempt write_file_looking(const std::string& path, std::string_view content, FileStatus* written,
+                           const ExpectedFile* expected, FileSystem& system) {
     if (path.find('\0') != std::string::npos) {
-        return IoFailure{std::string(kNulInPathReason)};
+        return Failure{std::string(kNulInPathReason)};
     }
     for (int attempt = 1;; ++attempt) {
-        auto outcome = save_once(system, path, content, written);
-        if (auto* done = std::get_if<std::optional<IoFailure>>(&outcome)) {
-            return std::move(*done);
+        auto outcome = save_once(system, path, content, written, expected);
+        if (!outcome.ok() || !std::holds_alternative<StartOver>(outcome.value())) {
+            return outcome;
         }
         if (attempt == kMaxAttempts) {
             return os_failure(EAGAIN);
@@ -772,7 +681,7 @@ std::optional<IoFailure> write_file_looking(const std::string& path, std::string
 
 }  // namespace
 
-std::variant<std::string, IoFailure> read_file_bytes(const std::string& path, FileSystem& system) {
+Result<std::string> read_file_bytes(const std::string& path, FileSystem& system) {
     return read_file_bytes(path, std::numeric_limits<std::size_t>::max(), system);
 }
 
@@ -785,23 +694,21 @@ std::string size_text(std::uintmax_t bytes) {
     return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " Go";
 }
 
-std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
-                                                     std::size_t size_limit, FileSystem& system) {
+Result<std::string> read_file_bytes(const std::string& path, std::size_t size_limit,
+                                    FileSystem& system) {
     const auto too_big = [size_limit](std::uintmax_t size) {
-        return IoFailure{"fichier trop volumineux (" + size_text(size) + " ; " +
-                             size_text(size_limit) + " au plus) (os error 27)",
-                         EFBIG};
+        return Failure{"fichier trop volumineux (" + size_text(size) + " ; " +
+                           size_text(size_limit) + " au plus) (os error 27)",
+                       EFBIG};
     };
     if (path.find('\0') != std::string::npos) {
-        return IoFailure{std::string(kNulInPathReason)};
+        return Failure{std::string(kNulInPathReason)};
     }
     // Looked at before it is opened: opening a device can already do something (a
     // watchdog starts, a tape rewinds). The check after opening is the one that counts.
     FileStatus info{};
     if (system.fstatat(AT_FDCWD, path.c_str(), info, 0) == 0) {
-        if (auto refused = refuse_unless_regular(info)) {
-            return *std::move(refused);
-        }
+        TRY(refuse_unless_regular(info));
     }
     // Non-blocking: a pipe that appeared since then must not wait for a writer.
     const OwnedFd file(system.openat(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK));
@@ -811,15 +718,9 @@ std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
     if (system.fstat(file.get(), info) != 0) {
         return last_os_failure();
     }
-    if (auto refused = refuse_unless_regular(info)) {
-        return *std::move(refused);
-    }
+    TRY(refuse_unless_regular(info));
     blocking_again(file.get());
-    auto settled = settle_before_reading(system, file.get(), info);
-    if (auto* failure = std::get_if<IoFailure>(&settled)) {
-        return std::move(*failure);
-    }
-    const OwnedFd held_lock = std::get<OwnedFd>(std::move(settled));
+    const OwnedFd held_lock = TRY(wait_and_repair_before_reading(system, file.get(), info));
     if (held_lock && system.fstat(file.get(), info) != 0) {
         return last_os_failure();
     }
@@ -829,42 +730,48 @@ std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
     }
     // The size is only a hint (a file in /proc says 0): the read itself stops past the limit.
     std::string text;
-    if (auto failure = read_whole(system, file.get(), static_cast<std::size_t>(expected_size), text,
-                                  size_limit)) {
-        return *std::move(failure);
-    }
+    TRY(read_whole(system, file.get(), static_cast<std::size_t>(expected_size), text, size_limit));
     if (text.size() > size_limit) {
         return too_big(text.size());
     }
     return text;
 }
 
-std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, FileSystem& system) {
+Result<std::string> read_utf8_file(const std::string& path, FileSystem& system) {
     return read_utf8_file(path, std::numeric_limits<std::size_t>::max(), system);
 }
 
-std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, std::size_t size_limit,
-                                                    FileSystem& system) {
-    auto read = read_file_bytes(path, size_limit, system);
-    if (const auto* text = std::get_if<std::string>(&read); text != nullptr && !is_utf8(*text)) {
-        return IoFailure{std::string(kInvalidUtf8Reason)};
+Result<std::string> read_utf8_file(const std::string& path, std::size_t size_limit,
+                                   FileSystem& system) {
+    auto text = TRY(read_file_bytes(path, size_limit, system));
+    if (!is_utf8(text)) {
+        return Failure{std::string(kInvalidUtf8Reason)};
     }
-    return read;
+    return text;
 }
 
-std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
-                                             FileSystem& system) {
-    return write_file_looking(path, content, nullptr, system);
+Result<void> write_file_in_place(const std::string& path, std::string_view content,
+                                 FileSystem& system) {
+    TRY(write_file_looking(path, content, nullptr, nullptr, system));
+    return {};
 }
 
-std::variant<FileStatus, IoFailure> write_file_in_place_and_look(const std::string& path,
-                                                                 std::string_view content,
-                                                                 FileSystem& system) {
+Result<FileStatus> write_file_in_place_and_look(const std::string& path, std::string_view content,
+                                                FileSystem& system) {
+    return std::get<FileStatus>(TRY(write_file_in_place_if(path, content, nullptr, system)));
+}
+
+Result<std::variant<FileStatus, FoundOther>> write_file_in_place_if(const std::string& path,
+                                                                    std::string_view content,
+                                                                    const ExpectedFile& expected,
+                                                                    FileSystem& system) {
     FileStatus written{};
-    if (auto failure = write_file_looking(path, content, &written, system)) {
-        return *std::move(failure);
+    const auto end =
+        TRY(write_file_looking(path, content, &written, expected ? &expected : nullptr, system));
+    if (const auto* found = std::get_if<FoundOther>(&end)) {
+        return std::variant<FileStatus, FoundOther>(*found);
     }
-    return written;
+    return std::variant<FileStatus, FoundOther>(written);
 }
 
 }  // namespace tessavin

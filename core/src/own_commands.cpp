@@ -35,6 +35,18 @@ std::optional<Encoding> take_encoding(Call& call, bool required) {
     return encoding;
 }
 
+// The stamp a save expects, as file_stamp answered it: absent (none), null (no file) or a stamp.
+std::optional<Json> take_expected_stamp(Call& call) {
+    const auto member = call.args.find("expected");
+    if (member == call.args.end()) return std::nullopt;
+    if (member->is_null()) return Json(nullptr);
+    if (const auto checked = check_stamp(*member); !checked.ok()) {
+        if (!member->is_object()) call.reject_type("expected", *member, "a stamp or null");
+        call.reject_argument("expected", checked.failure().reason);
+    }
+    return std::move(*member);
+}
+
 // Goes on with the call on the I/O threads, answering it from there.
 void on_io(Call& call, const CommandContext& context, CallTable::Handler work) {
     run_call_on(context.io, std::move(call), std::move(work));
@@ -65,9 +77,11 @@ constexpr CommandRow kOwnCommands[] = {
          auto path = call.take_path("path");
          auto content = call.take_string("content");
          const auto encoding = *take_encoding(call, true);
+         auto expected = take_expected_stamp(call);
          on_io(call, context,
-               [path = std::move(path), content = std::move(content), encoding](Call& io_call) {
-                   io_call.respond(save_text_file(path, content, encoding));
+               [path = std::move(path), content = std::move(content), encoding,
+                expected = std::move(expected)](Call& io_call) {
+                   io_call.respond(save_text_file(path, content, encoding, expected));
                });
      }},
     {"text_encodings", Runs::Now,

@@ -1,90 +1,22 @@
 #include "tessavin/permissions.hpp"
 
-#ifndef _WIN32
-#include <fnmatch.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 
 #include "origin.hpp"
 #include "permission_table.hpp"
+#include "platform.hpp"
 #include "tessavin/config.hpp"
 
 namespace tessavin {
 namespace {
-
-#ifdef _WIN32
-// fnmatch(pattern, text, 0) as POSIX says it: "*", "?", "[...]" (with "!" and ranges)
-// and "\\" quoting. Windows' own matchers (PathMatchSpec) know no brackets nor quoting,
-// and the same label must match the same patterns on both systems.
-bool bracket_matches(const char*& pattern, char letter) {
-    const char* at = pattern + 1;
-    const bool negated = *at == '!';
-    if (negated) ++at;
-    bool matched = false;
-    const char* first = at;
-    while (*at != '\0' && (*at != ']' || at == first)) {
-        char low = *at;
-        if (low == '\\' && at[1] != '\0') low = *++at;
-        char high = low;
-        if (at[1] == '-' && at[2] != ']' && at[2] != '\0') {
-            high = at[2];
-            if (high == '\\' && at[3] != '\0') high = *++at;
-            at += 2;
-        }
-        if (letter >= low && letter <= high) matched = true;
-        ++at;
-    }
-    if (*at != ']') return letter == '[';  // no closing bracket: a plain "["
-    pattern = at;
-    return matched != negated;
-}
-
-int fnmatch(const char* pattern, const char* text, int) {
-    const char* star = nullptr;
-    const char* star_text = nullptr;
-    while (*text != '\0') {
-        const char* next = pattern;
-        bool step = false;
-        if (*pattern == '*') {
-            star = pattern++;
-            star_text = text;
-            continue;
-        }
-        if (*pattern == '?') {
-            step = true;
-        } else if (*pattern == '[') {
-            const bool closed = std::strchr(pattern + 1, ']') != nullptr;
-            step = bracket_matches(next, *text);
-            if (!closed) next = pattern;
-        } else if (*pattern == '\\' && pattern[1] != '\0') {
-            next = pattern + 1;
-            step = *next == *text;
-        } else {
-            step = *pattern != '\0' && *pattern == *text;
-        }
-        if (step) {
-            pattern = next + 1;
-            ++text;
-        } else if (star != nullptr) {
-            pattern = star + 1;
-            text = ++star_text;
-        } else {
-            return 1;
-        }
-    }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0' ? 0 : 1;
-}
-#endif
 
 // Shell-style wildcards ("*"), as in the opener scope and label patterns.
 bool wildcard_matches(const std::string& pattern, std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
         return false;
     }
-    return fnmatch(pattern.c_str(), std::string(text).c_str(), 0) == 0;
+    return pattern_matches(pattern.c_str(), std::string(text).c_str());
 }
 
 }  // namespace

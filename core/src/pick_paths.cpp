@@ -1,12 +1,8 @@
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 #include <array>
 #include <cstdlib>
 #include <memory>
 
+#include "platform.hpp"
 #include "tessavin/commands.hpp"
 #include "tessavin/config.hpp"
 #include "tessavin/dialogs.hpp"
@@ -47,18 +43,7 @@ std::string home_folder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return home;
     }
-#ifdef _WIN32
-    // No HOME: the user's profile folder.
-    if (const char* profile = std::getenv("USERPROFILE"); profile != nullptr && *profile != '\0') {
-        return profile;
-    }
-    return "C:\\";
-#else
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_dir) {
-        return entry->pw_dir;
-    }
-    return "/";
-#endif
+    return account_home_folder();
 }
 
 }  // namespace

@@ -111,13 +111,4 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
     return at;
 }
 
-#ifndef _WIN32  // on Windows: file_system_windows.cpp
-std::string os_error_text(int error_number) {
-    char buffer[256];
-    // GNU strerror_r: the message may live in the buffer or in static storage.
-    const char* message = ::strerror_r(error_number, buffer, sizeof buffer);
-    return lossy_text(message) + " (os error " + std::to_string(error_number) + ")";
-}
-#endif
-
 }  // namespace tessavin

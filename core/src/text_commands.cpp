@@ -1,6 +1,5 @@
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "tessavin/app_state.hpp"
 #include "tessavin/commands.hpp"
@@ -13,6 +12,20 @@ namespace {
 
 std::string read_failure_message(std::string_view path, std::string_view reason) {
     return "Lecture impossible de " + std::string(path) + " : " + std::string(reason);
+}
+
+// The failure of a read of `path` as the page gets it: "Lecture impossible de {path} : {why}".
+auto reading(std::string_view path) {
+    return [path](Failure failure) {
+        failure.reason = read_failure_message(path, failure.reason);
+        return failure;
+    };
+}
+
+// "Écriture impossible : {why}"
+Failure writing(Failure failure) {
+    failure.reason = "Écriture impossible : " + failure.reason;
+    return failure;
 }
 
 std::string undecodable_reason(Encoding encoding) {
@@ -71,27 +84,20 @@ std::string refusal_reason(TextStreams::Refusal refusal) {
 // Reads and checks the file, then gives it the stream's place taken for it.
 Outcome read_into_stream(AppState& state, std::string_view document, std::string_view place,
                          const std::string& path, std::optional<Encoding> forced) {
-    auto read = read_file_bytes(path, TextStreams::kMaxFileSize);
-    if (const auto* failure = std::get_if<IoFailure>(&read)) {
-        return Outcome::failure(read_failure_message(path, failure->reason));
-    }
-    auto bytes = std::get<std::string>(std::move(read));
+    auto bytes = TRY(read_file_bytes(path, TextStreams::kMaxFileSize).map_failure(reading(path)));
     const auto most = TextStreams::most_lines(bytes.size());
     if (const auto lines = line_breaks(bytes) + 1; lines > most) {
         return Outcome::failure(read_failure_message(path, "fichier trop long (" + grouped(lines) +
                                                                " lignes ; " + grouped(most) +
                                                                " au plus pour sa taille)"));
     }
-    const auto settled = settle_encoding(bytes, forced);
-    if (const auto* problem = std::get_if<Undecodable>(&settled)) {
-        return Outcome::failure(read_failure_message(path, problem->reason));
-    }
-    const auto encoding = std::get<Encoding>(settled);
-    auto opened = state.streams().fill(document, place, std::move(bytes), encoding);
-    if (const auto* refusal = std::get_if<TextStreams::Refusal>(&opened)) {
-        return Outcome::failure(read_failure_message(path, refusal_reason(*refusal)));
-    }
-    auto& [id, first] = std::get<std::pair<std::string, TextStreams::Part>>(opened);
+    const auto encoding = TRY(detect_encoding(bytes, forced).map_failure(reading(path)));
+    auto [id, first] =
+        TRY(state.streams()
+                .fill(document, place, std::move(bytes), encoding)
+                .map_failure([path](TextStreams::Refusal refusal) {
+                    return Failure{read_failure_message(path, refusal_reason(refusal))};
+                }));
     if (first.undecodable) {
         return Outcome::failure(read_failure_message(path, undecodable_reason(encoding)));
     }
@@ -104,21 +110,16 @@ Outcome read_into_stream(AppState& state, std::string_view document, std::string
 }  // namespace
 
 Outcome read_text_file(const std::string& path) {
-    auto read = read_utf8_file(path, TextStreams::kMaxFileSize);
-    if (const auto* failure = std::get_if<IoFailure>(&read)) {
-        return Outcome::failure(read_failure_message(path, failure->reason));
-    }
-    return Outcome::success(Json(std::get<std::string>(std::move(read))));
+    return Json(TRY(read_utf8_file(path, TextStreams::kMaxFileSize).map_failure(reading(path))));
 }
 
 Outcome write_text_file(const std::string& path, std::string_view content) {
-    if (const auto failure = write_file_in_place(path, content)) {
-        return Outcome::failure("Écriture impossible : " + failure->reason);
-    }
+    TRY(write_file_in_place(path, content).map_failure(writing));
     return Outcome::success(nullptr);
 }
 
-Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding) {
+Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding,
+                       const std::optional<Json>& expected) {
     if (!is_utf8(content)) {
         return Outcome::failure("Écriture impossible : " + std::string(kInvalidUtf8Reason));
     }
@@ -126,18 +127,26 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
     std::string encoded;
     if (encoding != Encoding::Utf8) {
         auto converted = encode_text(content, encoding);
-        if (const auto* unencodable = std::get_if<Unencodable>(&converted)) {
-            return Outcome::success(unencodable_json(*unencodable));
+        if (!converted.ok()) {
+            return Outcome::success(unencodable_json(converted.failure()));
         }
-        encoded = std::get<std::string>(std::move(converted));
+        encoded = std::move(converted).value();
         content = encoded;
     }
-    auto written = write_file_in_place_and_look(path, content);
-    if (const auto* failure = std::get_if<IoFailure>(&written)) {
-        return Outcome::failure("Écriture impossible : " + failure->reason);
+    ExpectedFile expected_file;
+    if (expected) {
+        expected_file = [&stamp = *expected](const FileStatus* found) {
+            return found == nullptr ? stamp.is_null() : stamp_of(*found) == stamp;
+        };
     }
+    const auto written =
+        TRY(write_file_in_place_if(path, content, expected_file).map_failure(writing));
     Json answer = Json::object();
-    answer["stamp"] = stamp_of(std::get<FileStatus>(written));
+    if (const auto* other = std::get_if<FoundOther>(&written)) {
+        answer["changed"] = other->found ? stamp_of(*other->found) : Json(nullptr);
+    } else {
+        answer["stamp"] = stamp_of(std::get<FileStatus>(written));
+    }
     return Outcome::success(std::move(answer));
 }
 
@@ -154,13 +163,11 @@ Outcome open_from_arg(AppState& state) {
     if (!path) {
         return Outcome::success(nullptr);
     }
-    auto read = read_utf8_file(*path, TextStreams::kMaxFileSize);
-    if (const auto* failure = std::get_if<IoFailure>(&read)) {
-        return Outcome::failure(read_failure_message(*path, failure->reason));
-    }
+    auto content =
+        TRY(read_utf8_file(*path, TextStreams::kMaxFileSize).map_failure(reading(*path)));
     Json answer = Json::object();
     answer["path"] = std::move(*path);
-    answer["content"] = std::get<std::string>(std::move(read));
+    answer["content"] = std::move(content);
     return Outcome::success(std::move(answer));
 }
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "conversion.hpp"
 #include "file_guess.hpp"
-#include "iconv_handle.hpp"
 #include "tessavin/text.hpp"
 #include "tessavin/text_encoding.hpp"
 
@@ -32,11 +32,11 @@ using ByteTable = std::array<bool, 256>;
 // asked once per byte, so that the whole-file check and the conversion never disagree.
 ByteTable decodable_bytes_of(Encoding encoding) {
     ByteTable table{};
-    const IconvHandle handle(Encoding::Utf8, encoding);
+    const Conversion conversion(Encoding::Utf8, encoding);
     for (std::size_t byte = 0; byte < table.size(); ++byte) {
         const char one = static_cast<char>(byte);
         std::string text;
-        const auto stop = convert_appending(handle, std::string_view(&one, 1), text, 8);
+        const auto stop = convert_appending(conversion, std::string_view(&one, 1), text, 8);
         // A byte that decodes to nothing would be dropped: not text either.
         table[byte] = stop.error == 0 && !text.empty();
     }
@@ -242,13 +242,14 @@ std::string bad_spot_reason(std::string_view bytes, const BadSpot& spot, Encodin
 }
 
 Undecodable not_text(std::string_view bytes, std::size_t nul) {
-    return {"le fichier ne semble pas être du texte (type " + guessed_mime_type(bytes) +
-            ") : octet nul à la position " + std::to_string(nul)};
+    return {{"le fichier ne semble pas être du texte (type " + guessed_mime_type(bytes) +
+             ") : octet nul à la position " + std::to_string(nul)},
+            nul};
 }
 
 // Why `bytes` are not text in `encoding`, if they are not: a NUL byte, which only the
 // encodings of wider units explain, or the first byte that is not a whole valid character.
-std::optional<Undecodable> problem_in(std::string_view bytes, Encoding encoding) {
+Result<void, Undecodable> check_text(std::string_view bytes, Encoding encoding) {
     if (info(encoding).unit == 1) {
         if (const void* nul = std::memchr(bytes.data(), 0, bytes.size())) {
             return not_text(bytes,
@@ -256,9 +257,9 @@ std::optional<Undecodable> problem_in(std::string_view bytes, Encoding encoding)
         }
     }
     if (const auto spot = first_bad_spot(bytes, encoding)) {
-        return Undecodable{bad_spot_reason(bytes, *spot, encoding)};
+        return Undecodable{{bad_spot_reason(bytes, *spot, encoding)}, spot->offset};
     }
-    return std::nullopt;
+    return {};
 }
 
 // The encodings a byte order mark may stand for, longest mark first: FF FE 00 00 is also
@@ -285,7 +286,7 @@ std::string_view detector_sample(std::string_view bytes) {
 
 // Text that is neither marked nor UTF-8, and has no NUL byte: one of the single-byte
 // encodings, as uchardet guesses it.
-std::variant<Encoding, Undecodable> guessed_encoding(std::string_view bytes) {
+Result<Encoding, Undecodable> guessed_encoding(std::string_view bytes) {
     const std::string guess = guessed_charset(detector_sample(bytes));
     const auto named = encoding_named(guess);
     // Windows-1252 reads every byte that ISO-8859-1 makes a printable character the same,
@@ -306,24 +307,24 @@ std::variant<Encoding, Undecodable> guessed_encoding(std::string_view bytes) {
     if (!named && !guess.empty()) {
         reason += " ; le texte semble être en " + guess + ", un encodage non pris en charge";
     }
-    return Undecodable{std::move(reason)};
+    return Undecodable{{std::move(reason)}, first_spot->offset};
 }
 
 }  // namespace
 
-std::variant<Encoding, Undecodable> settle_encoding(std::string_view bytes,
-                                                    std::optional<Encoding> forced) {
+Result<Encoding, Undecodable> detect_encoding(std::string_view bytes,
+                                              std::optional<Encoding> forced) {
     if (forced) {
-        if (auto problem = problem_in(bytes, *forced)) return *std::move(problem);
+        TRY(check_text(bytes, *forced));
         return *forced;
     }
     const auto marked = marked_encodings(bytes);
     if (!marked.empty()) {
         std::optional<Undecodable> first_problem;
         for (const auto encoding : marked) {
-            auto problem = problem_in(bytes, encoding);
-            if (!problem) return encoding;
-            if (!first_problem) first_problem = std::move(problem);
+            auto checked = check_text(bytes, encoding);
+            if (checked.ok()) return encoding;
+            if (!first_problem) first_problem = std::move(checked).failure();
         }
         return *std::move(first_problem);
     }
@@ -336,18 +337,18 @@ std::variant<Encoding, Undecodable> settle_encoding(std::string_view bytes,
     return guessed_encoding(bytes);
 }
 
-struct TextDecoder::Handle {
-    IconvHandle iconv;
+struct StreamDecoder::Handle {
+    Conversion conversion;
 };
 
-TextDecoder::TextDecoder(Encoding from)
-    : handle_(std::make_unique<Handle>(Handle{IconvHandle(Encoding::Utf8, from)})) {}
-TextDecoder::TextDecoder(TextDecoder&&) noexcept = default;
-TextDecoder& TextDecoder::operator=(TextDecoder&&) noexcept = default;
-TextDecoder::~TextDecoder() = default;
+StreamDecoder::StreamDecoder(Encoding from)
+    : handle_(std::make_unique<Handle>(Handle{Conversion(Encoding::Utf8, from)})) {}
+StreamDecoder::StreamDecoder(StreamDecoder&&) noexcept = default;
+StreamDecoder& StreamDecoder::operator=(StreamDecoder&&) noexcept = default;
+StreamDecoder::~StreamDecoder() = default;
 
-std::optional<std::size_t> TextDecoder::decode(std::string_view bytes, std::string& text) {
-    const auto stop = convert_appending(handle_->iconv, bytes, text, bytes.size() + 64);
+std::optional<std::size_t> StreamDecoder::decode(std::string_view bytes, std::string& text) {
+    const auto stop = convert_appending(handle_->conversion, bytes, text, bytes.size() + 64);
     if (stop.error != 0 && stop.error != EINVAL) return std::nullopt;
     return stop.consumed;
 }

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "iconv_handle.hpp"
+#include "conversion.hpp"
 
 namespace tessavin {
 namespace {
@@ -56,7 +56,7 @@ Unencodable unencodable_at(std::string_view text, std::size_t offset) {
 // glibc's converters to single-byte encodings skip some characters without a word (the
 // tag characters U+E0000 to U+E007F): each character must give exactly one byte, and the
 // first that gives none is the one refused.
-std::optional<std::size_t> dropped_character(const IconvHandle& handle, std::string_view text,
+std::optional<std::size_t> dropped_character(const Conversion& conversion, std::string_view text,
                                              std::size_t bytes_written) {
     std::size_t characters = 0;
     for (const char byte : text) characters += is_continuation(byte) ? 0 : 1;
@@ -64,7 +64,7 @@ std::optional<std::size_t> dropped_character(const IconvHandle& handle, std::str
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = character_length(text, at);
         std::string one;
-        convert_appending(handle, text.substr(at, length), one, 8);
+        convert_appending(conversion, text.substr(at, length), one, 8);
         if (one.empty()) return at;
         at += length;
     }
@@ -73,7 +73,7 @@ std::optional<std::size_t> dropped_character(const IconvHandle& handle, std::str
 
 }  // namespace
 
-std::variant<std::string, Unencodable> encode_text(std::string_view text, Encoding encoding) {
+Result<std::string, Unencodable> encode_text(std::string_view text, Encoding encoding) {
     if (encoding == Encoding::Utf8) return std::string(text);
     const auto& row = info(encoding);
     // Line and column are counted in the text as the page shows it, without the mark.
@@ -85,14 +85,14 @@ std::variant<std::string, Unencodable> encode_text(std::string_view text, Encodi
         return offset_in_converted + skipped - (marked ? kByteOrderMark.size() : 0);
     };
 
-    const IconvHandle handle(encoding, Encoding::Utf8);
+    const Conversion conversion(encoding, Encoding::Utf8);
     std::string bytes;
     // Room for the longest outcome, so that a big text is converted in one go: one unit per
     // UTF-8 byte at most (ASCII), and a character outside the BMP takes its four bytes.
-    const auto stop = convert_appending(handle, converted, bytes, converted.size() * row.unit);
+    const auto stop = convert_appending(conversion, converted, bytes, converted.size() * row.unit);
     if (stop.error != 0) return unencodable_at(shown, shown_offset(stop.consumed));
     if (row.unit == 1) {
-        if (const auto dropped = dropped_character(handle, converted, bytes.size())) {
+        if (const auto dropped = dropped_character(conversion, converted, bytes.size())) {
             return unencodable_at(shown, shown_offset(*dropped));
         }
     }

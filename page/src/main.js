@@ -53,7 +53,7 @@ async function start() {
   // This window: its tabs' drafts and its session are named after it, and it is known to be open
   // under that name before anything is written under it. A page loaded again after its web
   // process died is the window it was (session/window-resume.js).
-  const windows = new OpenWindows();
+  const windows = new OpenWindows({ call: invoke });
   const resumed = await windows.resumed().catch(() => null);
   const windowId = resumed?.window ?? newSessionId();
   await windows.hold(windowId).catch((error) => notices.error(messageOf(error)));
@@ -86,15 +86,16 @@ async function start() {
   const loader = new FileLoader({
     notepad,
     statusBar,
+    invoke,
     shown: async (path) => {
       recent.remember(path);
       await watch.follow(path);
     },
   });
-  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog });
-  const encodings = new TextEncodings();
+  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke });
+  const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
-  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder });
+  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke });
   statusBar.onEncodingChosen(() => files.encodingActions());
   // Until the program names its encodings, the status bar shows their names.
   encodings
@@ -104,8 +105,8 @@ async function start() {
       notepad.showDocument();
     })
     .catch(() => {});
-  const offers = new DraftOffers({ notepad, files, loader, lock, drafts, notices });
-  const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices });
+  const offers = new DraftOffers({ notepad, files, loader, watch, lock, drafts, notices, invoke });
+  const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices, invoke });
   new TabBar(document.getElementById('tabbar'), notepad, {
     show: (tab) => files.showTab(tab),
     close: (tab) => files.showTab(tab).then(() => notepad.tab === tab && files.closeTab()),
@@ -115,7 +116,8 @@ async function start() {
   // still names them, should the editor end again meanwhile.
   if (!resume) session.start();
   statusBar.showZoom(settings.zoom);
-  notepad.refresh();
+  view.showSelection(editor.state);
+  notepad.showDocument();
 
   const about = async () => {
     let version = '';
@@ -132,7 +134,7 @@ async function start() {
     });
     editor.focus();
   };
-  const print = () => printDocument({ name: notepad.model.name, editor, settings, notices });
+  const print = () => printDocument({ name: notepad.model.name, editor, settings, notices, invoke });
   const font = async () => {
     const families = await invoke('font_families').catch(() => undefined);
     const chosen = await chooseFont({ families, font: settings.font });

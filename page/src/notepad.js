@@ -2,11 +2,12 @@
 // and the editor kept in step. The editor shows one document at a time; a tab in
 // the background keeps what the editor set aside (its view: text, undo history,
 // selection, scroll position) until it comes to the front again. Edits and format
-// changes arrive as editor updates; a new document replaces the model whole. Who
-// must follow along (the file watch, the drafts, the session, the tab bar) listens here.
+// changes, and every change of the document's file state, arrive as editor updates; a
+// new document replaces the model whole. Who must follow along (the file watch, the
+// drafts, the session, the tab bar) listens here.
+import { documentField, fileStateChanged, opened } from './document/document-field.js';
 import { DocumentModel } from './document/document-model.js';
 import { formatChanged, plainFormat } from './editor/file-format-field.js';
-import { UNTITLED } from './file-names.js';
 import { languageKindFor } from './language-kinds.js';
 import { TabList, untouched } from './tabs/tab-list.js';
 
@@ -16,7 +17,9 @@ export class Notepad {
     this.view = view;
     this.listeners = { replacing: [], changed: [], shown: [], tabs: [], closed: [] };
     this.tabs = new TabList(firstTabId);
-    this.tabs.active = this.tabs.add(new DocumentModel(editor.state));
+    const first = this.tabs.add(null);
+    first.model = this.modelOf(first);
+    this.tabs.active = first;
   }
 
   /** The tab in front. */
@@ -39,27 +42,26 @@ export class Notepad {
     this.listeners[event].push(listener);
   }
 
-  /** The editor's update listener: every change of text, selection or format. */
+  /** The editor's update listener: every change of text, selection, format or file state, and the one place that tells the listeners. */
   editorChanged(update) {
     const { model } = this;
-    model.state = update.state;
     this.view.showSelection(update.state);
+    const formatMoved = formatChanged(update);
+    if (!(update.docChanged || formatMoved || fileStateChanged(update))) return;
+    const before = update.startState.field(documentField);
+    const after = update.state.field(documentField);
+    // An edit shows the document again only when it marks or unmarks it; anything else always does.
+    if (formatMoved || before.modified !== after.modified || !update.docChanged) this.showDocument();
     // Parts of a file arriving are not changes.
-    if (model.loading || !(update.docChanged || formatChanged(update))) return;
-    if (update.docChanged) model.noteEdit(update.changes);
-    const wasModified = model.modified;
-    if (model.updateModified() !== wasModified || formatChanged(update)) this.showDocument();
-    this.emit('changed', model, update.changes);
+    if (after.loading) return;
+    this.emit('changed', model, update.docChanged ? update.changes : null);
   }
 
-  /** After the model changed outside the editor (its base, name or stamp): shows it again. */
-  refresh() {
-    const { model } = this;
-    model.state = this.editor.state;
-    model.updateModified();
-    this.view.showSelection(model.state);
-    this.showDocument();
-    if (!model.loading) this.emit('changed', model, null);
+  /** Changes the document in front by the named effects of document-field.js; false when `model` is no longer in front. */
+  tell(model, ...effects) {
+    if (model !== this.model) return false;
+    this.editor.view.dispatch({ effects });
+    return true;
   }
 
   showDocument() {
@@ -68,16 +70,24 @@ export class Notepad {
 
   /**
    * Shows a new document in the tab in front: `onDisk` false marks text that no file holds yet,
-   * `loading` text whose rest is still to come (`expectedLength` long in all). Returns its model.
+   * `loading` text whose rest is still to come (`expectedLength` long in all); `expected` is the
+   * stamp of the file the text may be written over, when known. Returns its model.
    */
-  showText({ text, format, name, path, onDisk, loading = false, expectedLength }) {
+  showText({ text, format, name, path, onDisk, loading = false, expectedLength, expected }) {
     this.emit('replacing', this.model);
+    this.model.freeze();
     this.editor.load(text, format, languageKindFor(name), expectedLength);
-    this.tab.model = new DocumentModel(this.editor.state, { path, name, onDisk, loading });
-    this.refresh();
+    this.tab.model = this.modelOf(this.tab);
+    this.tell(this.model, opened.of({ path, name, onDisk, loading, expected }));
+    this.view.showSelection(this.editor.state);
     this.emit('tabs');
     this.editor.focus();
     return this.model;
+  }
+
+  /** The model of the document `tab` holds, read from the editor when in front, else from what the tab keeps. */
+  modelOf(tab) {
+    return new DocumentModel(() => (tab.kept ? this.editor.stateOf(tab.kept) : this.editor.state));
   }
 
   /** Whether the tab in front holds an empty document nobody has typed in. */
@@ -88,8 +98,9 @@ export class Notepad {
   /** Opens an empty tab next to the one in front and shows it. */
   addTab() {
     const state = this.editor.createState('', plainFormat, 'plain');
-    const tab = this.tabs.add(new DocumentModel(state, { name: UNTITLED }));
+    const tab = this.tabs.add(null);
     tab.kept = this.editor.keep(state);
+    tab.model = this.modelOf(tab);
     this.switchTo(tab);
     return tab;
   }
@@ -100,13 +111,11 @@ export class Notepad {
     if (tab === leaving) return;
     if (leaving) {
       this.emit('replacing', leaving.model);
-      leaving.model.state = this.editor.state;
       leaving.kept = this.editor.setAside();
     }
     this.tabs.active = tab;
     this.editor.show(tab.kept);
     tab.kept = null;
-    tab.model.state = this.editor.state;
     this.view.showSelection(this.editor.state);
     this.showDocument();
     this.emit('shown', tab.model);
@@ -118,6 +127,7 @@ export class Notepad {
   closeTab(tab) {
     if (tab === this.tabs.active) this.emit('replacing', tab.model);
     const next = this.tabs.remove(tab);
+    tab.model.freeze();
     if (tab.kept) this.editor.discard(tab.kept);
     this.emit('closed', tab);
     if (this.tabs.length === 0) {

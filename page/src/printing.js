@@ -1,6 +1,6 @@
 // Printing the whole document: the program lays the text out itself, since the editor
 // draws only the lines on screen.
-import { invoke, messageOf } from './shell.js';
+import { messageOf } from './shell.js';
 import { DEFAULT_FONT } from './view-settings.js';
 
 // Families the program's text layout knows when the built-in CSS list is in use.
@@ -11,7 +11,7 @@ export function printRequest({ name, text, font = DEFAULT_FONT }) {
   return { title: name, text, family: font.family ?? DEFAULT_PRINT_FAMILY, size: font.size };
 }
 
-export async function printDocument({ name, editor, settings, notices }) {
+export async function printDocument({ name, editor, settings, notices, invoke }) {
   try {
     await invoke('print_document', printRequest({ name, text: editor.state.doc.toString(), font: settings.font }));
   } catch (error) {

@@ -1,22 +1,22 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { EditorState, Transaction } from '@codemirror/state';
-import { DocumentModel } from '../src/document/document-model.js';
+import { Transaction } from '@codemirror/state';
+import { diskChanged, keptMine, restamped, saveFailed, saveStarted, saved, stamped } from '../src/document/document-field.js';
 import { fileFormatField, setFileFormat } from '../src/editor/file-format-field.js';
 import { decodeFileText } from '../src/text-format.js';
-import { notepadWithStandIn } from './editor-stand-in.js';
+import { documentOn, notepadWithStandIn } from './editor-stand-in.js';
 
 const STAMP_AFTER_SAVE = { size: 4, modified: '2', changed: '2', inode: '7', device: '1' };
 
-function stateOf(raw) {
+/** `raw` read from `path` as a document of its own (document-field.js). */
+function fileDocument(raw, file = { path: '/d/a.txt' }) {
   const { text, format } = decodeFileText(raw);
-  return EditorState.create({ doc: text, extensions: [fileFormatField.init(() => format)] });
+  return documentOn(text, format, file);
 }
 
 describe('document model', () => {
   test('counts as modified exactly when the text or the bytes it saves to differ from the base', () => {
-    const base = stateOf('un\r\ndeux\r\n');
-    const format = base.field(fileFormatField);
+    const format = decodeFileText('un\r\ndeux\r\n').format;
     const cases = [
       { name: 'as loaded', spec: {}, modified: false },
       { name: 'text typed', spec: { changes: { from: 0, insert: 'x' } }, modified: true },
@@ -27,30 +27,123 @@ describe('document model', () => {
       { name: 'same format set again', spec: { effects: setFileFormat.of({ ...format }) }, modified: false },
     ];
     for (const { name, spec, modified } of cases) {
-      const model = new DocumentModel(base, { path: '/d/notes.txt' });
-      model.state = base.update(spec).state;
-      assert.equal(model.updateModified(), modified, name);
+      const { model, update } = fileDocument('un\r\ndeux\r\n', { path: '/d/notes.txt' });
+      update(spec);
+      assert.equal(model.modified, modified, name);
     }
   });
 
   test('text typed back to the base is unmodified; text no file holds never is, unless still loading', () => {
-    const base = stateOf('abc');
-    const model = new DocumentModel(base, { path: '/d/a.txt' });
-    const typed = base.update({ changes: { from: 3, insert: 'd' } }).state;
-    model.state = typed.update({ changes: { from: 3, to: 4 } }).state;
-    assert.equal(model.updateModified(), false);
+    const { model, update } = fileDocument('abc');
+    update({ changes: { from: 3, insert: 'd' } });
+    update({ changes: { from: 3, to: 4 } });
+    assert.equal(model.modified, false);
 
-    assert.equal(new DocumentModel(base, { name: 'déposé.txt', onDisk: false }).updateModified(), true);
-    assert.equal(new DocumentModel(base, { path: '/d/a.txt', onDisk: false, loading: true }).updateModified(), false);
+    assert.equal(fileDocument('abc', { name: 'déposé.txt', onDisk: false }).model.modified, true);
+    const loading = fileDocument('abc', { path: '/d/a.txt', loading: true });
+    loading.update({ changes: { from: 3, insert: ' et la suite' } });
+    assert.equal(loading.model.modified, false);
+    assert.equal(loading.model.edits.length, 3, 'parts arriving are not edits');
   });
 
   test('takes its name from its path, and a save makes the written text its base', () => {
-    const model = new DocumentModel(stateOf(''));
+    const { model, update, tell } = fileDocument('', {});
     assert.deepEqual([model.name, model.kind], ['Sans titre', 'plain']);
-    const written = stateOf('# Titre\n');
-    model.savedAs('/d/notes.md', written);
-    assert.deepEqual([model.path, model.name, model.kind], ['/d/notes.md', 'notes.md', 'markdown']);
+    update({ changes: { from: 0, insert: '# Titre\n' } });
+    const written = model.state;
+    tell(saved.of({ path: '/d/notes.md', doc: written.doc, format: model.format, stamp: STAMP_AFTER_SAVE }));
+    assert.deepEqual([model.path, model.name, model.kind, model.modified], ['/d/notes.md', 'notes.md', 'markdown', false]);
     assert.equal(model.base.doc, written.doc);
+  });
+});
+
+const typed = ({ model, update }, from, insert) => update({ changes: { from, insert } }) && model;
+
+describe('edits since the base', () => {
+  const leadsToDocument = (model) => model.edits.apply(model.base.doc).eq(model.state.doc);
+
+  test('lead from the base to the document, through a save that ends with text typed meanwhile', () => {
+    const document = fileDocument('abc');
+    const { model, tell } = document;
+    typed(document, 3, 'd');
+    assert.ok(leadsToDocument(model));
+    const written = model.state;
+    tell(saveStarted.of(null));
+    typed(document, 0, '>');
+    tell(saved.of({ path: '/d/a.txt', doc: written.doc, format: model.format, stamp: STAMP_AFTER_SAVE }));
+    assert.equal(model.base.doc.toString(), 'abcd');
+    assert.deepEqual([model.base.stamp, model.stamp, model.expected], [STAMP_AFTER_SAVE, STAMP_AFTER_SAVE, STAMP_AFTER_SAVE]);
+    assert.ok(leadsToDocument(model));
+    assert.equal(model.edits.empty, false);
+  });
+
+  test('are forgotten once the text is back to the base, however it got there', () => {
+    const { model, update } = fileDocument('abc');
+    const all = (insert) => {
+      update({ changes: { from: 0, to: model.state.doc.length, insert } });
+      return model.modified;
+    };
+    assert.equal(all(''), true);
+    assert.equal(all('abc'), false);
+    assert.ok(model.edits.empty, 'no edit left to store');
+  });
+
+  test('a failed save keeps them, and a stamp known later belongs to the base only if none was', () => {
+    const document = fileDocument('abc');
+    const { model, tell } = document;
+    tell(stamped.of(STAMP_AFTER_SAVE));
+    typed(document, 0, 'x');
+    tell(saveStarted.of(null));
+    typed(document, 0, 'y');
+    tell(saveFailed.of(null));
+    typed(document, 0, 'z');
+    assert.ok(leadsToDocument(model));
+    const later = { ...STAMP_AFTER_SAVE, size: 99 };
+    tell(stamped.of(later));
+    assert.deepEqual([model.base.stamp, model.stamp, model.expected], [STAMP_AFTER_SAVE, later, STAMP_AFTER_SAVE]);
+  });
+});
+
+describe('a document’s file on disk', () => {
+  const FIRST = { size: 3, modified: '1', changed: '1', inode: '7', device: '1' };
+  const OTHER = { ...FIRST, size: 9, modified: '5', changed: '5' };
+  const RESTORED = { ...FIRST, modified: '6', changed: '6' };
+  const facts = ({ model }) => ({
+    stamp: model.stamp, base: model.base?.stamp, expected: model.expected, changedUnderText: model.changedUnderText, modified: model.modified,
+  });
+
+  test('follows the effects that tell it, and knows when the file changed under the text', () => {
+    const cases = [
+      { name: 'read, its stamp taken', effects: [], facts: { stamp: FIRST, base: FIRST, expected: FIRST, changedUnderText: false, modified: true } },
+      { name: 'another program wrote it', effects: [diskChanged.of(OTHER)], facts: { stamp: OTHER, base: FIRST, expected: FIRST, changedUnderText: true, modified: true } },
+      { name: 'the user keeps the text', effects: [diskChanged.of(OTHER), keptMine.of(OTHER)], facts: { stamp: OTHER, base: FIRST, expected: OTHER, changedUnderText: false, modified: true } },
+      { name: 'the file went', effects: [diskChanged.of(null)], facts: { stamp: null, base: undefined, expected: null, changedUnderText: false, modified: true } },
+      { name: 'a failed save put its text back', effects: [restamped.of({ from: FIRST, to: RESTORED })], facts: { stamp: RESTORED, base: RESTORED, expected: RESTORED, changedUnderText: false, modified: true } },
+      { name: 'put back over another program’s version', effects: [diskChanged.of(OTHER), restamped.of({ from: OTHER, to: RESTORED })], facts: { stamp: RESTORED, base: FIRST, expected: FIRST, changedUnderText: true, modified: true } },
+      { name: 'looked at and found gone', effects: [stamped.of(null)], facts: { stamp: null, base: FIRST, expected: null, changedUnderText: false, modified: true } },
+    ];
+    for (const { name, effects, facts: expected } of cases) {
+      const document = fileDocument('abc');
+      document.tell(stamped.of(FIRST));
+      typed(document, 0, '>');
+      document.tell(...effects);
+      assert.deepEqual(facts(document), expected, name);
+    }
+  });
+
+  test('text restored over a file gives the stamp it may be written over; the file found since tells whether it changed', () => {
+    const cases = [
+      { name: 'the same file', expected: FIRST, found: FIRST, changedUnderText: false },
+      { name: 'changed since', expected: FIRST, found: OTHER, changedUnderText: true },
+      { name: 'a draft that kept no stamp', expected: undefined, found: OTHER, changedUnderText: false },
+      { name: 'gone since', expected: FIRST, found: null, changedUnderText: false },
+    ];
+    for (const { name, expected, found, changedUnderText } of cases) {
+      const document = fileDocument('texte', { path: '/d/a.txt', onDisk: false, expected });
+      assert.equal(document.model.changedUnderText, false, `${name}: nothing known of the file yet`);
+      document.tell(stamped.of(found));
+      assert.deepEqual([document.model.changedUnderText, document.model.modified], [changedUnderText, true], name);
+    }
   });
 });
 
@@ -64,58 +157,6 @@ function notepadOn(raw, { path = '/d/note.txt', loading = false } = {}) {
   changes.length = 0;
   return { notepad, editor, shown, changes };
 }
-
-describe('edits since the base', () => {
-  const typed = (model, from, insert) => {
-    const transaction = model.state.update({ changes: { from, insert } });
-    model.state = transaction.state;
-    model.noteEdit(transaction.changes);
-  };
-  const leadsToDocument = (model) => model.edits.apply(model.base.doc).eq(model.state.doc);
-
-  test('lead from the base to the document, through a save that ends with text typed meanwhile', () => {
-    const model = new DocumentModel(stateOf('abc'), { path: '/d/a.txt' });
-    typed(model, 3, 'd');
-    assert.ok(leadsToDocument(model));
-    const written = model.state;
-    model.startSave(written);
-    typed(model, 0, '>');
-    model.stamp = STAMP_AFTER_SAVE;
-    model.savedAs('/d/a.txt', written);
-    assert.equal(model.base.doc.toString(), 'abcd');
-    assert.deepEqual(model.base.stamp, STAMP_AFTER_SAVE);
-    assert.ok(leadsToDocument(model));
-    assert.equal(model.edits.empty, false);
-  });
-
-  test('are forgotten once the text is back to the base, however it got there', () => {
-    const model = new DocumentModel(stateOf('abc'), { path: '/d/a.txt' });
-    const all = (insert) => {
-      const transaction = model.state.update({ changes: { from: 0, to: model.state.doc.length, insert } });
-      model.state = transaction.state;
-      model.noteEdit(transaction.changes);
-      return model.updateModified();
-    };
-    assert.equal(all(''), true);
-    assert.equal(all('abc'), false);
-    assert.ok(model.edits.empty, 'no edit left to store');
-  });
-
-  test('a failed save keeps them, and a stamp known later belongs to the base only if none was', () => {
-    const model = new DocumentModel(stateOf('abc'), { path: '/d/a.txt' });
-    model.setStamp(STAMP_AFTER_SAVE);
-    typed(model, 0, 'x');
-    model.startSave(model.state);
-    typed(model, 0, 'y');
-    model.saveFailed();
-    typed(model, 0, 'z');
-    assert.ok(leadsToDocument(model));
-    model.setStamp({ ...STAMP_AFTER_SAVE, size: 99 });
-    assert.deepEqual(model.base.stamp, STAMP_AFTER_SAVE);
-    model.diskChanged();
-    assert.equal(model.base.stamp, null);
-  });
-});
 
 describe('notepad', () => {
   test('a format change is reported by its own transaction, and setting it back unmarks the document', () => {

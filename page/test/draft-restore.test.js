@@ -1,9 +1,10 @@
-import { afterEach, beforeEach, describe, test } from 'node:test';
+import { beforeEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { DraftKeeper } from '../src/drafts/draft-keeper.js';
 import { DraftOffers } from '../src/drafts/draft-offers.js';
 import { editsRecord } from '../src/drafts/draft-records.js';
 import { MemoryDraftStore } from '../src/drafts/draft-store.js';
+import { stamped } from '../src/document/document-field.js';
 import { fileFormatField, setFileFormat } from '../src/editor/file-format-field.js';
 import { decodeFileText } from '../src/text-format.js';
 import { notepadWithStandIn } from './editor-stand-in.js';
@@ -15,19 +16,12 @@ let disk;
 
 beforeEach(() => {
   disk = new Map();
-  globalThis.__TESSAVIN__ = {
-    core: {
-      async invoke(name, { path }) {
-        if (name !== 'file_stamp') throw `Command ${name} not found`;
-        return disk.get(path)?.stamp ?? null;
-      },
-    },
-  };
 });
 
-afterEach(() => {
-  delete globalThis.__TESSAVIN__;
-});
+async function invoke(name, { path }) {
+  if (name !== 'file_stamp') throw `Command ${name} not found`;
+  return disk.get(path)?.stamp ?? null;
+}
 
 /** A notepad that shows files from `disk` as the file loader does: whole, then their stamp known. */
 function restoring() {
@@ -42,17 +36,21 @@ function restoring() {
     async showFile(path, first) {
       const { text, format } = decodeFileText(first.text);
       notepad.showText({ text, format, name: path.split('/').pop(), path, onDisk: true });
-      notepad.model.setStamp(disk.get(path).stamp);
+      notepad.tell(notepad.model, stamped.of(disk.get(path).stamp));
     },
+    close() {},
   };
   const notices = [];
   // Real timers that do not keep the test process alive.
   const timers = { setTimeout: (run, delay) => setTimeout(run, delay).unref(), clearTimeout };
   const drafts = new DraftKeeper({ store: new MemoryDraftStore(), sessionId: 'me', timers });
+  notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
   const offers = new DraftOffers({
     notepad,
     loader,
     drafts,
+    invoke,
+    watch: { follow: async () => {} },
     files: { intoTab: (show) => show() },
     lock: { run: (work) => work() },
     notices: { show: ({ text }) => notices.push(text), error: (text) => notices.push(text) },
@@ -64,7 +62,7 @@ function restoring() {
 function draftOfEdits(path, edits) {
   const { notepad, editor } = restoring();
   notepad.showText({ ...decodeFileText(disk.get(path).text), name: 'note.txt', path, onDisk: true });
-  notepad.model.setStamp(disk.get(path).stamp);
+  notepad.tell(notepad.model, stamped.of(disk.get(path).stamp));
   edits(editor);
   return { ...structuredClone(editsRecord(notepad.model)), id: 'earlier', updatedAt: 5 };
 }

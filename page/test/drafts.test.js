@@ -1,36 +1,38 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
-import { ChangeSet, EditorState, Text } from '@codemirror/state';
-import { DocumentModel } from '../src/document/document-model.js';
-import { fileFormatField, setFileFormat } from '../src/editor/file-format-field.js';
+import { ChangeSet, Text } from '@codemirror/state';
+import { diskChanged, restamped, saved, stamped } from '../src/document/document-field.js';
+import { setFileFormat } from '../src/editor/file-format-field.js';
 import { DraftKeeper, WRITE_PAUSE, WRITE_WAIT } from '../src/drafts/draft-keeper.js';
 import { CHUNK_LENGTH, EDITS_LIMIT, editsListing, editsOn, editsRecord, keepsEdits, rechunk, restoredFormat, textOf } from '../src/drafts/draft-records.js';
 import { IndexedDbDraftStore, MemoryDraftStore } from '../src/drafts/draft-store.js';
 import { TabDrafts } from '../src/drafts/tab-drafts.js';
 import { decodeFileText } from '../src/text-format.js';
-import { notepadWithStandIn } from './editor-stand-in.js';
+import { documentOn, notepadWithStandIn } from './editor-stand-in.js';
 import { openWindows } from './open-windows-stand-in.js';
 
 const STAMP = { size: 10, modified: '1700000000000000000', changed: '1700000000000000000', inode: '42', device: '2049' };
 
-// A document as the page holds it: `raw` read from `path` (null: text no file holds), its stamp known.
-function documentOf(raw, { path = '/d/note.txt', stamp = STAMP } = {}) {
+// A document as the page holds it: `raw` read from `path` (null: text no file holds), its stamp
+// known unless `known` is false.
+const documents = new WeakMap();
+function documentOf(raw, { path = '/d/note.txt', stamp = STAMP, known = true } = {}) {
   const { text, format } = decodeFileText(raw);
-  const state = EditorState.create({ doc: text, extensions: [fileFormatField.init(() => format)] });
-  const model = new DocumentModel(state, { path, name: path === null ? 'Sans titre' : undefined, onDisk: path !== null });
-  if (path !== null) model.setStamp(stamp);
-  model.updateModified();
-  return model;
+  const document = documentOn(text, format, { path, name: path === null ? 'Sans titre' : undefined, onDisk: path !== null });
+  if (path !== null && known) document.tell(stamped.of(stamp));
+  documents.set(document.model, document);
+  return document.model;
 }
 
 /** Edits the document as the editor would report it; returns the change set. */
 function edit(model, spec) {
-  const transaction = model.state.update(spec);
-  model.state = transaction.state;
-  if (transaction.docChanged) model.noteEdit(transaction.changes);
-  model.updateModified();
-  return transaction.changes;
+  return documents.get(model).update(spec).changes;
+}
+
+/** Tells the document an effect of document-field.js. */
+function tell(model, ...effects) {
+  documents.get(model).tell(...effects);
 }
 
 const STORES = [
@@ -183,9 +185,10 @@ describe('draft records', () => {
     const cases = [
       { name: 'a file, a few keys typed', make: file(), insert: 'xyz', edits: true },
       { name: 'no file', make: () => documentOf('abc\n', { path: null }), insert: 'xyz', edits: false },
-      { name: 'stamp not known yet', make: file((model) => (model.base.stamp = undefined)), insert: 'xyz', edits: false },
-      { name: 'file changed on disk', make: file((model) => model.diskChanged()), insert: 'xyz', edits: false },
-      { name: 'file gone', make: file((model) => model.dropBase()), insert: 'xyz', edits: false },
+      { name: 'stamp not known yet', make: () => documentOf('abc\n', { known: false }), insert: 'xyz', edits: false },
+      { name: 'file changed on disk', make: file((model) => tell(model, diskChanged.of({ ...STAMP, size: 11 }))), insert: 'xyz', edits: false },
+      { name: 'file gone', make: file((model) => tell(model, diskChanged.of(null))), insert: 'xyz', edits: false },
+      { name: 'its text put back by a failed save', make: file((model) => tell(model, restamped.of({ from: STAMP, to: { ...STAMP, modified: '2' } }))), insert: 'xyz', edits: true },
       { name: 'a huge paste', make: file(), insert: 'p'.repeat(EDITS_LIMIT + 1), edits: false },
     ];
     for (const { name, make, insert, edits } of cases) {
@@ -353,15 +356,14 @@ describe('draft keeper', () => {
     assert.equal(await kind(), 'edits');
 
     // Changed on disk behind the page's back: the file no longer holds the base.
-    model.diskChanged();
+    tell(model, diskChanged.of({ ...STAMP, modified: '1800000000000000000' }));
     drafts.documentChanged(model, null);
     await drafts.flush();
     assert.equal(await kind(), 'text');
     assert.equal(await storedText(drafts), '> sur le disque\n');
 
     drafts.documentChanged(model, edit(model, { changes: { from: 0, to: 2 } }));
-    model.setBase(model.state.doc, model.format, STAMP);
-    model.updateModified();
+    tell(model, saved.of({ path: model.path, doc: model.state.doc, format: model.format, stamp: STAMP }));
     drafts.documentChanged(model, null);
     await drafts.flush();
     assert.equal(await kind(), undefined);

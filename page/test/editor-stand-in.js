@@ -3,6 +3,8 @@
 // listener reports it.
 import { history } from '@codemirror/commands';
 import { EditorState, Transaction } from '@codemirror/state';
+import { documentField, opened } from '../src/document/document-field.js';
+import { DocumentModel } from '../src/document/document-model.js';
 import { fileFormatField, plainFormat, setFileFormat } from '../src/editor/file-format-field.js';
 import { Notepad } from '../src/notepad.js';
 
@@ -11,7 +13,7 @@ export function notepadWithStandIn() {
   const editor = {
     kind: 'plain',
     createState(text, format) {
-      return EditorState.create({ doc: text, extensions: [fileFormatField.init(() => format), history()] });
+      return EditorState.create({ doc: text, extensions: [fileFormatField.init(() => format), documentField, history()] });
     },
     load(text, format) {
       this.state = this.createState(text, format);
@@ -25,7 +27,13 @@ export function notepadWithStandIn() {
     show(kept) {
       Object.assign(this, kept);
     },
+    stateOf(kept) {
+      return kept.state;
+    },
     discard() {},
+    setKind(kind) {
+      this.kind = kind;
+    },
     focus() {},
     setFormat(format) {
       this.dispatch({ effects: setFileFormat.of(format) });
@@ -41,7 +49,24 @@ export function notepadWithStandIn() {
   // CodeMirror's commands call it unbound.
   editor.dispatch = editor.dispatch.bind(editor);
   editor.view = editor;
+  editor.scrollDOM = { scrollTop: 0, scrollLeft: 0 };
   const view = { showDocument: (model) => shown.push(`${model.modified ? '*' : ''}${model.name}`), showSelection() {} };
   const notepad = new Notepad({ editor, view });
   return { notepad, editor, shown };
+}
+
+/**
+ * A document on its own, as a tab holds it: `text` in `format`, opened as `file` ({ path, name,
+ * onDisk, loading, expected }); `update(spec)` applies a transaction and answers it.
+ */
+export function documentOn(text, format, file = {}) {
+  let state = EditorState.create({ doc: text, extensions: [fileFormatField.init(() => format), documentField] });
+  const model = new DocumentModel(() => state);
+  const update = (spec) => {
+    const transaction = state.update(spec);
+    state = transaction.state;
+    return transaction;
+  };
+  update({ effects: opened.of(file) });
+  return { model, update, tell: (...effects) => update({ effects }) };
 }

@@ -1,6 +1,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { undo } from '@codemirror/commands';
+import { opened } from '../src/document/document-field.js';
 import { DraftOffers } from '../src/drafts/draft-offers.js';
 import { MemoryDraftStore } from '../src/drafts/draft-store.js';
 import { TabDrafts } from '../src/drafts/tab-drafts.js';
@@ -107,7 +108,7 @@ describe('tabs', () => {
       const { notepad } = notepadWithStandIn();
       const tabs = names.map((name, index) => {
         const tab = index === 0 ? notepad.tab : notepad.addTab();
-        tab.model.name = name;
+        notepad.tell(tab.model, opened.of({ name }));
         return tab;
       });
       notepad.switchTo(tabs[names.indexOf(front)]);
@@ -144,7 +145,6 @@ describe('tab drafts', () => {
     const { notepad, editor } = notepadWithStandIn();
     const store = new MemoryDraftStore();
     const drafts = new TabDrafts({ store, notepad, windowId: 'w', windows: openWindows(), timers: heldTimers() });
-    notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
     const first = notepad.tab;
     type(editor, 'premier');
     notepad.addTab();
@@ -170,7 +170,6 @@ describe('tab drafts', () => {
 });
 
 describe('sessions', () => {
-  const NOW = 100_000;
   const record = (id, updatedAt, tabs = [{ path: `/d/${id}.txt`, modified: false }]) => ({ id, updatedAt, active: 0, tabs });
 
   test('the session to bring back is the newest of the windows gone, not this one, and not an empty one', () => {
@@ -253,41 +252,35 @@ describe('sessions', () => {
 
 test('a session comes back: files read again, unsaved text from drafts, a file gone said so, the tab in front in front', async () => {
   const disk = new Map([['/d/a.txt', 'alpha'], ['/d/b.txt', 'bêta']]);
-  globalThis.__TESSAVIN__ = {
-    core: { invoke: async (name, { path }) => (disk.has(path) ? { size: disk.get(path).length, modified: '1' } : null) },
-  };
-  try {
-    const store = new MemoryDraftStore();
-    const { notepad, files, names } = notepadWithFiles(disk);
-    const shown = [];
-    const windows = openWindows('new');
-    const drafts = new TabDrafts({ store, notepad, windowId: 'new', windows, timers: heldTimers() });
-    notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
-    const notices = { show: ({ text }) => shown.push(text), error: (text) => shown.push(text) };
-    const lock = { run: (work) => work(), runWhenFree: (work) => work() };
-    const offers = new DraftOffers({ notepad, files, loader: files.loader, lock, drafts, notices });
-    const session = new WindowSession({ store, windowId: 'new', windows, notepad, drafts });
-    const restore = new SessionRestore({ session, store, notepad, files, loader: files.loader, offers, lock, notices });
-    const text = { kind: 'text', format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 13, updatedAt: 5 };
-    await store.write({ ...text, id: 'old.2', name: 'b.txt', path: '/d/b.txt' }, { put: [{ number: 0, text: 'bêta modifiée' }] });
-    await store.write({ ...text, id: 'old.4', name: 'c.txt', path: '/d/c.txt' }, { put: [{ number: 0, text: 'gamma perdue!' }] });
-    const tab = (name, draft, modified = false) => ({ path: name && `/d/${name}`, name: name ?? 'Sans titre', draft, modified });
-    const tabs = [tab('a.txt', 'old.1'), tab('b.txt', 'old.2', true), tab(null, 'old.3'), tab('c.txt', 'old.4', true), tab('d.txt', 'old.5')];
-    await store.putWindow({ id: 'old', tabs, active: 2, updatedAt: 5, closed: true });
+  const invoke = async (name, { path }) => (disk.has(path) ? { size: disk.get(path).length, modified: '1' } : null);
+  const store = new MemoryDraftStore();
+  const { notepad, files, names } = notepadWithFiles(disk);
+  const shown = [];
+  const windows = openWindows('new');
+  const drafts = new TabDrafts({ store, notepad, windowId: 'new', windows, timers: heldTimers() });
+  const notices = { show: ({ text }) => shown.push(text), error: (text) => shown.push(text) };
+  const lock = { run: (work) => work(), runWhenFree: (work) => work() };
+  const watch = { follow: async () => {} };
+  const offers = new DraftOffers({ notepad, files, loader: files.loader, watch, lock, drafts, notices, invoke });
+  const session = new WindowSession({ store, windowId: 'new', windows, notepad, drafts });
+  const restore = new SessionRestore({ session, store, notepad, files, loader: files.loader, offers, lock, notices, invoke });
+  const text = { kind: 'text', format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 13, updatedAt: 5 };
+  await store.write({ ...text, id: 'old.2', name: 'b.txt', path: '/d/b.txt' }, { put: [{ number: 0, text: 'bêta modifiée' }] });
+  await store.write({ ...text, id: 'old.4', name: 'c.txt', path: '/d/c.txt' }, { put: [{ number: 0, text: 'gamma perdue!' }] });
+  const tab = (name, draft, modified = false) => ({ path: name && `/d/${name}`, name: name ?? 'Sans titre', draft, modified });
+  const tabs = [tab('a.txt', 'old.1'), tab('b.txt', 'old.2', true), tab(null, 'old.3'), tab('c.txt', 'old.4', true), tab('d.txt', 'old.5')];
+  await store.putWindow({ id: 'old', tabs, active: 2, updatedAt: 5, closed: true });
 
-    await restore.restore();
-    assert.deepEqual(names(), ['a.txt', '[b.txt]', 'c.txt', 'd.txt'], 'the tab in front, or the one before it');
-    const texts = [...notepad.tabs].map((each) => [(each.state ?? each.model.state).doc.toString(), each.model.modified]);
-    assert.deepEqual(texts, [['alpha', false], ['bêta modifiée', true], ['gamma perdue!', true], ['', false]]);
-    assert.deepEqual(shown, ['Ces fichiers n’existent plus sur le disque : « c.txt », « d.txt ».']);
-    assert.deepEqual([...notepad.tabs].map((each) => tabFace(each.model).gone), [false, false, true, true]);
-    await drafts.flush();
-    const ids = (await store.list()).drafts.map((draft) => draft.id).sort();
-    assert.deepEqual(ids, ['new.2', 'new.3'], 'the drafts are the new tabs’ now');
-    assert.equal(await restore.session.takeLatest(), null, 'a session comes back once');
-  } finally {
-    delete globalThis.__TESSAVIN__;
-  }
+  await restore.restore();
+  assert.deepEqual(names(), ['a.txt', '[b.txt]', 'c.txt', 'd.txt'], 'the tab in front, or the one before it');
+  const texts = [...notepad.tabs].map((each) => [(each.state ?? each.model.state).doc.toString(), each.model.modified]);
+  assert.deepEqual(texts, [['alpha', false], ['bêta modifiée', true], ['gamma perdue!', true], ['', false]]);
+  assert.deepEqual(shown, ['Ces fichiers n’existent plus sur le disque : « c.txt », « d.txt ».']);
+  assert.deepEqual([...notepad.tabs].map((each) => tabFace(each.model).gone), [false, false, true, true]);
+  await drafts.flush();
+  const ids = (await store.list()).drafts.map((draft) => draft.id).sort();
+  assert.deepEqual(ids, ['new.2', 'new.3'], 'the drafts are the new tabs’ now');
+  assert.equal(await restore.session.takeLatest(), null, 'a session comes back once');
 });
 
 test('dropped files are the local file:// addresses of a uri-list; anything else is text', () => {

@@ -78,9 +78,9 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
     }
 
     auto args = parse_arguments(incoming.args_json, incoming.long_texts, incoming.files);
-    if (const auto* problem = std::get_if<std::string>(&args)) {
-        responder.respond(
-            Outcome::failure("invalid args for command `" + incoming.name + "`: " + *problem));
+    if (!args.ok()) {
+        responder.respond(Outcome::failure("invalid args for command `" + incoming.name +
+                                           "`: " + args.failure().reason));
         return;
     }
 
@@ -89,7 +89,7 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
         if (!admitted) return;
         responder = *std::move(admitted);
     }
-    calls_.route({std::move(incoming.name), std::get<Json>(std::move(args)), std::move(responder),
+    calls_.route({std::move(incoming.name), std::move(args).value(), std::move(responder),
                   std::string(incoming.document), admission->service_scope});
 }
 

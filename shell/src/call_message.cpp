@@ -9,9 +9,9 @@ namespace tessavin::shell {
 namespace {
 
 // Puts the long text members, read from the call's memory file, into the arguments.
-std::optional<std::string> add_long_texts(Json& args, GVariant* long_texts, GUnixFDList* files) {
+Result<void> add_long_texts(Json& args, GVariant* long_texts, GUnixFDList* files) {
     const auto count = g_variant_n_children(long_texts);
-    if (count == 0) return std::nullopt;
+    if (count == 0) return {};
     std::vector<const char*> keys;  // borrowed from `long_texts`
     std::vector<SharedTexts::Span> spans;
     keys.reserve(count);
@@ -27,14 +27,15 @@ std::optional<std::string> add_long_texts(Json& args, GVariant* long_texts, GUni
     }
 
     const int fd = files != nullptr ? g_unix_fd_list_get(files, 0, nullptr) : -1;
-    if (fd < 0) return std::string("the long texts are missing");
+    if (fd < 0) return Failure{"the long texts are missing"};
     auto mapped = SharedTexts::map(fd, spans);
-    if (auto* refused = std::get_if<RefusedText>(&mapped)) return std::move(refused->reason);
+    if (auto* refused = std::get_if<RefusedText>(&mapped))
+        return Failure{std::move(refused->reason)};
     const auto& texts = std::get<SharedTexts>(mapped);
     for (std::size_t index = 0; index < keys.size(); ++index) {
         args[keys[index]] = std::string(texts.text(index));
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -64,20 +65,17 @@ std::optional<CallMessage> decode_call_message(GVariant* parameters) {
 // lone UTF-16 surrogate is. Whatever else the reader refuses (a number beyond a double's range)
 // is refused the same way. The long text members beside it are well-formed text, converted to
 // UTF-8 by the engine.
-std::variant<Json, std::string> parse_arguments(std::string_view args_json, GVariant* long_texts,
-                                                GUnixFDList* files) {
+Result<Json> parse_arguments(std::string_view args_json, GVariant* long_texts, GUnixFDList* files) {
     try {
         Json args = Json::parse(args_json);
-        if (!args.is_object()) return std::string("the arguments must be a JSON object");
-        if (auto problem = add_long_texts(args, long_texts, files)) {
-            return *std::move(problem);
-        }
+        if (!args.is_object()) return Failure{"the arguments must be a JSON object"};
+        TRY(add_long_texts(args, long_texts, files));
         return args;
     } catch (const Json::exception& error) {
         const std::string_view description = error.what();
         const auto tag_end = description.find("] ");
-        return std::string(tag_end == std::string_view::npos ? description
-                                                             : description.substr(tag_end + 2));
+        return Failure{std::string(
+            tag_end == std::string_view::npos ? description : description.substr(tag_end + 2))};
     }
 }
 

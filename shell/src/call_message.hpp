@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "tessavin/outcome.hpp"
 
@@ -38,7 +37,6 @@ std::optional<CallMessage> decode_call_message(GVariant* parameters);
 // The call's arguments: `args_json`, which must be a JSON object, with the long text members
 // `long_texts` ("a(stt)") put back from the memory file that is the first descriptor of `files`
 // (borrowed, may be null); or what is wrong with them.
-std::variant<Json, std::string> parse_arguments(std::string_view args_json, GVariant* long_texts,
-                                                GUnixFDList* files);
+Result<Json> parse_arguments(std::string_view args_json, GVariant* long_texts, GUnixFDList* files);
 
 }  // namespace tessavin::shell

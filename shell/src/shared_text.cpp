@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "bridge_protocol.hpp"
-#include "owned_fd.hpp"
+#include "tessavin/owned_fd.hpp"
 
 namespace tessavin::shell {
 namespace {

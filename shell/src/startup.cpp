@@ -14,14 +14,12 @@
 #include "file_watch.hpp"
 #include "gtk_file_dialogs.hpp"
 #include "main_window.hpp"
+#include "page_calls.hpp"
 #include "printing.hpp"
-#include "services.hpp"
-#include "shell_commands.hpp"
 #include "spelling.hpp"
 #include "start_error.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/config.hpp"
-#include "tessavin/own_commands.hpp"
 #include "tessavin/window_locks.hpp"
 #include "web_context.hpp"
 #include "web_process_restarts.hpp"
@@ -97,10 +95,8 @@ int run_shell(const ProgramArguments& program) {
     const DocumentRegistry documents(state.streams(), watches, close_requests, printing,
                                      refused_downloads);
     CallTable calls(tasks);
-    add_own_commands(calls, {state, dialogs, windows, io});
-    add_services(calls, {main_window});  // dialog, opener, app, window
-    add_shell_commands(calls, {main_window, watches, close_requests, printing, refused_downloads,
-                               restarts, windows});
+    add_page_calls(calls, {state, dialogs, windows, io, main_window, restarts, watches,
+                           close_requests, printing, refused_downloads});
     Bridge bridge(permissions, calls, documents);
 
     const auto context = create_web_context({extension_directory(), program.automation});

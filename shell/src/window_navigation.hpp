@@ -44,7 +44,7 @@ class RefusedDownloads {
 // - every download the engine starts anyway is cancelled before it writes anything.
 // Each refused download is told to `refusals`, which outlives the view and the context.
 // The page's own navigations (the start page moving on to the editor, a reload, a link the
-// page follows) and the shell's loads go on as before.
+// page follows) and the shell's loads are let through.
 void keep_window_for_the_editor(WebKitWebContext* context, WebKitWebView* web_view,
                                 RefusedDownloads& refusals);
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "owned_fd.hpp"
+#include "tessavin/owned_fd.hpp"
 
 namespace tessavin::extension {
 

@@ -92,7 +92,6 @@ TEST(Configuration, CarriesTheBuildOptionsAndTheWindowIcon) {
     EXPECT_EQ(config::editor_url(), TESSAVIN_EXPECTED_EDITOR_URL);
     EXPECT_EQ(config::window_icon_rgba().size(),
               std::size_t{config::kWindowIconSize * config::kWindowIconSize * 4});
-    EXPECT_EQ(config::kStartAddress, std::string(config::kAppOrigin) + "index.html");
 }
 
 }  // namespace

@@ -246,8 +246,8 @@ TEST_F(EncodedFiles, BigFilesComeInPartsThatNeverSplitACharacter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto encoded = encode_text(c.text, c.encoding);
-        ASSERT_TRUE(std::holds_alternative<std::string>(encoded));
-        const auto& bytes = std::get<std::string>(encoded);
+        ASSERT_TRUE(encoded.ok());
+        const auto& bytes = encoded.value();
         ASSERT_GT(bytes.size(), TextStreams::kFirstPartSize + TextStreams::kPartSize);
         const auto path = folder.path("grand.txt");
         testing::write_bytes(path, bytes);

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tessavin/commands.hpp"
+#include "tessavin/files.hpp"
 #include "test_support.hpp"
 
 namespace tessavin {
@@ -135,6 +138,117 @@ TEST(FileStamp, OtherFailuresAreWordedLikeReadFailures) {
     EXPECT_EQ(answer,
               "Lecture impossible de " + closed + "/note.txt : Permission denied (os error 13)");
 #endif
+}
+
+// A save given the stamp the page last saw writes only over that very file: any other state
+// of the path (rewritten, touched, replaced, created, removed) writes nothing and answers
+// what is there now.
+TEST(SaveExpectingAStamp, WritesOnlyOverTheFileItExpects) {
+    enum class Expect { Stamp, NoFile, Nothing };
+    struct Case {
+        const char* label;
+        bool file_before;                                // the file exists when the stamp is taken
+        std::function<void(const std::string&)> change;  // by another program, afterwards
+        Expect expect;
+        bool writes;
+    };
+    const auto none = [](const std::string&) {};
+    const Case cases[] = {
+        {"the same file", true, none, Expect::Stamp, true},
+        {"rewritten with another size", true,
+         [](const std::string& path) { write_bytes(path, "version 22\n"); }, Expect::Stamp, false},
+        {"rewritten with the same size, another time", true,
+         [](const std::string& path) {
+             write_bytes(path, "version 2\n");
+             set_times(path, 200);
+         },
+         Expect::Stamp, false},
+        {"replaced by another file of the same size and times", true,
+         [](const std::string& path) {
+             write_bytes(path + ".new", "version 2\n");
+             set_times(path + ".new", 100);
+             std::filesystem::rename(path_from_utf8(path + ".new"), path_from_utf8(path));
+         },
+         Expect::Stamp, false},
+        {"removed", true, [](const std::string& path) { std::remove(path.c_str()); }, Expect::Stamp,
+         false},
+        {"no file expected, none there", false, none, Expect::NoFile, true},
+        {"no file expected, one created", false,
+         [](const std::string& path) { write_bytes(path, "someone else\n"); }, Expect::NoFile,
+         false},
+        {"no file expected, the old one still there", true, none, Expect::NoFile, false},
+        {"nothing expected, rewritten meanwhile", true,
+         [](const std::string& path) { write_bytes(path, "version 22\n"); }, Expect::Nothing, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder folder;
+        const auto path = folder.path("note.txt");
+        if (c.file_before) {
+            write_bytes(path, "version 1\n");
+            set_times(path, 100);
+        }
+        const Json seen = c.file_before ? stamp_of(path) : Json(nullptr);
+        c.change(path);
+        const auto before = testing::exists_without_following(path)
+                                ? std::optional(testing::read_bytes(path))
+                                : std::nullopt;
+        const Json now = file_stamp(path).value();
+
+        const std::optional<Json> expected = c.expect == Expect::Stamp ? std::optional(seen)
+                                             : c.expect == Expect::NoFile
+                                                 ? std::optional(Json(nullptr))
+                                                 : std::nullopt;
+        const Outcome saved = save_text_file(path, "saved\n", Encoding::Utf8, expected);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        if (c.writes) {
+            EXPECT_EQ(testing::read_bytes(path), "saved\n");
+            EXPECT_EQ(saved.value(), Json({{"stamp", stamp_of(path)}}));
+        } else {
+            EXPECT_EQ(saved.value(), Json({{"changed", now}}));
+            EXPECT_EQ(testing::exists_without_following(path)
+                          ? std::optional(testing::read_bytes(path))
+                          : std::nullopt,
+                      before);
+            EXPECT_EQ(file_stamp(path).value(), now) << "not even touched";
+        }
+    }
+}
+
+// Another program that writes while the save waits for its lock: the save looks once it
+// holds the file, and leaves that program's text.
+class WritesWhileTheSaveWaits : public FileSystem {
+  public:
+    explicit WritesWhileTheSaveWaits(std::string path) : path_(std::move(path)) {}
+    int flock(int fd, int operation) override {
+        if ((operation & LOCK_EX) != 0 && !written_) {
+            written_ = true;
+            write_bytes(path_, "their text\n");
+        }
+        return FileSystem::flock(fd, operation);
+    }
+
+  private:
+    std::string path_;
+    bool written_ = false;
+};
+
+TEST(SaveExpectingAStamp, LooksAtTheFileOnceItHoldsItsLock) {
+    ScratchFolder folder;
+    const auto path = folder.path("note.txt");
+    write_bytes(path, "version 1\n");
+    const Json seen = stamp_of(path);
+    WritesWhileTheSaveWaits other(path);
+    const ExpectedFile expected = [&](const FileStatus* found) {
+        return found != nullptr && tessavin::stamp_of(*found) == seen;
+    };
+    const auto saved = write_file_in_place_if(path, "mine\n", expected, other);
+    ASSERT_TRUE(saved.ok()) << saved.failure().reason;
+    const auto* found = std::get_if<FoundOther>(&saved.value());
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(found->found.has_value());
+    EXPECT_EQ(tessavin::stamp_of(*found->found), stamp_of(path));
+    EXPECT_EQ(testing::read_bytes(path), "their text\n");
 }
 
 }  // namespace

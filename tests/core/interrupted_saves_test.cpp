@@ -170,7 +170,7 @@ bool killed_while_saving(const std::string& path, const std::string& content,
                          std::vector<Fault> faults) {
     return killed_while([&] {
         FaultyFileSystem system(std::move(faults));
-        write_file_in_place(path, content, system);
+        static_cast<void>(write_file_in_place(path, content, system));
     });
 }
 
@@ -261,11 +261,10 @@ TEST(InterruptedSave, AKilledSaveLeavesOneWholeTextAfterTheNextRead) {
             EXPECT_FALSE(exists_without_following(path));
         } else {
             const auto read = read_utf8_file(path);
-            ASSERT_TRUE(std::holds_alternative<std::string>(read))
-                << std::get<IoFailure>(read).reason;
-            EXPECT_TRUE(std::get<std::string>(read) == (c.ends == Ends::Old ? kOld : *c.content))
-                << "read " << std::get<std::string>(read).size() << " bytes";
-            EXPECT_EQ(read_bytes(path), std::get<std::string>(read)) << "repaired on disk";
+            ASSERT_TRUE(read.ok()) << read.failure().reason;
+            EXPECT_TRUE(read.value() == (c.ends == Ends::Old ? kOld : *c.content))
+                << "read " << read.value().size() << " bytes";
+            EXPECT_EQ(read_bytes(path), read.value()) << "repaired on disk";
             if (c.exists) {
                 EXPECT_EQ(inode_of(path), inode);
             }
@@ -273,7 +272,7 @@ TEST(InterruptedSave, AKilledSaveLeavesOneWholeTextAfterTheNextRead) {
                 << "after the read";
         }
 
-        EXPECT_FALSE(write_file_in_place(path, "third")) << "the next save";
+        EXPECT_TRUE(write_file_in_place(path, "third").ok()) << "the next save";
         EXPECT_EQ(read_bytes(path), "third");
         EXPECT_EQ(names_ending_with(folder.root(), ".tessavin-backup"), kNone);
         EXPECT_EQ(names_ending_with(folder.root(), ".tessavin-partial"), kNone)
@@ -287,10 +286,12 @@ TEST(InterruptedSave, ARepairCutShortIsRepairedAgain) {
         std::function<void(const std::string& path, FileSystem& system)> repair;
     };
     const Case cases[] = {
-        {"by a read",
-         [](const std::string& path, FileSystem& system) { read_utf8_file(path, system); }},
-        {"by a save", [](const std::string& path,
-                         FileSystem& system) { write_file_in_place(path, "never saved", system); }},
+        {"by a read", [](const std::string& path,
+                         FileSystem& system) { static_cast<void>(read_utf8_file(path, system)); }},
+        {"by a save",
+         [](const std::string& path, FileSystem& system) {
+             static_cast<void>(write_file_in_place(path, "never saved", system));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -306,8 +307,8 @@ TEST(InterruptedSave, ARepairCutShortIsRepairedAgain) {
         EXPECT_NE(read_bytes(path), kOld) << "the repair was cut short";
 
         const auto read = read_utf8_file(path);
-        ASSERT_TRUE(std::holds_alternative<std::string>(read));
-        EXPECT_TRUE(std::get<std::string>(read) == kOld);
+        ASSERT_TRUE(read.ok());
+        EXPECT_TRUE(read.value() == kOld);
         EXPECT_EQ(names_ending_with(folder.root(), ".tessavin-backup"), kNone);
     }
 }
@@ -337,8 +338,8 @@ TEST(InterruptedSave, AFailedRestoreIsReportedAndTheBackupKeptForTheNextRead) {
         [] { limit_file_size(64 * 1024); },
         [&] {
             FaultyFileSystem system({{Call::Truncate, 1, EIO}});  // the restore's
-            const auto failure = write_file_in_place(path, std::string(256 * 1024, 'n'), system);
-            return failure ? failure->reason : std::string("saved");
+            const auto saved = write_file_in_place(path, std::string(256 * 1024, 'n'), system);
+            return saved.ok() ? std::string("saved") : saved.failure().reason;
         });
 
     const auto backup =
@@ -370,8 +371,8 @@ TEST(InterruptedSave, ASaveAfterACrashStartsFromTheRepairedText) {
     const auto answer = testing::in_child_process(
         [] { limit_file_size(64 * 1024); },
         [&] {
-            const auto failure = write_file_in_place(path, std::string(256 * 1024, 'n'));
-            return failure ? failure->reason : std::string("saved");
+            const auto saved = write_file_in_place(path, std::string(256 * 1024, 'n'));
+            return saved.ok() ? std::string("saved") : saved.failure().reason;
         });
 
     EXPECT_EQ(answer, "File too large (os error 27)");
@@ -440,7 +441,7 @@ TEST(InterruptedSave, ANewFileTakesItsNameWithoutReplacingAnything) {
         SCOPED_TRACE(c.label);
         ::unlink(path.c_str());
         FaultyFileSystem system(c.faults);
-        EXPECT_FALSE(write_file_in_place(path, "whole", system));
+        EXPECT_TRUE(write_file_in_place(path, "whole", system).ok());
         EXPECT_EQ(read_bytes(path), "whole");
         EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"new.txt"});
     }
@@ -452,7 +453,7 @@ TEST(InterruptedSave, ANewFileTakesItsNameWithoutReplacingAnything) {
                                   write_bytes(path, "someone else's text, longer");
                                   appeared = inode_of(path);
                               }}});
-    EXPECT_FALSE(write_file_in_place(path, "whole", system));
+    EXPECT_TRUE(write_file_in_place(path, "whole", system).ok());
     EXPECT_EQ(read_bytes(path), "whole");
     EXPECT_EQ(inode_of(path), appeared);
     EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"new.txt"});
@@ -536,16 +537,16 @@ TEST(ConcurrentSaves, TwoProcessesSavingOneFileLeaveOneWholeText) {
         }
         const auto save = [&](const std::string& text) {
             return [&] {
-                const auto failure = write_file_in_place(path, text);
-                return failure ? failure->reason : std::string("saved");
+                const auto saved = write_file_in_place(path, text);
+                return saved.ok() ? std::string("saved") : saved.failure().reason;
             };
         };
         const auto answers = run_at_once({save(long_text), save(short_text), [&] {
                                               const auto read = read_utf8_file(path);
-                                              if (!std::holds_alternative<std::string>(read)) {
-                                                  return std::get<IoFailure>(read).reason;
+                                              if (!read.ok()) {
+                                                  return read.failure().reason;
                                               }
-                                              const auto& text = std::get<std::string>(read);
+                                              const auto& text = read.value();
                                               return std::string(text == long_text    ? "long"
                                                                  : text == short_text ? "short"
                                                                  : text == old_text   ? "old"

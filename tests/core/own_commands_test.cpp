@@ -157,6 +157,24 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
                "`: " + description;
     };
     const auto target = folder.path("never-written.txt");
+    // A stamp as file_stamp answers one, and the same with one member changed or left out.
+    const Json stamp = {{"size", 3},
+                        {"modified", "1765000000000000100"},
+                        {"changed", "-5"},
+                        {"inode", "12"},
+                        {"device", "2049"}};
+    const auto with = [](Json changed, const char* key, Json value) {
+        changed[key] = std::move(value);
+        return changed;
+    };
+    const auto without = [](Json changed, const char* key) {
+        changed.erase(key);
+        return changed;
+    };
+    const auto save_expecting = [&](Json expected) {
+        return Json{
+            {"path", target}, {"content", "x"}, {"encoding", "UTF-8"}, {"expected", expected}};
+    };
     struct Case {
         const char* label;
         const char* command;
@@ -214,6 +232,31 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
         {"encoded save with a null encoding", "save_text_file",
          Json{{"path", target}, {"content", "x"}, {"encoding", nullptr}},
          mistyped("encoding", "save_text_file", "invalid type: null, expected an encoding name")},
+        {"save expecting a stamp given as text", "save_text_file", save_expecting("12"),
+         mistyped("expected", "save_text_file",
+                  "invalid type: string \"12\", expected a stamp or null")},
+        {"save expecting a stamp without its inode", "save_text_file",
+         save_expecting(without(stamp, "inode")),
+         mistyped("expected", "save_text_file",
+                  "missing member `inode`, expected a stamp {size, modified, changed, inode, "
+                  "device} or null")},
+        {"save expecting a stamp whose time is a number", "save_text_file",
+         save_expecting(with(stamp, "modified", 1765000000)),
+         mistyped("expected", "save_text_file",
+                  "member `modified` is 1765000000, expected a decimal string")},
+        {"save expecting a stamp whose inode is not decimal", "save_text_file",
+         save_expecting(with(stamp, "inode", "-12")),
+         mistyped("expected", "save_text_file",
+                  "member `inode` is \"-12\", expected a decimal string")},
+        {"save expecting a stamp with a negative size", "save_text_file",
+         save_expecting(with(stamp, "size", -3)),
+         mistyped("expected", "save_text_file",
+                  "member `size` is -3, expected a whole number of bytes")},
+        {"save expecting a stamp with a member of its own", "save_text_file",
+         save_expecting(with(stamp, "path", "/tmp/a")),
+         mistyped("expected", "save_text_file",
+                  "unknown member `path`, expected a stamp {size, modified, changed, inode, "
+                  "device} or null")},
         {"open a stream in an unknown encoding", "open_text_stream",
          Json{{"path", target}, {"encoding", "UTF-16"}},
          mistyped("encoding", "open_text_stream",
@@ -350,6 +393,26 @@ TEST_F(OwnCommands, SavesInAnEncodingAndAnswersTheWrittenFilesStamp) {
         answer("open_text_stream", Json{{"path", path}, {"encoding", "ISO-8859-15"}});
     ASSERT_TRUE(forced.ok()) << forced.error();
     EXPECT_EQ(forced.value()["encoding"], "ISO-8859-15");
+}
+
+// The stamp a save answered, given back to the next save as the page does.
+TEST_F(OwnCommands, SavesOverTheExpectedStampOnly) {
+    const auto path = folder.path("notes.txt");
+    const auto saved =
+        answer("save_text_file",
+               Json{{"path", path}, {"content", "caf\xC3\xA9\n"}, {"encoding", "UTF-8"}});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    const auto again = answer("save_text_file", Json{{"path", path},
+                                                     {"content", "neige\n"},
+                                                     {"encoding", "UTF-8"},
+                                                     {"expected", saved.value()["stamp"]}});
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_TRUE(Succeeds(answer("save_text_file", Json{{"path", path},
+                                                       {"content", "perdu\n"},
+                                                       {"encoding", "UTF-8"},
+                                                       {"expected", saved.value()["stamp"]}}),
+                         Json{{"changed", again.value()["stamp"]}}));
+    EXPECT_EQ(testing::read_bytes(path), "neige\n");
 }
 
 TEST_F(OwnCommands, ListsTheSupportedEncodingsForThePage) {

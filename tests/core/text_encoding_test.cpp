@@ -16,11 +16,10 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string settled_name(std::string_view bytes, std::optional<Encoding> forced = std::nullopt) {
-    const auto settled = settle_encoding(bytes, forced);
-    if (const auto* problem = std::get_if<Undecodable>(&settled))
-        return "refused: " + problem->reason;
-    return std::string(info(std::get<Encoding>(settled)).name);
+std::string detected_name(std::string_view bytes, std::optional<Encoding> forced = std::nullopt) {
+    const auto detected = detect_encoding(bytes, forced);
+    if (!detected.ok()) return "refused: " + detected.failure().reason;
+    return std::string(info(detected.value()).name);
 }
 
 TEST(SupportedEncodings, AreNamedOnceAndFoundInAnyLetterCase) {
@@ -38,7 +37,7 @@ TEST(SupportedEncodings, AreNamedOnceAndFoundInAnyLetterCase) {
     }
 }
 
-TEST(SettleEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
+TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
     const std::string latin1 = "caf\xE9 cr\xE8me\r\n";
     struct Case {
         const char* label;
@@ -76,13 +75,13 @@ TEST(SettleEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(settled_name(c.bytes), c.expected);
+        EXPECT_EQ(detected_name(c.bytes), c.expected);
     }
 }
 
 // What the user reads when a file is refused: what it seems to be, and where the first byte
 // that does not fit is (counted from 0, with its line).
-TEST(SettleEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
+TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
     const std::string shift_jis =
         "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
         "\x82\xB1\x82\xEA\x82\xCD\x83\x65\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x41\x82\xE6\x82\xEB"
@@ -137,13 +136,18 @@ TEST(SettleEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(settled_name(c.bytes, c.forced), "refused: " + c.reason);
+        EXPECT_EQ(detected_name(c.bytes, c.forced), "refused: " + c.reason);
+        // The refusal carries the position its message names.
+        const auto detected = detect_encoding(c.bytes, c.forced);
+        ASSERT_FALSE(detected.ok());
+        const auto at = c.reason.find("position ") + std::string_view("position ").size();
+        EXPECT_EQ(detected.failure().offset, std::stoul(c.reason.substr(at)));
     }
 }
 
 // The whole-file check and iconv's conversion of each part must agree on every byte: a
 // file the check lets through converts whole, one it refuses would not.
-TEST(SettleEncoding, AgreesWithTheConversionOnEdgeCases) {
+TEST(DetectEncoding, AgreesWithTheConversionOnEdgeCases) {
     struct Case {
         const char* label;
         std::string bytes;
@@ -167,16 +171,15 @@ TEST(SettleEncoding, AgreesWithTheConversionOnEdgeCases) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const bool accepted =
-            std::holds_alternative<Encoding>(settle_encoding(c.bytes, c.encoding));
-        TextDecoder decoder(c.encoding);
+        const bool accepted = detect_encoding(c.bytes, c.encoding).ok();
+        StreamDecoder decoder(c.encoding);
         std::string text;
         const auto taken = decoder.decode(c.bytes, text);
         EXPECT_EQ(accepted, taken && *taken == c.bytes.size());
     }
 }
 
-TEST(TextDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
+TEST(StreamDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
     struct Case {
         const char* label;
         Encoding encoding;
@@ -199,7 +202,7 @@ TEST(TextDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
         // Every way of cutting the bytes in two gives the same text.
         for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
             SCOPED_TRACE(std::string(c.label) + ", cut at " + std::to_string(cut));
-            TextDecoder decoder(c.encoding);
+            StreamDecoder decoder(c.encoding);
             std::string text;
             const auto first = decoder.decode(std::string_view(c.bytes).substr(0, cut), text);
             ASSERT_TRUE(first.has_value());
@@ -276,8 +279,8 @@ TEST(EncodeText, WritesEachEncodingsBytesAndItsMarkWhenAskedFor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto encoded = encode_text(c.text, c.encoding);
-        ASSERT_TRUE(std::holds_alternative<std::string>(encoded));
-        EXPECT_EQ(std::get<std::string>(encoded), c.bytes);
+        ASSERT_TRUE(encoded.ok());
+        EXPECT_EQ(encoded.value(), c.bytes);
     }
 }
 
@@ -311,8 +314,8 @@ TEST(EncodeText, NamesTheFirstCharacterTheEncodingCannotHoldAndWhereItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto encoded = encode_text(c.text, c.encoding);
-        ASSERT_TRUE(std::holds_alternative<Unencodable>(encoded));
-        const auto& refused = std::get<Unencodable>(encoded);
+        ASSERT_FALSE(encoded.ok());
+        const auto& refused = encoded.failure();
         EXPECT_EQ(refused.character, c.character);
         EXPECT_EQ(refused.code_point, c.code_point);
         EXPECT_EQ(refused.line, c.line);

@@ -161,11 +161,11 @@ TEST(ReadFileBytes, ReadsOnlyRegularFilesAndNeverPastTheLimit) {
         SCOPED_TRACE(c.label);
         const auto read = read_file_bytes(c.path, 10);
         if (c.refused) {
-            ASSERT_TRUE(std::holds_alternative<IoFailure>(read));
-            EXPECT_EQ(std::get<IoFailure>(read).reason, c.expected);
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.failure().reason, c.expected);
         } else {
-            ASSERT_TRUE(std::holds_alternative<std::string>(read));
-            EXPECT_EQ(std::get<std::string>(read), c.expected);
+            ASSERT_TRUE(read.ok());
+            EXPECT_EQ(read.value(), c.expected);
         }
     }
     // Under the editor's limit, what the kernel writes there is read whole.
@@ -205,8 +205,8 @@ TEST(ReadTextFile, AnswersOutOfMemoryForAFileLargerThanMemory) {
     }
     // Without a limit (the editor's own commands have one, refused before reading).
     const auto read = read_utf8_file(path);
-    ASSERT_TRUE(std::holds_alternative<IoFailure>(read));
-    EXPECT_EQ(std::get<IoFailure>(read).reason, "out of memory");
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.failure().reason, "out of memory");
 #endif
 }
 

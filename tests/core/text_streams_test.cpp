@@ -29,10 +29,8 @@ using testing::Succeeds;
 
 // The stream opened, or nothing when it was refused.
 std::optional<std::pair<std::string, TextStreams::Part>> kept_stream(TextStreams::Opened outcome) {
-    if (auto* kept = std::get_if<std::pair<std::string, TextStreams::Part>>(&outcome)) {
-        return std::move(*kept);
-    }
-    return std::nullopt;
+    if (!outcome.ok()) return std::nullopt;
+    return std::move(outcome).value();
 }
 
 TEST(PartEndTest, EndsAfterALineBreakOrAtAWholeCharacter) {
@@ -167,8 +165,8 @@ TEST(TextStreamsTest, TheWindowsStreamsHoldABoundedTotal) {
         ids.push_back(kept->first);
     }
     const auto refused = streams.open("four", big);
-    ASSERT_TRUE(std::holds_alternative<TextStreams::Refusal>(refused));
-    EXPECT_EQ(std::get<TextStreams::Refusal>(refused), TextStreams::Refusal::TooManyBytes);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.failure(), TextStreams::Refusal::TooManyBytes);
     EXPECT_TRUE(kept_stream(streams.open("four", "small")).has_value())
         << "a one-part file keeps nothing";
     streams.close("two", ids[1]);
@@ -185,8 +183,8 @@ TEST(TextStreamsTest, AFileReadForADocumentThatWentIsDropped) {
     EXPECT_FALSE(streams.next("frame", *place).has_value()) << "nothing to read yet";
     streams.forget("frame");
     const auto late = streams.fill("frame", *place, big);
-    ASSERT_TRUE(std::holds_alternative<TextStreams::Refusal>(late));
-    EXPECT_EQ(std::get<TextStreams::Refusal>(late), TextStreams::Refusal::DocumentGone);
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.failure(), TextStreams::Refusal::DocumentGone);
     EXPECT_FALSE(streams.next("frame", *place).has_value());
     for (int round = 0; round < 4; ++round) {
         EXPECT_TRUE(kept_stream(streams.open("editor", big)).has_value())
@@ -260,13 +258,12 @@ TEST(FileSizeLimitTest, RefusesAFileOverTheLimitAndReadsOneAtIt) {
     const auto path = folder.path("limite.txt");
     testing::write_bytes(path, "0123456789");
     const auto at_limit = read_file_bytes(path, 10);
-    ASSERT_TRUE(std::holds_alternative<std::string>(at_limit));
-    EXPECT_EQ(std::get<std::string>(at_limit), "0123456789");
+    ASSERT_TRUE(at_limit.ok());
+    EXPECT_EQ(at_limit.value(), "0123456789");
     const auto over = read_file_bytes(path, 9);
-    ASSERT_TRUE(std::holds_alternative<IoFailure>(over));
-    EXPECT_EQ(std::get<IoFailure>(over).os_error, EFBIG);
-    EXPECT_EQ(std::get<IoFailure>(over).reason,
-              "fichier trop volumineux (0 Mo ; 0 Mo au plus) (os error 27)");
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(over.failure().os_error, EFBIG);
+    EXPECT_EQ(over.failure().reason, "fichier trop volumineux (0 Mo ; 0 Mo au plus) (os error 27)");
 }
 
 TEST(FileSizeLimitTest, SizesAreWrittenInDecimalUnits) {

@@ -2,7 +2,6 @@
 address, a HOME of their own, and the real notepad under WebDriver; everything
 started here is stopped after each test."""
 
-import os
 import sys
 from pathlib import Path
 from urllib.parse import urlsplit
@@ -11,23 +10,16 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 
-from notepad_harness import DevServer, DriverSession, SessionBus, program_environment  # noqa: E402
+from notepad_harness import DevServer, DriverSession, SessionBus, ctest_setting, program_environment  # noqa: E402
 from page_actions import wait_ready  # noqa: E402
-
-
-def setting(name: str) -> str:
-    value = os.environ.get(name)
-    if not value:
-        pytest.fail(f"{name} is not set: run these tests through ctest")
-    return value
 
 
 @pytest.fixture
 def page_server():
-    cert = Path(setting("NOTEPAD_TRUSTED_CERT"))
-    with DevServer(Path(setting("NOTEPAD_BINARY_DIR")) / "tessavin-devserver", Path(setting("NOTEPAD_PAGE_DIST")),
-                   urlsplit(setting("NOTEPAD_EDITOR_URL")).port, cert=cert,
-                   key=cert.with_name("localhost-key.pem")) as server:
+    cert = Path(ctest_setting("NOTEPAD_TRUSTED_CERT"))
+    with DevServer(Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "tessavin-devserver",
+                   Path(ctest_setting("NOTEPAD_PAGE_DIST")), urlsplit(ctest_setting("NOTEPAD_EDITOR_URL")).port,
+                   cert=cert, key=cert.with_name("localhost-key.pem")) as server:
         yield server
 
 
@@ -47,7 +39,7 @@ def files(tmp_path):
 @pytest.fixture
 def start_notepad(page_server, home, files, monkeypatch):
     """Starts the notepad, with a launch file if given, and waits for the page; returns its DriverSession."""
-    program = Path(setting("NOTEPAD_BINARY_DIR")) / "tessavin-notepad"
+    program = Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "tessavin-notepad"
     monkeypatch.chdir(files)
     with SessionBus() as bus:
         sessions = []

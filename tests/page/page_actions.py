@@ -6,6 +6,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import notepad_harness
+import process_tree
 from notepad_harness import PATIENCE, HarnessError, wait_for, window_ids
 
 
@@ -51,6 +52,16 @@ def click_editor(driver) -> None:
 
 def type_text(driver, text: str) -> None:
     ActionChains(driver).send_keys(text).perform()
+
+
+def quit_with_keys(session) -> None:
+    """Quitter (Ctrl+Q), then the program's end. The window may close before the keys' release
+    is answered, which fails that WebDriver call: only the program's end tells."""
+    try:
+        shortcut(session.driver, Keys.CONTROL, "q")
+    except WebDriverException:
+        pass
+    wait_for(lambda: not process_tree.alive(session.program_pid), PATIENCE, "the program to end")
 
 
 def shortcut(driver, *keys: str) -> None:

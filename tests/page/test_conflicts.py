@@ -2,13 +2,18 @@
 can, asks or tells when it cannot, and never writes over the other program's text silently."""
 
 import os
+import subprocess
+import time
 
+import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from notepad_harness import wait_for
+import process_tree
+from notepad_harness import PATIENCE, wait_for
 from page_actions import (choose_in_dialog, click_editor, editor_lines, go_to_end_of_line, notices, shortcut, status,
                           title, type_text, wait_for_lines, wait_for_notice)
+from test_tabs import restored
 
 SAVED_TITLE = "note.txt – Tessavin Notepad"
 
@@ -63,6 +68,83 @@ def test_saving_over_a_file_changed_on_disk_asks_first(start_notepad, files):
     wait_for(lambda: title(driver) == SAVED_TITLE, 10, "the saved title")
     assert path.read_bytes() == b"un !\ndeux\n"
     assert editor_lines(driver) == ["un !", "deux", ""]
+
+
+def question_title(driver) -> str:
+    question = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), 10, "the question")[0]
+    return question.find_element(By.CSS_SELECTOR, ".dialog-title").text
+
+
+def test_a_change_on_disk_under_unsaved_text_is_still_asked_about_after_a_restart(start_notepad, files):
+    path = files / "note.txt"
+    path.write_bytes(b"un\ndeux\n")
+    first = start_notepad(str(path))
+    driver = first.driver
+    wait_for_lines(driver, ["un", "deux", ""])
+    click_editor(driver)
+    go_to_end_of_line(driver, 1)
+    type_text(driver, " !")
+    wait_for(lambda: title(driver).startswith("*note.txt"), 10, "the modified marker")
+    with path.open("ab") as other_program:
+        other_program.write(b"trois\n")
+    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    shortcut(driver, Keys.CONTROL, "q")
+    wait_for(lambda: not process_tree.alive(first.program_pid), PATIENCE, "the program to end")
+
+    driver = start_notepad().driver
+    restored(driver)
+    wait_for_lines(driver, ["un !", "deux", ""])
+    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, "s")
+    assert question_title(driver) == "Fichier modifié sur le disque"
+    choose_in_dialog(driver, "cancel")
+    wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), 10, "the question to close")
+    assert path.read_bytes() == b"un\ndeux\ntrois\n"
+    assert title(driver).startswith("*note.txt")
+
+
+@pytest.fixture
+def small_disk(tmp_path):
+    """A 64 KiB tmpfs of its own: a disk that really fills up."""
+    disk = tmp_path / "disque"
+    disk.mkdir()
+    if os.geteuid() != 0 or subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(disk)]).returncode:
+        pytest.skip("needs a small disk of its own (a tmpfs mount, as root)")
+    yield disk
+    subprocess.run(["umount", "-l", str(disk)], check=False)
+
+
+def test_a_save_that_fails_on_a_full_disk_is_not_taken_for_a_change_on_disk(start_notepad, small_disk):
+    path = small_disk / "note.txt"
+    text = b"ligne de texte\n" * 266
+    path.write_bytes(text)
+    # Room left for the backup of the old text, not for the longer new one.
+    room = os.statvfs(small_disk)
+    (small_disk / "plein").write_bytes(b"-" * (room.f_bavail * room.f_frsize - 4096))
+    driver = start_notepad(str(path)).driver
+    wait_for(lambda: editor_lines(driver)[:1] == ["ligne de texte"], 30, "the file")
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, Keys.HOME)
+    type_text(driver, "ajouté " * 30)
+    wait_for(lambda: title(driver).startswith("*note.txt"), 10, "the modified marker")
+
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for_notice(driver, "Impossible d’enregistrer note.txt : le disque est plein.")
+    # The file monitor has long told of the old text put back by then.
+    time.sleep(3)
+    assert not [text for text in notices(driver) if "modifié sur le disque" in text]
+    assert path.read_bytes() == text
+    assert title(driver).startswith("*note.txt")
+    assert editor_lines(driver)[0] == "ajouté " * 30 + "ligne de texte"
+
+    # Once there is room, the same text is saved without a question.
+    (small_disk / "plein").unlink()
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: title(driver) == SAVED_TITLE, 10, "the saved title")
+    assert not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]")
+    assert path.read_bytes() == b"ajout\xc3\xa9 " * 30 + text
 
 
 def test_reload_in_the_question_shows_the_disk_text(start_notepad, files):

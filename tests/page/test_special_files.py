@@ -7,11 +7,8 @@ import json
 import os
 from pathlib import Path
 
-from selenium.webdriver.common.keys import Keys
-
-import process_tree
 from notepad_harness import PATIENCE, focus_and_type, main_window_criteria, wait_for
-from page_actions import click_editor, go_to_end_of_line, shortcut, wait_for_lines, wait_for_notice
+from page_actions import click_editor, go_to_end_of_line, quit_with_keys, wait_for_lines, wait_for_notice
 from test_tabs import open_file, restored, wait_for_session, wait_for_tabs
 
 
@@ -23,9 +20,8 @@ def test_a_session_file_that_became_a_pipe_leaves_the_next_start_responsive(star
     open_file(first, pipe)
     open_file(first, notes)
     wait_for_session(first.driver, [str(pipe), str(notes)])
-    shortcut(first.driver, Keys.CONTROL, "q")
-    wait_for(lambda: not process_tree.alive(first.program_pid), PATIENCE, "the program to end")
-    # Nothing will ever write into it: reading it the old way waited forever, window and all.
+    quit_with_keys(first)
+    # Nothing will ever write into it: a read that waits for a writer would hold the window for good.
     pipe.unlink()
     os.mkfifo(pipe)
 

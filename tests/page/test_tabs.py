@@ -14,8 +14,8 @@ import process_tree
 from notepad_harness import (PATIENCE, HarnessError, close_window_like_its_button, main_window_criteria, wait_for,
                              window_ids)
 from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, drop_on_editor, editor_lines,
-                          go_to_end_of_line, notices, open_windows, shortcut, status, stored_drafts, stored_sessions,
-                          title, type_text, wait_for_lines, wait_for_notice)
+                          go_to_end_of_line, notices, open_windows, quit_with_keys, shortcut, status, stored_drafts,
+                          stored_sessions, title, type_text, wait_for_lines, wait_for_notice)
 
 # Each tab as the bar shows it: its name, * when modified, in brackets the one in front.
 TABS = """
@@ -224,8 +224,7 @@ def test_the_tabs_come_back_after_quit_and_after_a_kill(start_notepad, files):
     shortcut(first.driver, Keys.CONTROL, Keys.PAGE_UP)
     wait_for_tabs(first.driver, ["[a.txt]", "b.txt*", "c.txt"])
     # Quitter closes the window without a question: the unsaved text waits in its draft.
-    shortcut(first.driver, Keys.CONTROL, "q")
-    wait_for(lambda: not process_tree.alive(first.program_pid), PATIENCE, "the program to end")
+    quit_with_keys(first)
 
     second = start_notepad()
     restored(second.driver)

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bridge_protocol.hpp"
-#include "owned_fd.hpp"
+#include "tessavin/owned_fd.hpp"
 #include "web-extension/text_sharing.hpp"
 
 namespace tessavin {

@@ -58,7 +58,12 @@ Outcome write_text_file(const std::string& path, std::string_view content);
 // asks for a byte order mark): {"stamp"}, the file as file_stamp sees it once written. A
 // character the encoding cannot hold writes nothing and answers {"unencodable": {"character",
 // "codePoint", "line", "column"}}. "Écriture impossible : {}"
-Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding);
+//
+// With `expected`, a stamp as file_stamp answers it or null for "no file", the save first
+// looks at what stands at the path under its lock: anything else writes nothing and answers
+// {"changed": the stamp found there, or null when there is no file}.
+Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding,
+                       const std::optional<Json>& expected = std::nullopt);
 
 // [{"name", "label"}] of every supported encoding, in the order offered.
 Outcome text_encodings();
@@ -87,5 +92,9 @@ Outcome file_stamp(const std::string& path);
 
 // The stamp of a file already looked at, as file_stamp answers it.
 Json stamp_of(const FileStatus& status);
+
+// Whether `stamp` is one that file_stamp answers (its five members, the size a number, the
+// others decimal strings); the failure's reason is in the words of an argument error.
+Result<void> check_stamp(const Json& stamp);
 
 }  // namespace tessavin

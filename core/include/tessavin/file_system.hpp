@@ -9,16 +9,10 @@
 #include <string>
 #include <string_view>
 
-#ifdef _WIN32
-#include "tessavin/posix_on_windows.hpp"
-#endif
+#include "tessavin/result.hpp"
+#include "tessavin/system_names.hpp"  // FileStatus and the POSIX flags, for this platform
 
 namespace tessavin {
-
-#ifndef _WIN32
-// What fstat answers about a file (on Windows: the fields of its own FileStatus).
-using FileStatus = struct ::stat;
-#endif
 
 // Paths are UTF-8 in the core, whatever the system's own character set.
 inline std::filesystem::path path_from_utf8(std::string_view path) {
@@ -29,12 +23,6 @@ inline std::string utf8_of(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
-
-// Why a file operation failed: the failure reason that fills a command's message.
-struct IoFailure {
-    std::string reason;
-    int os_error = 0;  // errno, when the system refused
-};
 
 // The system calls that reading and saving files make, in one place so that a
 // test can make any of them fail or stop the process there. Each answers as the
@@ -64,11 +52,6 @@ class FileSystem {
     virtual std::optional<std::string> path_of(int fd);
 };
 
-#ifdef _WIN32
-// "File not found (os error 2)": the system's message for a Win32 error and its number.
-std::string windows_error_text(unsigned long error);
-#endif
-
 // stat(2) on a UTF-8 path: 0, or -1 and errno.
 int stat_path(const std::string& path, FileStatus& info);
 
@@ -76,7 +59,7 @@ int stat_path(const std::string& path, FileStatus& info);
 FileSystem& real_file_system();
 
 // Writes every byte, at `offset` when given, else at the current position.
-std::optional<IoFailure> write_all(FileSystem& system, int fd, std::string_view bytes,
-                                   std::optional<off_t> offset = std::nullopt);
+Result<void> write_all(FileSystem& system, int fd, std::string_view bytes,
+                       std::optional<off_t> offset = std::nullopt);
 
 }  // namespace tessavin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,8 @@ inline constexpr std::string_view kLockedReason =
     "fichier verrouillé par un autre programme (os error 11)";
 
 // The whole file's bytes, as read_utf8_file reads them, unchecked.
-std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
-                                                     FileSystem& system = real_file_system());
+Result<std::string> read_file_bytes(const std::string& path,
+                                    FileSystem& system = real_file_system());
 
 // The same, refused with EFBIG when the file holds more than `size_limit` bytes: before any
 // byte is read when its size says so, else (a file of /proc says 0) as soon as the read
@@ -31,9 +32,8 @@ std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
 // Only a regular file is read: a pipe, a device or a socket is refused at once ("ce n’est
 // pas un fichier ordinaire (tube nommé)"), never opened in a way that waits; a folder gets
 // the system's refusal.
-std::variant<std::string, IoFailure> read_file_bytes(const std::string& path,
-                                                     std::size_t size_limit,
-                                                     FileSystem& system = real_file_system());
+Result<std::string> read_file_bytes(const std::string& path, std::size_t size_limit,
+                                    FileSystem& system = real_file_system());
 
 // How a size is written in the program's messages: "820 Mo", "1,1 Go" (decimal units).
 std::string size_text(std::uintmax_t bytes);
@@ -41,11 +41,11 @@ std::string size_text(std::uintmax_t bytes);
 // The whole file as UTF-8 text: one allocation of the file's size, read to its
 // real end, validated, never converted. A file whose last save was cut short
 // (its backup copy is still there) is first put back to the copy's text.
-std::variant<std::string, IoFailure> read_utf8_file(const std::string& path,
-                                                    FileSystem& system = real_file_system());
+Result<std::string> read_utf8_file(const std::string& path,
+                                   FileSystem& system = real_file_system());
 // The same, past `size_limit` bytes refused as read_file_bytes refuses it.
-std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, std::size_t size_limit,
-                                                    FileSystem& system = real_file_system());
+Result<std::string> read_utf8_file(const std::string& path, std::size_t size_limit,
+                                   FileSystem& system = real_file_system());
 
 // Replaces the file's content in place (same inode, links, owner, mode,
 // attributes; a symbolic link's target is written) and syncs it. A crash at any
@@ -56,13 +56,31 @@ std::variant<std::string, IoFailure> read_utf8_file(const std::string& path, std
 // reads it; a write-only file is refused, as its old text cannot be kept. A device, a
 // socket, a pipe without a name or a file of the kernel's (/proc, /sys) is refused and
 // nothing is written.
-std::optional<IoFailure> write_file_in_place(const std::string& path, std::string_view content,
-                                             FileSystem& system = real_file_system());
+Result<void> write_file_in_place(const std::string& path, std::string_view content,
+                                 FileSystem& system = real_file_system());
 
 // The same, answering what the file looks like once written (fstat): looked at before the
 // save lets go of the file, so that another program's change right after it is not taken
 // for the saved text. A new file is held from its creation on.
-std::variant<FileStatus, IoFailure> write_file_in_place_and_look(
-    const std::string& path, std::string_view content, FileSystem& system = real_file_system());
+Result<FileStatus> write_file_in_place_and_look(const std::string& path, std::string_view content,
+                                                FileSystem& system = real_file_system());
+
+// Whether what a save finds at its path is the file it expects: `found` is that file as fstat
+// sees it, or null when there is none.
+using ExpectedFile = std::function<bool(const FileStatus* found)>;
+
+// What a save found at its path instead of the file it expected (nothing: no file), having
+// written nothing.
+struct FoundOther {
+    std::optional<FileStatus> found;
+};
+
+// The same save, looking first at what stands at the path: under the save's exclusive lock
+// on an existing file (before a cut-short save is repaired), and before the temporary copy
+// of a new file is written. A file that appears before that copy takes the name makes the
+// save start over and look again. Without `expected`, as write_file_in_place_and_look.
+Result<std::variant<FileStatus, FoundOther>> write_file_in_place_if(
+    const std::string& path, std::string_view content, const ExpectedFile& expected,
+    FileSystem& system = real_file_system());
 
 }  // namespace tessavin

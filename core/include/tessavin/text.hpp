@@ -21,7 +21,8 @@ std::size_t line_breaks(std::string_view bytes);
 // Path bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
 std::string lossy_text(std::string_view bytes);
 
-// "No such file or directory (os error 2)": the system's message and the code.
+// "No such file or directory (os error 2)": the system's message and the code (defined by the
+// platform's file layer, file_system_posix.cpp or file_system_windows.cpp).
 std::string os_error_text(int error_number);
 
 // The local path that a file: URL names, or nothing when it names no local file.

@@ -6,32 +6,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "tessavin/encodings.hpp"
+#include "tessavin/result.hpp"
 
 namespace tessavin {
 
-// Why a file's bytes cannot be given to the page as text, in French.
-struct Undecodable {
-    std::string reason;
+// Why a file's bytes cannot be given to the page as text, in French, and where in them the
+// trouble starts (the NUL byte, or the first byte that is not a whole valid character).
+struct Undecodable : Failure {
+    std::size_t offset = 0;
 };
 
 // The encoding a file's bytes are read in, their validity checked whole: `forced` when
 // given; else the one its byte order mark names; else UTF-8 when they are valid UTF-8; else
 // the one uchardet guesses among the supported ones, Windows-1252 for Western text it
 // cannot name. Bytes with a NUL that only UTF-16 or UTF-32 would explain are not text.
-std::variant<Encoding, Undecodable> settle_encoding(std::string_view bytes,
-                                                    std::optional<Encoding> forced = std::nullopt);
+Result<Encoding, Undecodable> detect_encoding(std::string_view bytes,
+                                              std::optional<Encoding> forced = std::nullopt);
 
-// Turns a file's bytes into UTF-8 text part after part, as if whole: a character cut at the
-// end of one part is taken up by the next.
-class TextDecoder {
+// Turns the bytes of a file read in parts (a stream) into UTF-8 text part after part, as if
+// whole: a character cut at the end of one part is taken up by the next.
+class StreamDecoder {
   public:
-    explicit TextDecoder(Encoding from);
-    TextDecoder(TextDecoder&&) noexcept;
-    TextDecoder& operator=(TextDecoder&&) noexcept;
-    ~TextDecoder();
+    explicit StreamDecoder(Encoding from);
+    StreamDecoder(StreamDecoder&&) noexcept;
+    StreamDecoder& operator=(StreamDecoder&&) noexcept;
+    ~StreamDecoder();
 
     // Appends the text of the whole characters at the start of `bytes` to `text` and answers
     // how many bytes they took; nothing when `bytes` hold what is not text in the encoding.
@@ -54,6 +55,6 @@ struct Unencodable {
 
 // The bytes of `text` (valid UTF-8) saved in `encoding`. A leading U+FEFF asks for the
 // encoding's byte order mark, and is dropped for one that has none.
-std::variant<std::string, Unencodable> encode_text(std::string_view text, Encoding encoding);
+Result<std::string, Unencodable> encode_text(std::string_view text, Encoding encoding);
 
 }  // namespace tessavin

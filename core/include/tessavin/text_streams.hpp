@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "tessavin/encodings.hpp"
+#include "tessavin/result.hpp"
 #include "tessavin/text_encoding.hpp"
 
 namespace tessavin {
@@ -31,20 +31,11 @@ class TextStreams {
     static constexpr std::size_t kPartSize = 4 * 1024 * 1024;
     // Each holds a whole file: a document opening more than this many at once is refused.
     static constexpr std::size_t kMaxOpenPerDocument = 8;
-    // The biggest file the editor opens, refused before it is read. The page holds a document
-    // in its web process, which the engine keeps under a memory limit (the machine's memory, at
-    // most 3 GB); near it, the engine keeps releasing memory and the page stops answering.
-    // Measured with a generated log (CRLF, accents): 524 MB open took that process to 2.5 GB
-    // at its peak (about 4.4 bytes a byte of file, the text being held as UTF-16 line by line),
-    // and a 1.07 GB file left it stuck at 2.85 GB, the page frozen for minutes before its last
-    // part. 560 MB keeps the peak near 2.65 GB, with room for typing in it.
+    // The biggest file the editor opens, refused before it is read: its worst case fills the
+    // page's budget below, half the engine's memory limit (derived in bench/README.md).
     static constexpr std::size_t kMaxFileSize = std::size_t{560} * 1000 * 1000;
-    // What a file adds to that process is at most about 2 bytes a byte of text (held as UTF-16
-    // once a part has one character beyond Latin-1; one byte a character otherwise) and 55
-    // bytes a line (each line is held apart): measured 1.36 GB for the 524 MB log of 6.25
-    // million lines held as UTF-16 (0.87–0.94 GB in Latin-1), 0.75 GB for 105 MB of 11.6
-    // million short lines. A file of short lines thus fills it long before its size says so.
-    // The editor takes what the biggest file it opens costs by that count, a 560 MB log.
+    // A file costs the page up to 2 bytes a byte of text and this much a line, so a file of
+    // short lines fills the budget long before its size says so.
     static constexpr std::size_t kPageBytesPerLine = 55;
     static constexpr std::size_t kPageMemoryBudget = std::size_t{1500} * 1000 * 1000;
 
@@ -77,7 +68,7 @@ class TextStreams {
         TooManyBytes,    // the window's streams would hold more than their limit
         DocumentGone,    // the document went while its file was being read
     };
-    using Opened = std::variant<std::pair<std::string, Part>, Refusal>;
+    using Opened = Result<std::pair<std::string, Part>, Refusal>;
 
     // Keeps `content`, the bytes of a file in `encoding` checked whole, for `document` and
     // hands out the stream's id with its first part (a content that fits in it is not
@@ -112,8 +103,8 @@ class TextStreams {
         std::string content;
         std::size_t offset;
         Encoding encoding;
-        std::optional<TextDecoder> decoder;  // for every encoding but UTF-8
-        bool reserved = false;               // its file is still being read
+        std::optional<StreamDecoder> decoder;  // for every encoding but UTF-8
+        bool reserved = false;                 // its file is still being read
     };
 
     std::size_t count_of(std::string_view document, bool reserved) const;

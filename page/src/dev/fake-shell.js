@@ -74,8 +74,13 @@ export function installFakeShell() {
     pick_save_path_in: ({ folder, defaultName }) => answer('Enregistrer sous :', `${folder ?? '/exemples'}/${defaultName ?? ''}`) || null,
     // Files are kept as text here: the encoding is only checked to be one the program knows.
     text_encodings: () => [{ name: 'UTF-8', label: 'UTF-8' }, { name: 'WINDOWS-1252', label: 'Windows-1252' }],
-    save_text_file({ path, content, encoding }) {
+    save_text_file({ path, content, encoding, expected }) {
+      // What stands at the path is compared with what the page expects, as the program does under its lock.
+      const found = commands.file_stamp({ path });
+      if (expected !== undefined && (expected === null) !== (found === null)) return { changed: found };
+      // eslint-disable-next-line no-control-regex -- Latin-1 starts at U+0000
       if (encoding !== 'UTF-8' && /[^\u0000-\u00FF\uFEFF]/u.test(content)) {
+        // eslint-disable-next-line no-control-regex
         const at = content.search(/[^\u0000-\u00FF\uFEFF]/u);
         const character = String.fromCodePoint(content.codePointAt(at));
         const line = content.slice(0, at).split(/\r\n?|\n/).length;

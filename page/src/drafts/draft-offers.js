@@ -3,9 +3,7 @@
 // are offered at start, to restore in a tab or delete. A restored draft is kept
 // under its new tab before the old record goes.
 import { plainFormat } from '../editor/file-format-field.js';
-import { closeStream } from '../files/file-loader.js';
-import { sameStamp } from '../files/file-stamp.js';
-import { invoke } from '../shell.js';
+import { sameStamp, stampOf } from '../files/file-stamp.js';
 import { editsListing, editsOn, formatOf, restoredFormat } from './draft-records.js';
 
 function formatDate(milliseconds) {
@@ -13,14 +11,15 @@ function formatDate(milliseconds) {
 }
 
 export class DraftOffers {
-  constructor({ notepad, files, loader, lock, drafts, notices }) {
+  constructor({ notepad, files, loader, watch, lock, drafts, notices, invoke }) {
     this.notepad = notepad;
+    this.watch = watch;
+    this.invoke = invoke;
     this.files = files;
     this.loader = loader;
     this.lock = lock;
     this.drafts = drafts;
     this.notices = notices;
-    notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
   }
 
   /**
@@ -81,7 +80,9 @@ export class DraftOffers {
     const text = await this.drafts.textOf(draft).catch((error) => {
       throw new Error(`Brouillon « ${draft.name} » illisible : ${error.message}`);
     });
-    this.notepad.showText({ text, format: formatOf(draft), name: draft.name, path: draft.path, onDisk: false });
+    // The stamp of the file the text may be written over: a file changed since is told as a change, and asked about before a save.
+    this.notepad.showText({ text, format: formatOf(draft), name: draft.name, path: draft.path, onDisk: false, expected: draft.stamp });
+    if (draft.path) await this.watch.follow(draft.path);
   }
 
   /**
@@ -90,7 +91,7 @@ export class DraftOffers {
    */
   async showEdits(draft) {
     // The stamp first: a file that changed is not read for nothing.
-    const stamp = await invoke('file_stamp', { path: draft.path }).catch(() => null);
+    const stamp = await stampOf(this.invoke, draft.path);
     if (stamp && sameStamp(stamp, draft.stamp) && (await this.showFileWithEdits(draft))) return;
     const heading =
       `« ${draft.name} » a changé sur le disque (ou ne peut plus être lu) depuis ce brouillon du ${formatDate(draft.updatedAt)} : ` +
@@ -112,7 +113,7 @@ export class DraftOffers {
       await this.loader.showFile(draft.path, first);
       shown = true;
     } finally {
-      if (!shown) closeStream(first);
+      if (!shown) this.loader.close(first);
     }
     const { model, editor } = this.notepad;
     const changes = editsOn(draft, model.state.doc, model.base?.stamp);

@@ -6,7 +6,9 @@
 //   stamp and encoding then, the format, and where each edit began (line,
 //   column) in case the file changes before the draft is restored.
 // - kind 'text', for text no file holds: the whole text in chunks, of which a
-//   write replaces only those an edit touched.
+//   write replaces only those an edit touched, and for a file's document the
+//   stamp of the file it may be written over (so that a file changed under the
+//   text is still asked about after a restart).
 //
 // Records written before these kinds existed hold their `text` whole.
 import { ChangeSet } from '@codemirror/state';
@@ -25,10 +27,11 @@ function insertedLength(changes) {
   return length;
 }
 
-/** Whether the document is kept as the file on disk plus edits (a draft of kind 'edits'). */
+/** Whether the document is kept as the file on disk plus edits (a draft of kind 'edits'): the file holds its base still. */
 export function keepsEdits(model) {
-  const { base, edits } = model;
-  return model.path !== null && edits !== null && base !== null && Boolean(base.stamp) && insertedLength(edits) <= EDITS_LIMIT;
+  const { base, edits, stamp } = model;
+  const fileHoldsBase = base !== null && Boolean(base.stamp) && Boolean(stamp) && sameStamp(base.stamp, stamp);
+  return model.path !== null && edits !== null && fileHoldsBase && insertedLength(edits) <= EDITS_LIMIT;
 }
 
 /** The record of a document that is its file plus edits: kind 'edits'. */
@@ -59,6 +62,7 @@ export function textRecord(model, layout) {
     kind: 'text',
     name: model.name,
     path: model.path,
+    stamp: model.expected,
     format: model.format,
     chunks: layout.map((chunk) => chunk.number),
     length: model.state.doc.length,

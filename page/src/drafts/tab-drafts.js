@@ -14,6 +14,7 @@ export class TabDrafts {
     this.windows = windows;
     this.options = { store, timers, now, onError };
     this.keepers = new Map();
+    notepad.on('changed', (model, changes) => this.documentChanged(model, changes));
     notepad.on('closed', (tab) => this.closed(tab));
   }
 

@@ -16,6 +16,7 @@ import {
 import { defaultKeymap, history, historyKeymap, indentLess, insertTab } from '@codemirror/commands';
 import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
 import { bracketMatching } from '@codemirror/language';
+import { documentField, fileStateChanged } from '../document/document-field.js';
 import { COLOURING_LIMIT } from '../language-kinds.js';
 import { caretBlink } from './caret-blink.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
@@ -51,7 +52,7 @@ function wrappingFor(wrap) {
 }
 
 export class Editor {
-  /** `onUpdate(viewUpdate)` runs after every change of document, selection or file format. */
+  /** `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state. */
   constructor(parent, { onUpdate, wrap = false, spellCheck = false }) {
     this.parent = parent;
     this.onUpdate = onUpdate;
@@ -83,6 +84,7 @@ export class Editor {
         frenchPhrases,
         editorTheme,
         fileFormatField.init(() => format),
+        documentField,
         colouring.of(colouringFor(kind, Math.max(text.length, expectedLength))),
         wrapping.of(wrappingFor(this.wrap)),
         loading.of([]),
@@ -90,7 +92,7 @@ export class Editor {
         EditorView.updateListener.of((update) => {
           // A document set aside has nothing to report (a late focus change at most).
           if (update.view !== this.view) return;
-          if (update.docChanged || update.selectionSet || formatChanged(update)) this.onUpdate(update);
+          if (update.docChanged || update.selectionSet || formatChanged(update) || fileStateChanged(update)) this.onUpdate(update);
         }),
       ],
     });
@@ -122,6 +124,11 @@ export class Editor {
     view.dom.remove();
     this.view = null;
     return kept;
+  }
+
+  /** The editor state of a document set aside or kept. */
+  stateOf(kept) {
+    return kept.view.state;
   }
 
   /** A new empty document off the page, for `show`; `state` comes from `createState`. */

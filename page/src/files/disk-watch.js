@@ -1,26 +1,33 @@
-// The file of the tab in front, changed on disk by other programs: the page keeps
-// the stamp of what each tab read or wrote, and one watch_file call waiting on the
-// file in front. A tab in the background is not watched: when it comes to the
-// front its file's stamp is looked at again, and a change meanwhile is dealt with
-// as if it had just happened. An unedited
-// document follows the disk; an edited one is offered a reload; a save checks the
-// stamp first and asks before it writes over another program's text.
-import { invoke } from '../shell.js';
+// The file of the tab in front, changed on disk by other programs: each document
+// knows the stamp of its file as last read, written or seen (document-field.js),
+// and one watch_file call waits on the file in front. A tab in the background is
+// not watched: when it comes to the front its file's stamp is looked at again,
+// and a change meanwhile is dealt with as if it had just happened. An unedited
+// document follows the disk; an edited one is offered a reload; a save that
+// finds the file changed asks before it writes over another program's text.
+import { diskChanged, keptMine, restamped, stamped } from '../document/document-field.js';
 import { choose } from '../ui/choice-dialog.js';
-import { closeStream } from './file-loader.js';
-import { sameStamp } from './file-stamp.js';
+import { sameStamp, stampOf } from './file-stamp.js';
 
 export class DiskWatch {
-  constructor({ notepad, loader, lock, drafts, notices, dialog }) {
+  /** `ask(question)`: the user's answer to a question of ui/choice-dialog.js, asked in `dialog` unless given. */
+  constructor({ notepad, loader, lock, drafts, notices, dialog, invoke, ask = (question) => choose(dialog, question) }) {
     this.notepad = notepad;
     this.loader = loader;
     this.lock = lock;
     this.drafts = drafts;
     this.notices = notices;
-    this.dialog = dialog;
+    this.ask = ask;
+    this.invoke = invoke;
     this.closeDiskNotice = null;
-    notepad.on('replacing', (model) => {
-      this.stopWatching(model);
+    // The pending watch_file call ({ model, path, stamp } it waits on), and a generation that
+    // tells its answer from the answer of a watch let go since.
+    this.watching = null;
+    this.generation = 0;
+    // The save under way, which the file's own change on disk must not be taken for.
+    this.saving = null;
+    notepad.on('replacing', () => {
+      this.stopWatching();
       this.closeDiskNotice?.();
     });
     notepad.on('shown', (model) => this.lookAgain(model));
@@ -29,117 +36,145 @@ export class DiskWatch {
   /** A tab came to the front: its file may have changed while it was in the background. */
   async lookAgain(model) {
     if (model.path === null || model.stamp === undefined) return;
-    const stamp = await this.stampOf(model.path);
+    const stamp = await stampOf(this.invoke, model.path);
     if (stamp === undefined || model !== this.notepad.model) return;
+    if (sameStamp(stamp, model.stamp) && model.modified && model.changedUnderText) this.showChanged(model);
     await this.changedOnDisk(model, stamp);
   }
 
-  /** Remembers the stamp of the file just read or written, and watches it for changes. */
+  /**
+   * The document in front was just read from `path`, or its draft restored: takes the file's
+   * stamp and watches it. A draft's text over a file that changed since is told as a change.
+   */
   async follow(path) {
     const { model } = this.notepad;
-    const stamp = await this.stampOf(path);
-    if (model !== this.notepad.model || path !== model.path) return;
-    model.setStamp(stamp);
-    if (stamp !== undefined) this.watchFile(model, stamp);
+    const stamp = await stampOf(this.invoke, path);
+    if (model !== this.notepad.model || path !== model.path || stamp === undefined) return;
+    this.notepad.tell(model, stamped.of(stamp));
+    if (model.modified && model.changedUnderText) this.showChanged(model);
+    this.watchFile(model);
   }
 
-  /** Keeps one watch_file call pending for the model's file, waiting for `stamp` to change. */
-  watchFile(model, stamp) {
-    if (model.watch.path === model.path && sameStamp(model.watch.stamp ?? null, stamp)) return;
-    this.stopWatching(model);
-    const { generation } = model.watch;
-    const { path } = model;
-    model.watch = { generation, path, stamp };
-    const current = () => generation === model.watch.generation;
-    invoke('watch_file', { path, stamp }).then(
+  /** Keeps one watch_file call pending for the model's file, waiting for its stamp to change. */
+  watchFile(model) {
+    const { path, stamp } = model;
+    const watching = this.watching;
+    if (watching?.model === model && watching.path === path && sameStamp(watching.stamp, stamp ?? null)) return;
+    this.stopWatching();
+    if (path === null || stamp === undefined) return;
+    const generation = ++this.generation;
+    this.watching = { model, path, stamp };
+    const current = () => generation === this.generation;
+    this.invoke('watch_file', { path, stamp }).then(
       (answer) => {
         if (!current()) return;
-        model.watch = { generation, path: null, stamp: undefined };
+        this.watching = null;
         // null: the program let the watch go.
         if (answer !== null) this.changedOnDisk(model, answer.stamp);
       },
       (error) => {
         if (!current()) return;
-        model.watch = { generation, path: null, stamp: undefined };
+        this.watching = null;
         this.notices.error(error.message);
       },
     );
   }
 
   /** Lets the pending watch go: its answer, if it comes, is ignored. */
-  stopWatching(model) {
-    const { generation, path } = model.watch;
-    model.watch = { generation: generation + 1, path: null, stamp: undefined };
-    if (path !== null) invoke('unwatch_file', { path }).catch(() => {});
+  stopWatching() {
+    const { watching } = this;
+    this.generation += 1;
+    this.watching = null;
+    if (watching) this.invoke('unwatch_file', { path: watching.path }).catch(() => {});
   }
 
-  /** The file's stamp now, or undefined when it cannot be known. */
-  stampOf(path) {
-    return invoke('file_stamp', { path }).catch(() => undefined);
-  }
 
-  /** After the model was written to `path`, its stamp as the save answered it: follows the file it now belongs to. */
-  savedTo(model, path) {
-    this.closeDiskNotice?.();
-    if (path !== model.path) {
-      this.stopWatching(model);
-      model.path = path;
-      if (model.stamp === undefined) this.follow(path);
-      else this.watchFile(model, model.stamp);
-    } else if (model.stamp !== undefined && model.watch.path === null) {
-      this.watchFile(model, model.stamp);
+  /**
+   * Runs `write()`, a save of the document in front to its own file (`ownFile`), and answers what
+   * it answers: the file's changes meanwhile are the save's own. A save that fails puts the file's
+   * old text back, which changes its stamp and nothing else: that stamp is taken as the
+   * document's, not as another program's change.
+   */
+  async whileSaving(model, ownFile, write) {
+    let done;
+    this.saving = new Promise((resolve) => (done = resolve));
+    const before = model.stamp;
+    try {
+      return await write();
+    } catch (error) {
+      if (ownFile) await this.tookBack(model, before);
+      throw error;
+    } finally {
+      this.saving = null;
+      done();
     }
+  }
+
+  /**
+   * After a failed save of the file at stamp `before`: the old text put back fills the same file
+   * to the same length. Another program's change in the moment since is not told apart from it
+   * here; the save itself would have to answer the stamp it left.
+   */
+  async tookBack(model, before) {
+    if (!before || model.path === null) return;
+    const now = await stampOf(this.invoke, model.path);
+    if (!now || sameStamp(now, before)) return;
+    if (now.inode !== before.inode || now.device !== before.device || now.size !== before.size) return;
+    this.notepad.tell(model, restamped.of({ from: before, to: now }));
+  }
+
+  /** After the model was written to its file: follows the file it now belongs to. */
+  savedTo(model) {
+    this.closeDiskNotice?.();
+    if (model.stamp === undefined) this.follow(model.path);
+    else this.watchFile(model);
   }
 
   async changedOnDisk(model, stamp) {
     // A save of ours changes the file too: wait for it, then see whether someone else did. The
     // file is written off the window's thread, so the stamp given may have been taken half way
     // through that save: look again once it is done.
-    if (model.saving) {
-      while (model.saving) await model.saving;
-      const now = model.path === null ? undefined : await this.stampOf(model.path);
+    if (this.saving) {
+      while (this.saving) await this.saving;
+      const now = model.path === null ? undefined : await stampOf(this.invoke, model.path);
       if (now !== undefined) stamp = now;
     }
-    if (model !== this.notepad.model || model.path === null || model.watch.path !== null) return;
+    if (model !== this.notepad.model || model.path === null || this.watching?.model === model) return;
     if (sameStamp(stamp, model.stamp ?? null)) {
-      this.watchFile(model, stamp);
+      this.watchFile(model);
       return;
     }
     this.closeDiskNotice?.();
-    const { path } = model;
     if (stamp === null) {
-      // The text is now nowhere on disk: it counts as unsaved until it is saved again.
-      model.stamp = null;
-      model.dropBase();
-      this.notepad.refresh();
+      this.notepad.tell(model, diskChanged.of(null));
       this.showDiskNotice({ text: `« ${model.name} » n'existe plus sur le disque.`, actions: [] });
-      this.watchFile(model, null);
+      this.watchFile(model);
       return;
     }
     if (!model.modified && !this.lock.busy) {
       await this.lock.run(() => this.reloadFromDisk());
-      // A reload that failed (shown as a notice) leaves the text as it was: keep watching.
-      const shown = this.notepad.model;
-      if (shown.path === path && shown.watch.path === null) this.watchFile(shown, stamp);
+      // A reload that failed (shown as a notice) leaves the text as it was, over a changed file.
+      if (this.notepad.tell(model, diskChanged.of(stamp))) this.watchFile(model);
       return;
     }
     // From now on the text's draft cannot lean on the file.
-    model.diskChanged();
-    this.notepad.refresh();
+    this.notepad.tell(model, diskChanged.of(stamp));
+    this.showChanged(model);
+    this.watchFile(model);
+  }
+
+  /** The bar that says the file changed under the document's text, with what to do about it. */
+  showChanged(model) {
+    const { path, stamp } = model;
+    this.closeDiskNotice?.();
     this.showDiskNotice({
       text: `« ${model.name} » a été modifié sur le disque.`,
       actions: [
         { label: 'Recharger', run: () => this.lock.run(() => this.reloadFromDisk()) },
         // The user's text stays; the next save writes it over the new file without asking again.
-        {
-          label: 'Garder ma version',
-          run: () => {
-            if (model === this.notepad.model && model.path === path) model.stamp = stamp;
-          },
-        },
+        { label: 'Garder ma version', run: () => model.path === path && this.notepad.tell(model, keptMine.of(stamp)) },
       ],
     });
-    this.watchFile(model, stamp);
   }
 
   showDiskNotice({ text, actions }) {
@@ -169,7 +204,7 @@ export class DiskWatch {
       await this.loader.showFile(path, first);
       shown = true;
     } finally {
-      if (!shown) closeStream(first);
+      if (!shown) this.loader.close(first);
     }
     if (this.notepad.model.path !== path) return;
     view.dispatch({ selection: { anchor: Math.min(head, view.state.doc.length) } });
@@ -178,15 +213,12 @@ export class DiskWatch {
   }
 
   /**
-   * Before the document is written over its file: true when the file is as it was read or last
-   * written, is gone, or the user chose to write over it anyway.
+   * Asks before the document is written over another program's version of its file: true when the
+   * user chose to write over it anyway; « Recharger » shows that version instead.
    */
-  async mayOverwrite(path) {
+  async mayOverwrite() {
     const { model } = this.notepad;
-    if (path !== model.path || model.stamp === undefined) return true;
-    const now = await invoke('file_stamp', { path });
-    if (now === null || sameStamp(now, model.stamp)) return true;
-    const answer = await choose(this.dialog, {
+    const answer = await this.ask({
       title: 'Fichier modifié sur le disque',
       message:
         `« ${model.name} » a été modifié par un autre programme depuis son ouverture. ` +

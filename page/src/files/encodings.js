@@ -1,10 +1,9 @@
 // The encodings a file can be read and saved in, as the program names and
 // labels them, and the question asked when the text does not fit the file's.
-import { invoke } from '../shell.js';
 import { UTF8 } from '../text-format.js';
 
 export class TextEncodings {
-  constructor(call = invoke) {
+  constructor(call) {
     this.call = call;
     // [{ name, label }] in the order to offer them; empty until the program answered.
     this.list = [];

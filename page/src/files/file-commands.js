@@ -3,21 +3,22 @@
 // text files. A file opens in a tab of its own (in place of an empty document
 // nobody has typed in); nothing modified is closed without asking, and every
 // failure reaches the user as a notice.
-import { plainFormat } from '../editor/file-format-field.js';
-import { UNTITLED, baseName, proposedSaveName } from '../file-names.js';
-import { invoke } from '../shell.js';
+import { saveFailed, saveStarted, saved } from '../document/document-field.js';
+import { fileFormatField } from '../editor/file-format-field.js';
+import { baseName, proposedSaveName } from '../file-names.js';
 import { UTF8, decodeFileText, encodingHasMark } from '../text-format.js';
 import { choose } from '../ui/choice-dialog.js';
 import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
 import { chooseEncoding } from './encoding-dialog.js';
 import { reopenQuestion, unencodableQuestion } from './encodings.js';
 import { fileError, fileErrorMessage } from './file-errors.js';
-import { closeStream, markFileRequested } from './file-loader.js';
+import { markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
 
 export class FileCommands {
-  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder }) {
+  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke }) {
     this.notepad = notepad;
+    this.invoke = invoke;
     this.loader = loader;
     this.watch = watch;
     this.lock = lock;
@@ -39,7 +40,7 @@ export class FileCommands {
 
   open() {
     return this.lock.run(async () => {
-      const paths = await invoke('pick_open_paths', { ...this.dialogFolder(), multiple: true });
+      const paths = await this.invoke('pick_open_paths', { ...this.dialogFolder(), multiple: true });
       if (paths === null || paths.length === 0) return;
       this.lastFolder.used(paths[0]);
       await this.openPaths(paths);
@@ -63,7 +64,7 @@ export class FileCommands {
   openLaunchFile() {
     return this.lock.run(async () => {
       markFileRequested();
-      const first = await invoke('open_launch_stream').catch((error) => {
+      const first = await this.invoke('open_launch_stream').catch((error) => {
         throw fileError('open', null, error);
       });
       this.launched = Boolean(first);
@@ -176,7 +177,7 @@ export class FileCommands {
   associate() {
     return this.lock.run(async () => {
       if ((await choose(this.dialog, associationQuestion())) !== 'associate') return;
-      const message = await invoke('associate_files');
+      const message = await this.invoke('associate_files');
       // Kept until closed: it says how to undo what was just done.
       this.notices.show({ kind: 'success', text: `${message}. ${UNDO_ASSOCIATION}` });
     });
@@ -238,7 +239,7 @@ export class FileCommands {
       shown = true;
     } finally {
       if (!shown) {
-        if (first) closeStream(first);
+        if (first) this.loader.close(first);
         if (!reuse && this.notepad.tabs.indexOf(tab) >= 0 && untouched(tab.model)) this.notepad.closeTab(tab);
       }
     }
@@ -250,7 +251,7 @@ export class FileCommands {
   }
 
   async saveDocumentAs() {
-    const path = await invoke('pick_save_path_in', { ...this.dialogFolder(), defaultName: proposedSaveName(this.notepad.model.name) });
+    const path = await this.invoke('pick_save_path_in', { ...this.dialogFolder(), defaultName: proposedSaveName(this.notepad.model.name) });
     if (path === null) return false;
     this.lastFolder.used(path);
     return this.writeTo(path);
@@ -264,60 +265,79 @@ export class FileCommands {
 
   /**
    * Writes the document in its encoding; the user may go on typing meanwhile, so what was written
-   * becomes the base. Text the encoding cannot hold is written in UTF-8 if the user agrees.
+   * becomes the base. Over its own file, the save expects the file the text may be written over,
+   * and asks before writing over another program's version. Text the encoding cannot hold is
+   * written in UTF-8 if the user agrees.
    */
   async writeTo(path) {
+    const { model, editor } = this.notepad;
+    let expect = path === model.path;
     try {
-      if (!(await this.watch.mayOverwrite(path))) return false;
+      if (expect && model.changedUnderText) {
+        if (!(await this.watch.mayOverwrite())) return false;
+        expect = false;
+      }
+      let asked = false;
+      for (;;) {
+        const outcome = await this.writeOnce(path, expect);
+        if (outcome === true || outcome === false) return outcome;
+        if (outcome.changed !== undefined) {
+          // A file gone meanwhile has no other text to lose.
+          if (outcome.changed !== null && !(await this.watch.mayOverwrite())) return false;
+          expect = false;
+          continue;
+        }
+        if (asked) return false;
+        asked = true;
+        await this.encodings.load().catch(() => {});
+        const label = this.encodings.labelOf(model.format.encoding);
+        const answer = await choose(this.dialog, unencodableQuestion(outcome.unencodable, label));
+        editor.focus();
+        if (answer !== 'utf8') return false;
+        editor.setFormat({ ...model.format, encoding: UTF8 });
+      }
     } catch (error) {
       this.notices.error(error.message);
       return false;
     }
-    const unencodable = await this.writeOnce(path);
-    if (unencodable === true || unencodable === false) return unencodable;
-    const { model, editor } = this.notepad;
-    await this.encodings.load().catch(() => {});
-    const label = this.encodings.labelOf(model.format.encoding);
-    const answer = await choose(this.dialog, unencodableQuestion(unencodable, label));
-    editor.focus();
-    if (answer !== 'utf8') return false;
-    editor.setFormat({ ...model.format, encoding: UTF8 });
-    return (await this.writeOnce(path)) === true;
   }
 
-  /** One save: true once written, false when it failed (told), or where the encoding fell short, nothing written. */
-  async writeOnce(path) {
+  /**
+   * One save: true once written, false when it failed (told); `{ unencodable }` where the encoding
+   * fell short, or `{ changed }` where the file is not the one expected: nothing written then.
+   * `expect`: the file at `path` must be the one the document may be written over.
+   */
+  async writeOnce(path, expect) {
     const { model, editor } = this.notepad;
     const { state } = editor;
     const content = model.fileText(state);
     const { encoding } = model.format;
+    const args = { path, content, encoding };
+    if (expect && model.expected !== undefined) args.expected = model.expected;
     this.statusBar.showActivity(`Enregistrement de ${baseName(path)}…`);
-    let saved;
-    model.saving = new Promise((resolve) => (saved = resolve));
-    model.startSave(state);
+    this.notepad.tell(model, saveStarted.of(null));
+    let answer;
     try {
-      const answer = await invoke('save_text_file', { path, content, encoding });
-      if (answer.unencodable) {
-        model.saveFailed();
-        return answer.unencodable;
-      }
-      // Taken by the save itself, so that the file's change on disk is known as ours, and only ours.
-      model.stamp = answer.stamp;
+      answer = await this.watch.whileSaving(model, path === model.path, () => this.invoke('save_text_file', args));
     } catch (error) {
-      model.saveFailed();
+      this.notepad.tell(model, saveFailed.of(null));
       const { text, detail } = fileErrorMessage('save', path, error);
       this.notices.error(text, detail);
       return false;
     } finally {
       this.statusBar.showActivity('');
-      model.saving = null;
-      saved();
     }
-    this.watch.savedTo(model, path);
-    model.savedAs(path, state);
+    // A shell that does not compare stamps answers neither: the text was written.
+    if (answer.unencodable || answer.changed !== undefined) {
+      this.notepad.tell(model, saveFailed.of(null));
+      return answer.unencodable ? { unencodable: answer.unencodable } : { changed: answer.changed };
+    }
+    // The stamp is taken by the save itself, so that the file's change on disk is known as ours, and only ours.
+    this.notepad.tell(model, saved.of({ path, doc: state.doc, format: state.field(fileFormatField), stamp: answer.stamp }));
+    this.watch.savedTo(model);
     editor.setKind(model.kind);
+    this.notepad.showDocument();
     this.recent.remember(path);
-    this.notepad.refresh();
     if (!model.modified) await this.drafts.discard();
     return true;
   }

@@ -1,8 +1,8 @@
 // A file streamed into the editor: its first part is shown at once, the rest is
 // added as it arrives, and the file's format is worked out over all the parts.
-import { plainFormat } from '../editor/file-format-field.js';
+import { loaded } from '../document/document-field.js';
+import { plainFormat, setFileFormat } from '../editor/file-format-field.js';
 import { UNTITLED, baseName } from '../file-names.js';
-import { invoke } from '../shell.js';
 import { FileTextDecoder, UTF8 } from '../text-format.js';
 import { fileError } from './file-errors.js';
 
@@ -28,15 +28,11 @@ export function markFileRequested() {
   performance.mark('notepad:file-requested');
 }
 
-/** Lets a stream go when its file will not be shown whole. */
-export function closeStream(first) {
-  if (!first.done) invoke('close_text_stream', { stream: first.stream }).catch(() => {});
-}
-
 export class FileLoader {
   /** `shown(path)` runs once a file is the document, whole. */
-  constructor({ notepad, statusBar, shown }) {
+  constructor({ notepad, statusBar, shown, invoke }) {
     this.notepad = notepad;
+    this.invoke = invoke;
     this.editor = notepad.editor;
     this.statusBar = statusBar;
     this.shown = shown;
@@ -50,12 +46,17 @@ export class FileLoader {
     markFileRequested();
     this.statusBar.showActivity(`Ouverture de ${baseName(path)}…`);
     try {
-      return await invoke('open_text_stream', encoding === null ? { path } : { path, encoding });
+      return await this.invoke('open_text_stream', encoding === null ? { path } : { path, encoding });
     } catch (error) {
       throw fileError('open', path, error);
     } finally {
       this.statusBar.showActivity('');
     }
+  }
+
+  /** Lets a stream go when its file will not be shown whole. */
+  close(first) {
+    if (!first.done) this.invoke('close_text_stream', { stream: first.stream }).catch(() => {});
   }
 
   /**
@@ -87,15 +88,12 @@ export class FileLoader {
       failure = error;
     }
     this.editor.setLoading(false);
-    model.loading = false;
     if (failure) {
       this.notepad.showText({ text: '', format: plainFormat, name: UNTITLED, path: null, onDisk: true });
       throw failure;
     }
-    const format = decoder.format();
-    model.setBase(this.editor.state.doc, format);
-    // The editor reports the format's update, which shows the document complete.
-    this.editor.setFormat(format);
+    // One update that the notepad hears of: the whole text, in its format, is the base now.
+    this.notepad.tell(model, setFileFormat.of(decoder.format()), loaded.of(null));
     markWhenPainted('notepad:file-complete');
     await this.shown(path);
   }
@@ -105,7 +103,7 @@ export class FileLoader {
     // The parts' arrival must not hold the first screen back. Then one part is always on its
     // way while the page adds the last one.
     await nextPaint();
-    const nextPart = () => invoke('read_text_stream', { stream: first.stream });
+    const nextPart = () => this.invoke('read_text_stream', { stream: first.stream });
     let coming = nextPart();
     for (let part = first; !part.done; ) {
       this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);

@@ -2,12 +2,14 @@
 // file: each file read again from disk, unsaved text from its tab's draft, the
 // tab that was in front in front again. A file that is no longer there still
 // gets its tab (with its draft's text, if it had one), which says so.
+import { stamped } from '../document/document-field.js';
 import { plainFormat } from '../editor/file-format-field.js';
-import { invoke } from '../shell.js';
+import { stampOf } from '../files/file-stamp.js';
 
 export class SessionRestore {
-  constructor({ session, store, notepad, files, loader, offers, lock, notices }) {
+  constructor({ session, store, notepad, files, loader, offers, lock, notices, invoke }) {
     this.session = session;
+    this.invoke = invoke;
     this.store = store;
     this.notepad = notepad;
     this.files = files;
@@ -57,10 +59,9 @@ export class SessionRestore {
       tabs.push({ index, tab: this.notepad.tab });
       if (draft) await this.offers.adopt(draft);
       const { model } = this.notepad;
-      if (saved.path !== null && model.path === saved.path && (await this.stampOf(saved.path)) === null) {
+      if (saved.path !== null && model.path === saved.path && (await stampOf(this.invoke, saved.path)) === null) {
         // The file is nowhere on disk: the tab keeps what it shows, and says so.
-        model.setStamp(null);
-        this.notepad.emit('tabs');
+        this.notepad.tell(model, stamped.of(null));
         gone.push(saved.name);
       }
     }
@@ -85,15 +86,11 @@ export class SessionRestore {
     try {
       first = await this.loader.read(saved.path);
     } catch (error) {
-      if ((await this.stampOf(saved.path)) !== null) throw error;
+      if ((await stampOf(this.invoke, saved.path)) !== null) throw error;
       // Nothing to lose: the tab is there to say the file is gone, and Save makes it again.
       this.notepad.showText({ text: '', format: plainFormat, name: saved.name, path: saved.path, onDisk: true });
       return;
     }
     await this.loader.showFile(saved.path, first);
-  }
-
-  stampOf(path) {
-    return invoke('file_stamp', { path }).catch(() => undefined);
   }
 }

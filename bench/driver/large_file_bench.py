@@ -5,13 +5,14 @@ the program's processes). A benchmark, not a test: it prints a table and checks 
     NOTEPAD_BINARY_DIR=build/ci NOTEPAD_PAGE_DIST=build/ci/page/dist \\
     NOTEPAD_EDITOR_URL=https://localhost:47443/notepad.php \\
     NOTEPAD_TRUSTED_CERT=build/certs/localhost-cert.pem \\
-    xvfb-run -a /usr/bin/python3 tests/page/large_file_bench.py [SIZE_MB] [--open]
+    xvfb-run -a /usr/bin/python3 bench/driver/large_file_bench.py [SIZE_MB] [--open]
 
 With --open the program starts without a file and the file is opened with Ctrl+O beside a
 typed document: the memory of the process tree is taken before and after, and a file the
 editor refuses is timed to its message.
 """
 
+import contextlib
 import os
 import statistics
 import sys
@@ -21,7 +22,9 @@ import time
 from pathlib import Path
 from urllib.parse import urlsplit
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+# The page tests' harness and actions drive the program here too.
+TESTS = Path(__file__).resolve().parents[2] / "tests"
+sys.path[:0] = [str(TESTS / "support"), str(TESTS / "page")]
 
 import process_tree  # noqa: E402
 from notepad_harness import DevServer, DriverSession, SessionBus, program_environment, wait_for  # noqa: E402
@@ -346,18 +349,26 @@ def opened(session, big: Path, lines: int, results: list) -> None:
     wait_for(lambda: editor_lines(driver) == [KEPT], 30, "the typed document, whole")
 
 
-def main() -> None:
-    arguments = [argument for argument in sys.argv[1:] if argument != "--open"]
-    size_mb = int(arguments[0]) if arguments else 50
+@contextlib.contextmanager
+def served_page():
+    """The built page on the editor's address (NOTEPAD_* settings) and a session bus: yields the
+    build folder and the bus."""
     binary_dir = Path(os.environ["NOTEPAD_BINARY_DIR"])
     cert = Path(os.environ["NOTEPAD_TRUSTED_CERT"])
     port = urlsplit(os.environ["NOTEPAD_EDITOR_URL"]).port
+    with DevServer(binary_dir / "tessavin-devserver", Path(os.environ["NOTEPAD_PAGE_DIST"]), port,
+                   cert=cert, key=cert.with_name("localhost-key.pem")), SessionBus() as bus:
+        yield binary_dir, bus
+
+
+def main() -> None:
+    arguments = [argument for argument in sys.argv[1:] if argument != "--open"]
+    size_mb = int(arguments[0]) if arguments else 50
     results = []
     with tempfile.TemporaryDirectory() as scratch:
         big = Path(scratch) / "gros.log"
         lines = make_file(big, size_mb)
-        with DevServer(binary_dir / "tessavin-devserver", Path(os.environ["NOTEPAD_PAGE_DIST"]), port,
-                       cert=cert, key=cert.with_name("localhost-key.pem")), SessionBus() as bus:
+        with served_page() as (binary_dir, bus):
             start = time.time()
             launch = [] if "--open" in sys.argv else [str(big)]
             with DriverSession(binary_dir / "tessavin-notepad", program_environment(Path(scratch) / "home", bus),

@@ -2,6 +2,7 @@
 // The POSIX names that the file layer's interface speaks, for the Windows build: the
 // core decides with the same flags and error numbers everywhere, and FileSystem's
 // Windows implementation (file_system_windows.cpp) carries them out with Win32 calls.
+// The build picks this header or its POSIX twin (core/platform/posix).
 
 #include <io.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 // Folder descriptor meaning "the current folder".
 #define AT_FDCWD (-100)
@@ -60,5 +62,8 @@ struct FileStatus {
 inline unsigned geteuid() {
     return 0;
 }
+
+// "File not found (os error 2)": the system's message for a Win32 error and its number.
+std::string windows_error_text(unsigned long error);
 
 }  // namespace tessavin

@@ -1,0 +1,252 @@
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { DraftKeeper } from '../src/drafts/draft-keeper.js';
+import { DraftOffers } from '../src/drafts/draft-offers.js';
+import { MemoryDraftStore } from '../src/drafts/draft-store.js';
+import { DiskWatch } from '../src/files/disk-watch.js';
+import { FileCommands } from '../src/files/file-commands.js';
+import { plainFormat } from '../src/editor/file-format-field.js';
+import { notepadWithStandIn } from './editor-stand-in.js';
+import { shellStandIn } from './shell-stand-in.js';
+
+const FILE = '/d/note.txt';
+
+/** The page's file commands and disk watch over `shell`, the question answered from `answers`. */
+function pageOver(shell, { answers = [], store = null } = {}) {
+  const { notepad, editor } = notepadWithStandIn();
+  const page = { notepad, editor, asked: [], errors: [], bars: [] };
+  const notices = {
+    show({ text, actions }) {
+      const bar = { text, actions, open: true };
+      page.bars.push(bar);
+      return () => (bar.open = false);
+    },
+    error: (text) => page.errors.push(text),
+    info() {},
+  };
+  const lock = {
+    busy: false,
+    async run(work) {
+      this.busy = true;
+      try {
+        await work();
+      } catch (error) {
+        page.errors.push(error.message);
+      } finally {
+        this.busy = false;
+      }
+    },
+  };
+  const timers = { setTimeout: (run, delay) => setTimeout(run, delay).unref(), clearTimeout };
+  const drafts = store ? new DraftKeeper({ store, sessionId: `tab-${Math.random()}`, timers }) : { discard: async () => {} };
+  if (store) notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
+  page.drafts = drafts;
+  const loader = {
+    read: (path) => shell.invoke('open_text_stream', { path }),
+    async showFile(path, first) {
+      notepad.showText({ text: first.text, format: plainFormat, name: path.split('/').pop(), path, onDisk: true });
+      await page.watch.follow(path);
+    },
+    close() {},
+  };
+  const ask = async (question) => {
+    page.asked.push(question.title);
+    return answers.shift() ?? 'cancel';
+  };
+  page.watch = new DiskWatch({ notepad, loader, lock, drafts, notices, invoke: shell.invoke, ask });
+  page.files = new FileCommands({
+    notepad, loader, watch: page.watch, lock, drafts, notices, invoke: shell.invoke,
+    recent: { remember() {} },
+    statusBar: { showActivity() {} },
+    encodings: { load: async () => [], labelOf: (name) => name },
+    lastFolder: { startFor: () => null, used() {} },
+  });
+  page.offers = new DraftOffers({ notepad, files: page.files, loader, watch: page.watch, lock, drafts, notices, invoke: shell.invoke });
+  /** The text of the bar about the file on disk, if one is shown. */
+  page.bar = () => page.bars.filter((bar) => bar.open).at(-1)?.text ?? null;
+  page.type = (text) => editor.dispatch({ changes: { from: 0, insert: text } });
+  page.text = () => editor.state.doc.toString();
+  return page;
+}
+
+/** A page that opened FILE ("un\n") and typed "> " into it. */
+async function editedPage(shell, options) {
+  shell.write(FILE, 'un\n');
+  const page = pageOver(shell, options);
+  await page.files.openPath(FILE);
+  page.type('> ');
+  return page;
+}
+
+const CHANGED_BAR = '« note.txt » a été modifié sur le disque.';
+const ASKED = 'Fichier modifié sur le disque';
+
+describe('disk watch', () => {
+  test('tells a change by another program from the page’s own writes, and asks before writing over one', async () => {
+    const cases = [
+      {
+        name: 'our own save changes the file: nothing to tell',
+        run: async (page) => page.files.save(),
+        expect: { disk: '> un\n', bar: null, asked: [], modified: false },
+      },
+      {
+        name: 'another program writes while our save holds the file',
+        duringSave: (shell) => shell.write(FILE, 'autre\n'),
+        run: async (page) => page.files.save(),
+        // Not taken for the save's own: told (the save holds the page, so no reload meanwhile).
+        expect: { disk: 'autre\n', text: '> un\n', bar: CHANGED_BAR, asked: [], modified: false },
+      },
+      {
+        name: 'another program wrote: the bar, then the question before a save; cancelled',
+        run: async (page, shell) => {
+          shell.write(FILE, 'autre\n');
+          await shell.settle();
+          await page.files.save();
+        },
+        expect: { disk: 'autre\n', bar: CHANGED_BAR, asked: [ASKED], modified: true },
+      },
+      {
+        name: 'written over when the user says so',
+        answers: ['overwrite'],
+        run: async (page, shell) => {
+          shell.write(FILE, 'autre\n');
+          await shell.settle();
+          await page.files.save();
+        },
+        expect: { disk: '> un\n', bar: null, asked: [ASKED], modified: false },
+      },
+      {
+        name: 'kept: saved over it without a question',
+        run: async (page, shell) => {
+          shell.write(FILE, 'autre\n');
+          await shell.settle();
+          page.bars.at(-1).actions.find((action) => action.label === 'Garder ma version').run();
+          await page.files.save();
+        },
+        expect: { disk: '> un\n', bar: null, asked: [], modified: false },
+      },
+      {
+        name: 'a change the watch has not told yet: the save finds it, asks, writes nothing',
+        run: async (page, shell) => {
+          shell.write(FILE, 'autre\n', { quiet: true });
+          await page.files.save();
+        },
+        expect: { disk: 'autre\n', asked: [ASKED], modified: true },
+      },
+      {
+        name: 'the same, written over when the user says so',
+        answers: ['overwrite'],
+        run: async (page, shell) => {
+          shell.write(FILE, 'autre\n', { quiet: true });
+          await page.files.save();
+        },
+        expect: { disk: '> un\n', asked: [ASKED], modified: false },
+      },
+      {
+        name: 'an older program that does not compare: written as before',
+        compares: false,
+        run: async (page, shell) => {
+          shell.write(FILE, 'autre\n', { quiet: true });
+          await page.files.save();
+        },
+        expect: { disk: '> un\n', asked: [], modified: false },
+      },
+      {
+        name: 'deleted, then saved: written again without a question',
+        run: async (page, shell) => {
+          shell.write(FILE, null);
+          await shell.settle();
+          assert.equal(page.bar(), '« note.txt » n\'existe plus sur le disque.');
+          await page.files.save();
+        },
+        expect: { disk: '> un\n', bar: null, asked: [], modified: false },
+      },
+      {
+        name: 'deleted, then made again by another program before the save: asked',
+        run: async (page, shell) => {
+          shell.write(FILE, null);
+          await shell.settle();
+          shell.write(FILE, 'nouveau\n', { quiet: true });
+          await page.files.save();
+        },
+        expect: { disk: 'nouveau\n', asked: [ASKED], modified: true },
+      },
+      {
+        name: 'a save that fails puts the old text back: no change told, the text still unsaved, the next save expects the file as it is',
+        failSave: true,
+        run: async (page, shell) => {
+          await page.files.save();
+          await shell.settle();
+          assert.equal(page.bar(), null, 'no bar after the failure');
+          assert.match(page.errors[0], /le disque est plein/);
+          shell.failSave = null;
+          page.type('encore ');
+          await page.files.save();
+        },
+        expect: { disk: 'encore > un\n', bar: null, asked: [], modified: false },
+      },
+    ];
+    for (const { name, run, expect, answers, duringSave, compares = true, failSave = false } of cases) {
+      const shell = shellStandIn();
+      shell.compares = compares;
+      const page = await editedPage(shell, { answers });
+      if (duringSave) shell.duringSave = () => duringSave(shell);
+      if (failSave) shell.failSave = () => true;
+      await run(page, shell);
+      await shell.settle();
+      assert.equal(shell.textOf(FILE), expect.disk, `${name}: on disk`);
+      if (expect.text !== undefined) assert.equal(page.text(), expect.text, `${name}: shown`);
+      if ('bar' in expect) assert.equal(page.bar(), expect.bar, `${name}: bar`);
+      assert.deepEqual(page.asked, expect.asked, `${name}: questions`);
+      assert.equal(page.notepad.model.modified, expect.modified, `${name}: modified`);
+      if (!expect.modified) assert.equal(shell.watches.length, 1, `${name}: the file still watched`);
+    }
+  });
+
+  test('an answer of a watch let go is not taken for a change', async () => {
+    const shell = shellStandIn();
+    shell.write('/d/autre.txt', 'deux\n');
+    const page = await editedPage(shell);
+    const [stale] = shell.watches;
+    // Its answer is on its way when the watch is let go: the program cannot take it back.
+    shell.watches.length = 0;
+    await page.files.openPath('/d/autre.txt');
+    stale.resolve({ stamp: { ...shell.stampOf(FILE), modified: '99' } });
+    await shell.settle();
+    assert.deepEqual([page.bar(), page.text(), page.errors], [null, 'deux\n', []]);
+    await page.files.showTab([...page.notepad.tabs][0]);
+    await shell.settle();
+    assert.deepEqual([page.bar(), page.text(), page.notepad.model.changedUnderText], [null, '> un\n', false]);
+  });
+
+  test('a file changed under the text is still told, and asked about before a save, after a restart', async () => {
+    const cases = [
+      { name: 'changed, then the window closed', before: async () => {}, bar: CHANGED_BAR, asked: [ASKED], disk: 'autre\n' },
+      {
+        name: 'the user chose to keep the text before closing',
+        before: async (page) => page.bars.at(-1).actions.find((action) => action.label === 'Garder ma version').run(),
+        bar: null, asked: [], disk: '> un\n',
+      },
+      { name: 'a record that kept no stamp: written as before', before: async () => {}, stampless: true, bar: null, asked: [], disk: '> un\n' },
+    ];
+    for (const { name, before, bar, asked, disk, stampless = false } of cases) {
+      const shell = shellStandIn();
+      const store = new MemoryDraftStore();
+      const first = await editedPage(shell, { store });
+      shell.write(FILE, 'autre\n');
+      await shell.settle();
+      await before(first);
+      await first.drafts.flush();
+      let [draft] = (await store.list()).drafts;
+      assert.deepEqual([draft.kind, draft.path], ['text', FILE], name);
+      if (stampless) draft = { ...draft, stamp: undefined };
+
+      const again = pageOver(shell, { store });
+      await again.offers.restore(draft, []);
+      await shell.settle();
+      assert.deepEqual([again.text(), again.notepad.model.modified, again.bar()], ['> un\n', true, bar], name);
+      await again.files.save();
+      assert.deepEqual([again.asked, shell.textOf(FILE)], [asked, disk], name);
+    }
+  });
+});
