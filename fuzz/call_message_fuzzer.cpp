@@ -108,12 +108,12 @@ class StandInDialogs : public tessavin::FileDialogs {
         if (!initial_name) return {};
         return {tessavin::DialogOutcome::Kind::Path, *initial_name};
     }
-    std::vector<tessavin::DialogOutcome> pick_open_files(const tessavin::OpenRequest&) override {
-        return {};
+    void pick_open_files(const tessavin::OpenRequest&, tessavin::DialogDone done) override {
+        done({});
     }
-    tessavin::DialogOutcome pick_save_in(const std::string&,
-                                         const std::optional<std::string>& initial_name) override {
-        return pick_save(initial_name);
+    void pick_save_in(const std::string&, const std::optional<std::string>& initial_name,
+                      tessavin::DialogDone done) override {
+        done({pick_save(initial_name)});
     }
 };
 

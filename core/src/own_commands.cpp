@@ -144,17 +144,17 @@ constexpr CommandRow kOwnCommands[] = {
          const auto name = call.take_optional_string("defaultName", "a string or null");
          call.respond(pick_save_path(context.dialogs, name));
      }},
-    {"pick_open_paths", Runs::OnTask,
+    {"pick_open_paths", Runs::Now,
      [](Call& call, const CommandContext& context) {
          const auto folder = call.take_optional_path("folder", "a string or null");
          const bool multiple = call.optional_bool("multiple").value_or(false);
-         call.respond(pick_open_paths(context.dialogs, folder, multiple));
+         pick_open_paths(context.dialogs, folder, multiple, std::move(call.responder));
      }},
-    {"pick_save_path_in", Runs::OnTask,
+    {"pick_save_path_in", Runs::Now,
      [](Call& call, const CommandContext& context) {
          const auto folder = call.take_optional_path("folder", "a string or null");
          const auto name = call.take_optional_string("defaultName", "a string or null");
-         call.respond(pick_save_path_in(context.dialogs, folder, name));
+         pick_save_path_in(context.dialogs, folder, name, std::move(call.responder));
      }},
 };
 

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdlib>
+#include <memory>
 
 #include "platform.hpp"
 #include "tessavin/commands.hpp"
@@ -16,46 +17,13 @@ constexpr std::array<std::string_view, 1> kEveryExtension = {"*"};
 
 // A chosen file as the page receives it: null when nothing was chosen.
 Outcome chosen_path(const DialogOutcome& outcome) {
-    switch (outcome.kind) {
-        case DialogOutcome::Kind::Nothing:
-            return Outcome::success(nullptr);
-        case DialogOutcome::Kind::Path:
-            return Outcome::success(lossy_text(outcome.value));
-        case DialogOutcome::Kind::Url:
-            if (const auto path = file_url_to_path(outcome.value)) {
-                return Outcome::success(lossy_text(*path));
-            }
-            return Outcome::failure("Chemin invalide : URL is not a valid path");
-    }
-    return Outcome::success(nullptr);
+    if (outcome.kind == DialogOutcome::Kind::Nothing) return Outcome::success(nullptr);
+    if (auto path = page_path(outcome)) return Outcome::success(*std::move(path));
+    return Outcome::failure("Chemin invalide : URL is not a valid path");
 }
 
-// Where a save dialog starts when the page knows no folder yet.
-std::string home_folder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return home;
-    }
-    return account_home_folder();
-}
-
-}  // namespace
-
-Outcome pick_open_path(FileDialogs& dialogs) {
-    const FileFilter text_files{kTextFilterName, config::TEXT_EXTENSIONS};
-    return chosen_path(dialogs.pick_open(text_files));
-}
-
-Outcome pick_save_path(FileDialogs& dialogs, const std::optional<std::string>& default_name) {
-    return chosen_path(dialogs.pick_save(default_name));
-}
-
-Outcome pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& folder,
-                        bool multiple) {
-    const std::array<FileFilter, 2> filters = {
-        FileFilter{kTextFilterName, config::TEXT_EXTENSIONS},
-        FileFilter{kAllFilesName, kEveryExtension},
-    };
-    const auto chosen = dialogs.pick_open_files({filters, folder, multiple});
+// The chosen files as the page receives them: null when nothing was chosen.
+Outcome chosen_paths(const std::vector<DialogOutcome>& chosen) {
     if (chosen.empty()) {
         return Outcome::success(nullptr);
     }
@@ -70,9 +38,58 @@ Outcome pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& 
     return Outcome::success(std::move(paths));
 }
 
-Outcome pick_save_path_in(FileDialogs& dialogs, const std::optional<std::string>& folder,
-                          const std::optional<std::string>& default_name) {
-    return chosen_path(dialogs.pick_save_in(folder ? *folder : home_folder(), default_name));
+// Where a save dialog starts when the page knows no folder yet.
+std::string home_folder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return home;
+    }
+    return account_home_folder();
+}
+
+}  // namespace
+
+std::optional<std::string> page_path(const DialogOutcome& outcome) {
+    switch (outcome.kind) {
+        case DialogOutcome::Kind::Nothing:
+            break;
+        case DialogOutcome::Kind::Path:
+            return lossy_text(outcome.value);
+        case DialogOutcome::Kind::Url:
+            if (const auto path = file_url_to_path(outcome.value)) return lossy_text(*path);
+            break;
+    }
+    return std::nullopt;
+}
+
+Outcome pick_open_path(FileDialogs& dialogs) {
+    const FileFilter text_files{kTextFilterName, config::TEXT_EXTENSIONS};
+    return chosen_path(dialogs.pick_open(text_files));
+}
+
+Outcome pick_save_path(FileDialogs& dialogs, const std::optional<std::string>& default_name) {
+    return chosen_path(dialogs.pick_save(default_name));
+}
+
+void pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& folder, bool multiple,
+                     Responder responder) {
+    const std::array<FileFilter, 2> filters = {
+        FileFilter{kTextFilterName, config::TEXT_EXTENSIONS},
+        FileFilter{kAllFilesName, kEveryExtension},
+    };
+    dialogs.pick_open_files(
+        {filters, folder, multiple},
+        [answer = std::make_shared<Responder>(std::move(responder))](
+            std::vector<DialogOutcome> chosen) { answer->respond(chosen_paths(chosen)); });
+}
+
+void pick_save_path_in(FileDialogs& dialogs, const std::optional<std::string>& folder,
+                       const std::optional<std::string>& default_name, Responder responder) {
+    dialogs.pick_save_in(folder ? *folder : home_folder(), default_name,
+                         [answer = std::make_shared<Responder>(std::move(responder))](
+                             std::vector<DialogOutcome> chosen) {
+                             answer->respond(chosen.empty() ? Outcome::success(nullptr)
+                                                            : chosen_path(chosen.front()));
+                         });
 }
 
 }  // namespace tessavin

@@ -46,11 +46,6 @@ WindowLocks::WindowLocks(std::filesystem::path folder, FileSystem& system)
     : folder_(std::move(folder)), system_(system) {}
 
 void WindowLocks::let_go() {
-    const std::lock_guard lock(mutex_);
-    let_go_held();
-}
-
-void WindowLocks::let_go_held() {
     // Removed while still locked: a window testing it meanwhile finds it locked or gone.
     if (lock_) system_.unlinkat(AT_FDCWD, utf8_of(file_of(id_)).c_str());
     lock_ = OwnedFd();
@@ -58,7 +53,6 @@ void WindowLocks::let_go_held() {
 }
 
 std::string WindowLocks::held_id() {
-    const std::lock_guard lock(mutex_);
     return id_;
 }
 
@@ -70,7 +64,6 @@ Outcome WindowLocks::hold(const std::string& id) {
     if (!is_window_id(id)) {
         return Outcome::failure(std::string(kHoldFailure) + "identifiant de fenêtre invalide");
     }
-    const std::lock_guard lock(mutex_);
     if (lock_ && id == id_) return Outcome::success(nullptr);
     std::error_code made;
     std::filesystem::create_directories(folder_, made);
@@ -90,7 +83,7 @@ Outcome WindowLocks::hold(const std::string& id) {
             if (system_.fstat(file.get(), opened) == 0 &&
                 system_.fstatat(AT_FDCWD, path.c_str(), named, 0) == 0 &&
                 same_file(opened, named)) {
-                let_go_held();
+                let_go();
                 lock_ = std::move(file);
                 id_ = id;
                 return Outcome::success(nullptr);

@@ -34,6 +34,18 @@ void destroy_box(gpointer data) {
     delete static_cast<T*>(data);
 }
 
+// Deletes `value` once the main loop is idle: for an object still inside one of its signals.
+template <typename T>
+void destroy_when_idle(std::unique_ptr<T> value) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) {
+            destroy_box<T>(data);
+            return G_SOURCE_REMOVE;
+        },
+        value.release(), nullptr);
+}
+
 // The bytes of `text` as GBytes, without a copy: the GBytes owns the string.
 inline GBytes* bytes_of(std::string text) {
     auto* owned = new std::string(std::move(text));

@@ -7,12 +7,8 @@
 
 #include "bridge_protocol.hpp"
 #include "call_message.hpp"
-#include "file_watch.hpp"
 #include "reply.hpp"
-#include "tessavin/app_state.hpp"
 #include "tessavin/config.hpp"
-#include "window_closing.hpp"
-#include "window_navigation.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -65,11 +61,7 @@ void Bridge::connect(WebKitWebView* web_view) {
     g_signal_connect(
         web_view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-            const auto* bridge = static_cast<const Bridge*>(data);
-            bridge->state_.streams().forget_all();
-            forget_all_file_watches();
-            forget_all_close_requests();
-            forget_all_refused_download_waits();
+            static_cast<const Bridge*>(data)->documents_.forget_all();
         }),
         this);
 }
@@ -99,13 +91,6 @@ void Bridge::handle(IncomingCall incoming, Responder responder) const {
     }
     calls_.route({std::move(incoming.name), std::move(args).value(), std::move(responder),
                   std::string(incoming.document), admission->service_scope});
-}
-
-void Bridge::forget_document(std::string_view document) const {
-    state_.streams().forget(document);
-    forget_file_watches(document);
-    forget_close_requests(document);
-    forget_refused_download_waits(document);
 }
 
 }  // namespace tessavin::shell

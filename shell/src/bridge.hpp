@@ -6,22 +6,21 @@
 #include <string_view>
 
 #include "dialog_gate.hpp"
+#include "document_registry.hpp"
 #include "tessavin/call_table.hpp"
 #include "tessavin/permissions.hpp"
-
-namespace tessavin {
-class AppState;
-}  // namespace tessavin
 
 namespace tessavin::shell {
 
 // Shell side of the bridge: receives each page call from the web process extension,
 // judges it by the calling document and its frame's address, routes it through the call
-// table and replies exactly once.
+// table and replies exactly once. Tells `documents` when a document goes, and when its web
+// process ends and takes every document along.
 class Bridge {
   public:
-    Bridge(const PagePermissions& permissions, const CallTable& calls, AppState& state)
-        : permissions_(permissions), calls_(calls), state_(state) {}
+    Bridge(const PagePermissions& permissions, const CallTable& calls,
+           const DocumentRegistry& documents)
+        : permissions_(permissions), calls_(calls), documents_(documents) {}
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
@@ -39,13 +38,13 @@ class Bridge {
     };
     void handle(IncomingCall incoming, Responder responder) const;
 
-    // Drops what the shell keeps for a document that is gone (its open streams).
-    void forget_document(std::string_view document) const;
+    // Drops what the shell keeps for a document that is gone.
+    void forget_document(std::string_view document) const { documents_.forget(document); }
 
   private:
     const PagePermissions& permissions_;
     const CallTable& calls_;
-    AppState& state_;
+    const DocumentRegistry& documents_;
     DialogGate dialogs_;
 };
 

@@ -11,8 +11,9 @@ namespace tessavin::shell {
 
 // The page's dialogs (message boxes and file dialogs) are shown one at a time: a call for
 // another one while one is shown is refused at once. A page in a loop would otherwise fill
-// the screen with dialogs, each dialog command holding a worker thread while it is shown;
-// and a user who asks again while a dialog is open expects that one, not a second one after it.
+// the screen with dialogs (pick_open_path and pick_save_path each holding a worker thread
+// while it is shown); and a user who asks again while a dialog is open expects that one, not
+// a second one after it.
 class DialogGate {
   public:
     // Whether `operation` shows a dialog.

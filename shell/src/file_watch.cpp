@@ -1,20 +1,17 @@
 #include "file_watch.hpp"
 
-#include <gio/gio.h>
-
 #include <algorithm>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "boxed.hpp"
 #include "gobject_ptr.hpp"
 #include "tessavin/commands.hpp"
 
 namespace tessavin::shell {
-namespace {
 
 // One pending watch_file call, and the file monitor that wakes it.
-struct Watch {
+struct FileWatches::Watch {
+    FileWatches& owner;
     std::string document;
     std::string path;
     Json stamp;
@@ -22,33 +19,38 @@ struct Watch {
     GObjectPtr<GFileMonitor> monitor;
 };
 
-// The pending watches, all on the main thread. They live as long as the program: the process
-// ends with them, their calls unanswered, as with every call still waiting then.
-class FileWatches {
-  public:
-    void watch(Call& call);
-    void unwatch(std::string_view document, std::string_view path);
-    void forget(std::string_view document);
-    void forget_all();
-
-  private:
-    static void on_changed(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer data);
-    // Answers the watch if its file's stamp moved on; false while it still waits.
-    bool settle(Watch& watch);
-    void drop(Watch* watch, Outcome answer);
-    template <typename Matches>
-    void drop_all(Matches matches);
-
-    std::vector<std::unique_ptr<Watch>> pending_;
-};
-
-FileWatches& watches() {
-    static auto* const all = new FileWatches;
-    return *all;
-}
+namespace {
 
 std::string watch_failure(std::string_view path, std::string_view reason) {
     return "Surveillance impossible de " + std::string(path) + " : " + std::string(reason);
+}
+
+// Answers the call if the file's stamp is no longer `stamp`; false while it still waits.
+bool settle(const std::string& path, const Json& stamp, Responder& responder) {
+    Outcome now = file_stamp(path);
+    if (!now.ok()) {
+        responder.respond(Outcome::failure(watch_failure(path, now.error())));
+        return true;
+    }
+    if (now.value() == stamp) {
+        return false;
+    }
+    Json answer = Json::object();
+    answer["stamp"] = std::move(now).value();
+    responder.respond(Outcome::success(std::move(answer)));
+    return true;
+}
+
+}  // namespace
+
+FileWatches::FileWatches() = default;
+
+// The program ends: the monitors stop, and the calls still waiting are let go.
+FileWatches::~FileWatches() {
+    for (const auto& watch : pending_) {
+        g_signal_handlers_disconnect_by_data(watch->monitor.get(), watch.get());
+        g_file_monitor_cancel(watch->monitor.get());
+    }
 }
 
 void FileWatches::watch(Call& call) {
@@ -82,43 +84,27 @@ void FileWatches::watch(Call& call) {
     // The monitor first: a change between the first look and its start is not missed.
     g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
     g_autoptr(GError) error = nullptr;
-    GFileMonitor* monitor =
-        g_file_monitor_file(file, G_FILE_MONITOR_WATCH_HARD_LINKS, nullptr, &error);
+    GObjectPtr<GFileMonitor> monitor(
+        g_file_monitor_file(file, G_FILE_MONITOR_WATCH_HARD_LINKS, nullptr, &error));
     if (monitor == nullptr) {
         call.respond(Outcome::failure(watch_failure(path, error->message)));
         return;
     }
-    auto watch = std::make_unique<Watch>(Watch{call.document, std::move(path), std::move(stamp),
-                                               std::move(call.responder),
-                                               GObjectPtr<GFileMonitor>(monitor)});
-    if (settle(*watch)) {
-        g_file_monitor_cancel(monitor);
+    if (settle(path, stamp, call.responder)) {
+        g_file_monitor_cancel(monitor.get());
         return;
     }
-    g_signal_connect(monitor, "changed", G_CALLBACK(on_changed), watch.get());
+    auto watch =
+        std::make_unique<Watch>(Watch{*this, call.document, std::move(path), std::move(stamp),
+                                      std::move(call.responder), std::move(monitor)});
+    g_signal_connect(watch->monitor.get(), "changed", G_CALLBACK(on_changed), watch.get());
     pending_.push_back(std::move(watch));
-}
-
-bool FileWatches::settle(Watch& watch) {
-    Outcome now = file_stamp(watch.path);
-    if (!now.ok()) {
-        watch.responder.respond(Outcome::failure(watch_failure(watch.path, now.error())));
-        return true;
-    }
-    if (now.value() == watch.stamp) {
-        return false;
-    }
-    Json answer = Json::object();
-    answer["stamp"] = std::move(now).value();
-    watch.responder.respond(Outcome::success(std::move(answer)));
-    return true;
 }
 
 void FileWatches::on_changed(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer data) {
     auto* watch = static_cast<Watch*>(data);
-    auto& all = watches();
-    if (all.settle(*watch)) {
-        all.drop(watch, Outcome::success(nullptr));
+    if (settle(watch->path, watch->stamp, watch->responder)) {
+        watch->owner.drop(watch, Outcome::success(nullptr));
     }
 }
 
@@ -135,13 +121,7 @@ void FileWatches::drop(Watch* watch, Outcome answer) {
     g_signal_handlers_disconnect_by_data(owned->monitor.get(), owned.get());
     g_file_monitor_cancel(owned->monitor.get());
     owned->responder.respond(std::move(answer));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) {
-            delete static_cast<Watch*>(data);
-            return G_SOURCE_REMOVE;
-        },
-        owned.release(), nullptr);
+    destroy_when_idle(std::move(owned));
 }
 
 template <typename Matches>
@@ -167,24 +147,6 @@ void FileWatches::forget(std::string_view document) {
 
 void FileWatches::forget_all() {
     drop_all([](const Watch&) { return true; });
-}
-
-}  // namespace
-
-void add_file_watch(CallTable& table) {
-    table.add("watch_file", CallTable::Runs::Now, [](Call& call) { watches().watch(call); });
-    table.add("unwatch_file", CallTable::Runs::Now, [](Call& call) {
-        watches().unwatch(call.document, call.take_path("path"));
-        call.respond(Outcome::success(nullptr));
-    });
-}
-
-void forget_file_watches(std::string_view document) {
-    watches().forget(document);
-}
-
-void forget_all_file_watches() {
-    watches().forget_all();
 }
 
 }  // namespace tessavin::shell

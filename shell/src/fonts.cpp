@@ -43,13 +43,11 @@ std::string interface_family() {
 
 }  // namespace
 
-void add_fonts(CallTable& table) {
-    table.add("font_families", CallTable::Runs::Now, [](Call& call) {
-        Json answer = Json::object();
-        answer["monospace"] = monospace_families();
-        answer["proportional"] = interface_family();
-        call.respond(Outcome::success(std::move(answer)));
-    });
+Json font_families() {
+    Json answer = Json::object();
+    answer["monospace"] = monospace_families();
+    answer["proportional"] = interface_family();
+    return answer;
 }
 
 }  // namespace tessavin::shell

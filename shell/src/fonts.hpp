@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tessavin/call_table.hpp"
+#include "tessavin/outcome.hpp"
 
 namespace tessavin::shell {
 
-// Adds `font_families`: {monospace: [family, ...] (the installed monospace families, sorted),
-// proportional: family (the desktop's interface font)}, for the page's font choice.
-void add_fonts(CallTable& table);
+// The answer of `font_families`: {monospace: [family, ...] (the installed monospace families,
+// sorted), proportional: family (the desktop's interface font)}, for the page's font choice.
+Json font_families();
 
 }  // namespace tessavin::shell

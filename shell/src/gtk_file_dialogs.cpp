@@ -45,7 +45,7 @@ DialogOutcome GtkFileDialogs::pick_save(const std::optional<std::string>& initia
     return show_and_wait_for_one(std::move(request));
 }
 
-std::vector<DialogOutcome> GtkFileDialogs::pick_open_files(const OpenRequest& open) {
+void GtkFileDialogs::pick_open_files(const OpenRequest& open, DialogDone done) {
     ChooserRequest request;
     request.mode = ChooserRequest::Mode::OpenFile;
     for (const auto& filter : open.filters) {
@@ -53,16 +53,16 @@ std::vector<DialogOutcome> GtkFileDialogs::pick_open_files(const OpenRequest& op
     }
     request.initial_folder = open.folder;
     request.multiple = open.multiple;
-    return show_and_wait(std::move(request));
+    show_file_chooser(parent_.get(), request, std::move(done));
 }
 
-DialogOutcome GtkFileDialogs::pick_save_in(const std::string& folder,
-                                           const std::optional<std::string>& initial_name) {
+void GtkFileDialogs::pick_save_in(const std::string& folder,
+                                  const std::optional<std::string>& initial_name, DialogDone done) {
     ChooserRequest request;
     request.mode = ChooserRequest::Mode::Save;
     request.initial_folder = folder;
     request.initial_name = initial_name;
-    return show_and_wait_for_one(std::move(request));
+    show_file_chooser(parent_.get(), request, std::move(done));
 }
 
 DialogOutcome GtkFileDialogs::show_and_wait_for_one(ChooserRequest request) {

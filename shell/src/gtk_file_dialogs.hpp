@@ -12,20 +12,21 @@
 
 namespace tessavin::shell {
 
-// The dialog commands' file dialogs: called on a worker thread, shown on the main
-// loop, the worker blocked until the user closes the dialog.
+// The own commands' file dialogs, shown on the main loop over the main window. pick_open and
+// pick_save are called on a worker thread, which waits until the user closes the dialog; the
+// others are called on the main thread and answer from the dialog's response.
 class GtkFileDialogs final : public FileDialogs {
   public:
     explicit GtkFileDialogs(const WindowHandle& parent) : parent_(parent) {}
 
     DialogOutcome pick_open(const FileFilter& filter) override;
     DialogOutcome pick_save(const std::optional<std::string>& initial_name) override;
-    std::vector<DialogOutcome> pick_open_files(const OpenRequest& request) override;
-    DialogOutcome pick_save_in(const std::string& folder,
-                               const std::optional<std::string>& initial_name) override;
+    void pick_open_files(const OpenRequest& request, DialogDone done) override;
+    void pick_save_in(const std::string& folder, const std::optional<std::string>& initial_name,
+                      DialogDone done) override;
 
-    // Answers every waiting and every later request with nothing, so that no worker
-    // waits on a main loop that has stopped.
+    // Answers every waiting and every later request of a worker with nothing, so that no
+    // worker waits on a main loop that has stopped.
     void shut_down();
 
   private:

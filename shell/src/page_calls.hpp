@@ -11,6 +11,10 @@ class WindowLocks;
 
 namespace tessavin::shell {
 
+class CloseRequests;
+class FileWatches;
+class Printing;
+class RefusedDownloads;
 class WebProcessRestarts;
 
 // Everything the page's calls reach besides their arguments.
@@ -21,6 +25,10 @@ struct PageCallContext {
     TaskRunner& io;
     WindowHandle& main_window;
     WebProcessRestarts& restarts;
+    FileWatches& watches;
+    CloseRequests& close_requests;
+    Printing& printing;
+    RefusedDownloads& refused_downloads;
 };
 
 // Adds every operation a page can call, own commands and services, to the bridge's table.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "boxed.hpp"
 #include "text_printer.hpp"
 
 namespace tessavin::shell {
@@ -60,19 +62,12 @@ GtkPrintSettings* starting_settings(GtkPrintSettings* last, const std::string& t
     return settings;
 }
 
-// The print under way (at most one) and the settings the last one ended with.
-struct Printing {
-    std::unique_ptr<TextPrinter> current;
-    GtkPrintSettings* last_settings = nullptr;
-};
+}  // namespace
 
-Printing& printing() {
-    static auto* const state = new Printing;
-    return *state;
-}
+Printing::Printing() = default;
+Printing::~Printing() = default;
 
-void print_document(Call& call, WindowHandle& window) {
-    auto& state = printing();
+void Printing::print(Call& call, GtkWindow* parent) {
     PrintedText document;
     document.title = call.take_string("title");
     document.text = call.take_string("text");
@@ -90,41 +85,40 @@ void print_document(Call& call, WindowHandle& window) {
         pango_font_description_free(font);
         document.font = described;
     }
-    if (state.current != nullptr) {
+    if (current_ != nullptr) {
         call.respond(Outcome::failure(print_failure("une impression est déjà en cours")));
         return;
     }
-    g_autoptr(GtkPrintSettings) settings = starting_settings(state.last_settings, document.title);
-    state.current = std::make_unique<TextPrinter>(std::move(document));
-    state.current->run(
-        GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, window.get(), settings, {},
-        [responder = std::make_shared<Responder>(std::move(call.responder))](
-            GtkPrintOperationResult result, const std::string& error) {
-            auto& ending = printing();
-            if (GtkPrintSettings* ended = ending.current->settings();
-                ended != nullptr && result == GTK_PRINT_OPERATION_RESULT_APPLY) {
-                g_clear_object(&ending.last_settings);
-                ending.last_settings = static_cast<GtkPrintSettings*>(g_object_ref(ended));
-            }
-            // The printer is inside its own signal: let it go once the main loop is idle.
-            g_idle_add_full(
-                G_PRIORITY_DEFAULT_IDLE,
-                [](gpointer data) {
-                    delete static_cast<TextPrinter*>(data);
-                    return G_SOURCE_REMOVE;
-                },
-                ending.current.release(), nullptr);
-            responder->respond(result == GTK_PRINT_OPERATION_RESULT_ERROR
-                                   ? Outcome::failure(print_failure(error))
-                                   : Outcome::success(result == GTK_PRINT_OPERATION_RESULT_APPLY));
-        });
+    g_autoptr(GtkPrintSettings) settings = starting_settings(last_settings_.get(), document.title);
+    current_ = std::make_unique<TextPrinter>(std::move(document));
+    waiting_.emplace(Waiting{call.document, std::move(call.responder)});
+    current_->run(GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, parent, settings, {},
+                  [this](GtkPrintOperationResult result, const std::string& error) {
+                      finish(result, error);
+                  });
 }
 
-}  // namespace
+void Printing::finish(GtkPrintOperationResult result, const std::string& error) {
+    if (GtkPrintSettings* ended = current_->settings();
+        ended != nullptr && result == GTK_PRINT_OPERATION_RESULT_APPLY) {
+        last_settings_ = ref_object(ended);
+    }
+    // The printer is inside its own signal: let it go once the main loop is idle.
+    destroy_when_idle(std::move(current_));
+    if (auto waiting = std::exchange(waiting_, std::nullopt)) {
+        waiting->responder.respond(
+            result == GTK_PRINT_OPERATION_RESULT_ERROR
+                ? Outcome::failure(print_failure(error))
+                : Outcome::success(result == GTK_PRINT_OPERATION_RESULT_APPLY));
+    }
+}
 
-void add_printing(CallTable& table, WindowHandle& window) {
-    table.add("print_document", CallTable::Runs::Now,
-              [&window](Call& call) { print_document(call, window); });
+void Printing::forget(std::string_view document) {
+    if (waiting_ && waiting_->document == document) waiting_.reset();
+}
+
+void Printing::forget_all() {
+    waiting_.reset();
 }
 
 }  // namespace tessavin::shell

@@ -131,6 +131,8 @@ Selection named_selection(Call& call) {
                          "expected \"clipboard\" or \"primary\", not \"" + selection + "\"");
 }
 
+}  // namespace
+
 void set_selection_text(Call& call) {
     const Selection selection = named_selection(call);
     std::optional<std::string> text = selection == Selection::Primary
@@ -166,13 +168,6 @@ void selection_text(Call& call) {
             delete responder;
         },
         new Responder(std::move(call.responder)));
-}
-
-}  // namespace
-
-void add_selection_text(CallTable& table) {
-    table.add("set_selection_text", CallTable::Runs::Now, set_selection_text);
-    table.add("selection_text", CallTable::Runs::Now, selection_text);
 }
 
 }  // namespace tessavin::shell

@@ -8,7 +8,7 @@
 #include "file_chooser.hpp"
 #include "service_operations.hpp"
 #include "tessavin/config.hpp"
-#include "tessavin/text.hpp"
+#include "tessavin/dialogs.hpp"
 
 namespace tessavin::shell::operations {
 namespace {
@@ -19,18 +19,11 @@ GtkMessageType message_type(const std::optional<std::string>& kind) {
     return GTK_MESSAGE_INFO;
 }
 
-// The page sees paths as text; a URL that names no local file cannot be one.
-std::optional<std::string> path_text(const DialogOutcome& outcome) {
-    if (outcome.kind == DialogOutcome::Kind::Path) return lossy_text(outcome.value);
-    if (auto path = file_url_to_path(outcome.value)) return lossy_text(*path);
-    return std::nullopt;
-}
-
 Outcome chooser_answer(const ChooserResult& chosen, bool as_list) {
     if (chosen.empty()) return Outcome::success(nullptr);
     Json paths = Json::array();
     for (const auto& outcome : chosen) {
-        auto path = path_text(outcome);
+        auto path = page_path(outcome);
         if (!path) return Outcome::failure("URL is not a valid path: " + outcome.value);
         paths.push_back(*std::move(path));
     }

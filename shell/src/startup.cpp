@@ -9,10 +9,13 @@
 
 #include "automation.hpp"
 #include "bridge.hpp"
+#include "document_registry.hpp"
 #include "extension_directory.hpp"
+#include "file_watch.hpp"
 #include "gtk_file_dialogs.hpp"
 #include "main_window.hpp"
 #include "page_calls.hpp"
+#include "printing.hpp"
 #include "spelling.hpp"
 #include "start_error.hpp"
 #include "tessavin/app_state.hpp"
@@ -83,21 +86,29 @@ int run_shell(const ProgramArguments& program) {
     // The page's sessions and drafts, in its storage, tell which window they belong to; the
     // locks beside them tell which of those windows are open.
     WindowLocks windows(path_from_utf8(page_storage_folder()) / "window-locks");
-    CallTable calls(tasks);
     WebProcessRestarts restarts;
-    add_page_calls(calls, {state, dialogs, windows, io, main_window, restarts});
-    Bridge bridge(permissions, calls, state);
+    // What the shell keeps for the page's documents, let go when a document or its process goes.
+    FileWatches watches;
+    CloseRequests close_requests;
+    Printing printing;
+    RefusedDownloads refused_downloads;
+    const DocumentRegistry documents(state.streams(), watches, close_requests, printing,
+                                     refused_downloads);
+    CallTable calls(tasks);
+    add_page_calls(calls, {state, dialogs, windows, io, main_window, restarts, watches,
+                           close_requests, printing, refused_downloads});
+    Bridge bridge(permissions, calls, documents);
 
     const auto context = create_web_context({extension_directory(), program.automation});
     WebKitWebView* web_view = create_web_view(context.get(), program.automation);
     if (web_view == nullptr) throw StartError("la vue web n'a pas pu être créée");
     bridge.connect(web_view);
-    keep_window_for_the_editor(context.get(), web_view);
+    keep_window_for_the_editor(context.get(), web_view, refused_downloads);
     watch_drops(web_view);
     trim_context_menu(web_view);
     main_window.attach(create_main_window(web_view));
     restart_web_process_when_gone(web_view, restarts, main_window);
-    ask_page_before_closing(main_window.get());
+    close_requests.ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
     start_spell_checking(context.get());

@@ -17,11 +17,10 @@ double row_height(PangoLayoutLine* row) {
 }
 
 // A new layout for `context` in `font` (a Pango font description).
-PangoLayout* layout_in(GtkPrintContext* context, const char* font) {
-    PangoLayout* layout = gtk_print_context_create_pango_layout(context);
-    PangoFontDescription* description = pango_font_description_from_string(font);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
+GObjectPtr<PangoLayout> layout_in(GtkPrintContext* context, const char* font) {
+    GObjectPtr<PangoLayout> layout(gtk_print_context_create_pango_layout(context));
+    g_autoptr(PangoFontDescription) description = pango_font_description_from_string(font);
+    pango_layout_set_font_description(layout.get(), description);
     return layout;
 }
 
@@ -36,44 +35,40 @@ TextPrinter::TextPrinter(PrintedText document) : document_(std::move(document)) 
 }
 
 TextPrinter::~TextPrinter() {
-    if (operation_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(operation_, this);
-        g_object_unref(operation_);
-    }
-    if (final_settings_ != nullptr) {
-        g_object_unref(final_settings_);
-    }
+    if (operation_ != nullptr) g_signal_handlers_disconnect_by_data(operation_.get(), this);
 }
 
 void TextPrinter::run(GtkPrintOperationAction action, GtkWindow* parent, GtkPrintSettings* settings,
                       const std::string& export_file, Done done) {
     done_ = std::move(done);
-    operation_ = gtk_print_operation_new();
-    gtk_print_operation_set_job_name(operation_, document_.title.c_str());
-    gtk_print_operation_set_embed_page_setup(operation_, TRUE);
-    gtk_print_operation_set_show_progress(operation_, TRUE);
+    operation_.reset(gtk_print_operation_new());
+    GtkPrintOperation* operation = operation_.get();
+    gtk_print_operation_set_job_name(operation, document_.title.c_str());
+    gtk_print_operation_set_embed_page_setup(operation, TRUE);
+    gtk_print_operation_set_show_progress(operation, TRUE);
     if (settings != nullptr) {
-        gtk_print_operation_set_print_settings(operation_, settings);
+        gtk_print_operation_set_print_settings(operation, settings);
     }
     if (!export_file.empty()) {
-        gtk_print_operation_set_export_filename(operation_, export_file.c_str());
+        gtk_print_operation_set_export_filename(operation, export_file.c_str());
     }
     // With the dialog, `run` returns at once and `done` follows; an export waits.
-    gtk_print_operation_set_allow_async(operation_,
+    gtk_print_operation_set_allow_async(operation,
                                         action == GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG);
-    g_signal_connect(operation_, "begin-print", G_CALLBACK(on_begin_print), this);
-    g_signal_connect(operation_, "paginate", G_CALLBACK(on_paginate), this);
-    g_signal_connect(operation_, "draw-page", G_CALLBACK(on_draw_page), this);
-    g_signal_connect(operation_, "done", G_CALLBACK(on_done), this);
-    gtk_print_operation_run(operation_, action, parent, nullptr);
+    g_signal_connect(operation, "begin-print", G_CALLBACK(on_begin_print), this);
+    g_signal_connect(operation, "paginate", G_CALLBACK(on_paginate), this);
+    g_signal_connect(operation, "draw-page", G_CALLBACK(on_draw_page), this);
+    g_signal_connect(operation, "done", G_CALLBACK(on_done), this);
+    gtk_print_operation_run(operation, action, parent, nullptr);
 }
 
 GtkPrintSettings* TextPrinter::settings() const {
-    return final_settings_;
+    return final_settings_.get();
 }
 
-PangoLayout* TextPrinter::body_layout(GtkPrintContext* context) const {
-    PangoLayout* layout = layout_in(context, document_.font.c_str());
+GObjectPtr<PangoLayout> TextPrinter::body_layout(GtkPrintContext* context) const {
+    auto owned = layout_in(context, document_.font.c_str());
+    PangoLayout* layout = owned.get();
     pango_layout_set_width(layout,
                            static_cast<int>(gtk_print_context_get_width(context) * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -83,10 +78,10 @@ PangoLayout* TextPrinter::body_layout(GtkPrintContext* context) const {
     pango_layout_set_text(layout, spaces.c_str(), static_cast<int>(spaces.size()));
     int tab = 0;
     pango_layout_get_size(layout, &tab, nullptr);
-    PangoTabArray* tabs = pango_tab_array_new_with_positions(1, FALSE, PANGO_TAB_LEFT, tab);
+    g_autoptr(PangoTabArray) tabs =
+        pango_tab_array_new_with_positions(1, FALSE, PANGO_TAB_LEFT, tab);
     pango_layout_set_tabs(layout, tabs);
-    pango_tab_array_free(tabs);
-    return layout;
+    return owned;
 }
 
 void TextPrinter::set_line(PangoLayout* layout, std::size_t line) const {
@@ -100,11 +95,10 @@ void TextPrinter::set_line(PangoLayout* layout, std::size_t line) const {
 }
 
 double TextPrinter::header_height(GtkPrintContext* context) const {
-    PangoLayout* layout = layout_in(context, kFrameFont);
-    pango_layout_set_text(layout, "Page", -1);
+    const auto layout = layout_in(context, kFrameFont);
+    pango_layout_set_text(layout.get(), "Page", -1);
     int height = 0;
-    pango_layout_get_size(layout, nullptr, &height);
-    g_object_unref(layout);
+    pango_layout_get_size(layout.get(), nullptr, &height);
     return static_cast<double>(height) / PANGO_SCALE + kFrameGap;
 }
 
@@ -119,13 +113,13 @@ gboolean TextPrinter::on_paginate(GtkPrintOperation* operation, GtkPrintContext*
                                   gpointer self) {
     auto& printer = *static_cast<TextPrinter*>(self);
     const double body = gtk_print_context_get_height(context) - 2 * printer.header_height(context);
-    PangoLayout* layout = printer.body_layout(context);
+    const auto layout = printer.body_layout(context);
     const std::size_t end =
         std::min(printer.line_starts_.size(), printer.next_line_ + kLinesPerStep);
     for (std::size_t line = printer.next_line_; line < end; ++line) {
-        printer.set_line(layout, line);
+        printer.set_line(layout.get(), line);
         int row = 0;
-        for (GSList* rows = pango_layout_get_lines_readonly(layout); rows != nullptr;
+        for (GSList* rows = pango_layout_get_lines_readonly(layout.get()); rows != nullptr;
              rows = rows->next, ++row) {
             const double height = row_height(static_cast<PangoLayoutLine*>(rows->data));
             if (printer.filled_ > 0 && printer.filled_ + height > body) {
@@ -135,7 +129,6 @@ gboolean TextPrinter::on_paginate(GtkPrintOperation* operation, GtkPrintContext*
             printer.filled_ += height;
         }
     }
-    g_object_unref(layout);
     printer.next_line_ = end;
     const bool finished = end == printer.line_starts_.size();
     if (finished) {
@@ -148,7 +141,8 @@ void TextPrinter::draw_frame(GtkPrintContext* context, int page) const {
     cairo_t* cairo = gtk_print_context_get_cairo_context(context);
     const double width = gtk_print_context_get_width(context);
     const double height = gtk_print_context_get_height(context);
-    PangoLayout* layout = layout_in(context, kFrameFont);
+    const auto owned = layout_in(context, kFrameFont);
+    PangoLayout* layout = owned.get();
     pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_MIDDLE);
 
@@ -164,7 +158,6 @@ void TextPrinter::draw_frame(GtkPrintContext* context, int page) const {
     pango_layout_get_size(layout, nullptr, &number_height);
     cairo_move_to(cairo, 0, height - static_cast<double>(number_height) / PANGO_SCALE);
     pango_cairo_show_layout(cairo, layout);
-    g_object_unref(layout);
 }
 
 void TextPrinter::on_draw_page(GtkPrintOperation*, GtkPrintContext* context, int page,
@@ -176,7 +169,8 @@ void TextPrinter::on_draw_page(GtkPrintOperation*, GtkPrintContext* context, int
     const PageStart stop = static_cast<std::size_t>(page) + 1 < printer.pages_.size()
                                ? printer.pages_[static_cast<std::size_t>(page) + 1]
                                : PageStart{printer.line_starts_.size(), 0};
-    PangoLayout* layout = printer.body_layout(context);
+    const auto owned = printer.body_layout(context);
+    PangoLayout* layout = owned.get();
     double top = printer.header_height(context);
     for (std::size_t line = start.line; line < printer.line_starts_.size(); ++line) {
         printer.set_line(layout, line);
@@ -184,7 +178,6 @@ void TextPrinter::on_draw_page(GtkPrintOperation*, GtkPrintContext* context, int
         for (GSList* rows = pango_layout_get_lines_readonly(layout); rows != nullptr;
              rows = rows->next, ++row) {
             if (line == stop.line && row == stop.row) {
-                g_object_unref(layout);
                 return;
             }
             if (line == start.line && row < start.row) {
@@ -198,7 +191,6 @@ void TextPrinter::on_draw_page(GtkPrintOperation*, GtkPrintContext* context, int
             top += static_cast<double>(logical.height) / PANGO_SCALE;
         }
     }
-    g_object_unref(layout);
 }
 
 void TextPrinter::on_done(GtkPrintOperation* operation, GtkPrintOperationResult result,
@@ -211,7 +203,7 @@ void TextPrinter::on_done(GtkPrintOperation* operation, GtkPrintOperationResult 
         reason = error != nullptr ? error->message : "erreur inconnue";
     }
     if (GtkPrintSettings* settings = gtk_print_operation_get_print_settings(operation)) {
-        printer.final_settings_ = static_cast<GtkPrintSettings*>(g_object_ref(settings));
+        printer.final_settings_ = ref_object(settings);
     }
     auto done = std::move(printer.done_);
     done(result, reason);  // may delete the printer: nothing after this

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gobject_ptr.hpp"
+
 namespace tessavin::shell {
 
 // What to print: a plain text document, laid out in the given font.
@@ -57,7 +59,7 @@ class TextPrinter {
     static void on_done(GtkPrintOperation* operation, GtkPrintOperationResult result,
                         gpointer self);
 
-    PangoLayout* body_layout(GtkPrintContext* context) const;
+    GObjectPtr<PangoLayout> body_layout(GtkPrintContext* context) const;
     void set_line(PangoLayout* layout, std::size_t line) const;
     double header_height(GtkPrintContext* context) const;
     void draw_frame(GtkPrintContext* context, int page) const;
@@ -68,8 +70,8 @@ class TextPrinter {
     // Pagination state, between two `paginate` signals.
     std::size_t next_line_ = 0;
     double filled_ = 0;  // height used on the last page so far
-    GtkPrintOperation* operation_ = nullptr;
-    GtkPrintSettings* final_settings_ = nullptr;
+    GObjectPtr<GtkPrintOperation> operation_;
+    GObjectPtr<GtkPrintSettings> final_settings_;
     Done done_;
 };
 

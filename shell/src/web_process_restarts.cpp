@@ -68,18 +68,13 @@ void restart_web_process_when_gone(WebKitWebView* web_view, WebProcessRestarts& 
         [](gpointer data, GClosure*) { destroy_box<Restart>(data); }, GConnectFlags{});
 }
 
-void add_resume_window(CallTable& table, WebProcessRestarts& restarts, WindowLocks& windows) {
-    table.add("resume_window", CallTable::Runs::Now, [&restarts, &windows](Call& call) {
-        const auto id = windows.held_id();
-        if (id.empty()) {
-            call.respond(Outcome::success(nullptr));
-            return;
-        }
-        Json answer = Json::object();
-        answer["window"] = id;
-        answer["crashes"] = restarts.recent(WebProcessRestarts::Clock::now());
-        call.respond(Outcome::success(std::move(answer)));
-    });
+Json resume_window(WebProcessRestarts& restarts, WindowLocks& windows) {
+    const auto id = windows.held_id();
+    if (id.empty()) return nullptr;
+    Json answer = Json::object();
+    answer["window"] = id;
+    answer["crashes"] = restarts.recent(WebProcessRestarts::Clock::now());
+    return answer;
 }
 
 }  // namespace tessavin::shell

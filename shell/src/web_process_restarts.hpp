@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "tessavin/call_table.hpp"
+#include "tessavin/outcome.hpp"
 #include "window_handle.hpp"
 
 namespace tessavin {
@@ -44,10 +44,10 @@ class WebProcessRestarts {
 void restart_web_process_when_gone(WebKitWebView* web_view, WebProcessRestarts& restarts,
                                    WindowHandle& window);
 
-// Adds `resume_window` to the call table: null while the program holds no window's lock (the
-// first page of the program names a new window), else {window, crashes}: the id of the window
-// the program holds, which the page dying before this one held, and the web process's
-// terminations within the last minute.
-void add_resume_window(CallTable& table, WebProcessRestarts& restarts, WindowLocks& windows);
+// The answer of `resume_window`: null while the program holds no window's lock (the first page
+// of the program names a new window), else {window, crashes}: the id of the window the program
+// holds, which the page dying before this one held, and the web process's terminations within
+// the last minute.
+Json resume_window(WebProcessRestarts& restarts, WindowLocks& windows);
 
 }  // namespace tessavin::shell

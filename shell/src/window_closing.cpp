@@ -1,18 +1,10 @@
 #include "window_closing.hpp"
 
-#include <algorithm>
-#include <string>
 #include <utility>
-#include <vector>
-
-#include "tessavin/commands.hpp"
 
 namespace tessavin::shell {
-namespace {
 
-// Destroys the window from the main loop, so that whatever runs now (a call's answer, a
-// signal) finishes first. Takes a reference on the window for the wait.
-void destroy_soon(GtkWindow* window) {
+void close_window_soon(GtkWindow* window) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE,
         [](gpointer data) {
@@ -23,39 +15,30 @@ void destroy_soon(GtkWindow* window) {
         g_object_ref(window), nullptr);
 }
 
-struct CloseRequest {
-    std::string document;
-    Responder responder;
-};
-
-// The pages waiting to hear of a close, all on the main thread, and whether they were told.
-struct CloseRequests {
-    std::vector<CloseRequest> pending;
-    bool asked = false;
-
-    void wait(Call& call) {
-        forget(call.document);
-        pending.push_back({call.document, std::move(call.responder)});
-    }
-
-    void forget(std::string_view document) {
-        std::erase_if(pending,
-                      [&](const CloseRequest& request) { return request.document == document; });
-    }
-};
-
-CloseRequests& requests() {
-    static auto* const all = new CloseRequests;
-    return *all;
+void CloseRequests::wait(Call& call) {
+    forget(call.document);
+    pending_.push_back({call.document, std::move(call.responder)});
 }
 
-gboolean on_delete_event(GtkWidget* window, GdkEvent*, gpointer) {
-    auto& all = requests();
-    if (all.asked || all.pending.empty()) {
+void CloseRequests::forget(std::string_view document) {
+    std::erase_if(pending_, [&](const Request& request) { return request.document == document; });
+}
+
+void CloseRequests::forget_all() {
+    pending_.clear();
+}
+
+void CloseRequests::ask_page_before_closing(GtkWindow* window) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
+}
+
+gboolean CloseRequests::on_delete_event(GtkWidget* window, GdkEvent*, gpointer self) {
+    auto& requests = *static_cast<CloseRequests*>(self);
+    if (requests.asked_ || requests.pending_.empty()) {
         return FALSE;  // closes now
     }
-    all.asked = true;
-    for (auto& request : std::exchange(all.pending, {})) {
+    requests.asked_ = true;
+    for (auto& request : std::exchange(requests.pending_, {})) {
         request.responder.respond(Outcome::success(nullptr));
     }
     // A page that does not answer in time does not keep the window open.
@@ -67,29 +50,6 @@ gboolean on_delete_event(GtkWidget* window, GdkEvent*, gpointer) {
         },
         g_object_ref(window), g_object_unref);
     return TRUE;
-}
-
-}  // namespace
-
-void add_window_closing(CallTable& table, WindowHandle& window) {
-    table.add("close_window", CallTable::Runs::Now, [&window](Call& call) {
-        call.respond(Outcome::success(nullptr));
-        if (GtkWindow* main = window.get()) destroy_soon(main);
-    });
-    table.add("wait_for_close_request", CallTable::Runs::Now,
-              [](Call& call) { requests().wait(call); });
-}
-
-void ask_page_before_closing(GtkWindow* window) {
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), nullptr);
-}
-
-void forget_close_requests(std::string_view document) {
-    requests().forget(document);
-}
-
-void forget_all_close_requests() {
-    requests().pending.clear();
 }
 
 }  // namespace tessavin::shell

@@ -2,29 +2,45 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "tessavin/call_table.hpp"
-#include "window_handle.hpp"
+#include "tessavin/call.hpp"
 
 namespace tessavin::shell {
 
-// Closing the main window goes through the page, which keeps its drafts and session first:
-// - `close_window`: answers null, then destroys the main window once the answer is on its
-//   way, which ends the program. The page calls it for « Quitter » and when asked to close.
-// - `wait_for_close_request`: a long poll, answered null when the user closes the window
-//   (its close button, Alt+F4). One waits per document; a newer one replaces it.
-void add_window_closing(CallTable& table, WindowHandle& window);
-
-// Routes the window's close button through the pending `wait_for_close_request`: the window
-// stays until the page calls `close_window`, at most kPageCloseGraceSeconds. Without a page
-// waiting, or when the user asks a second time, it closes at once.
-void ask_page_before_closing(GtkWindow* window);
-
 inline constexpr unsigned kPageCloseGraceSeconds = 5;
 
-// Drops the pending request of a document that is gone, or of all of them.
-void forget_close_requests(std::string_view document);
-void forget_all_close_requests();
+// Closing the main window goes through the page, which keeps its drafts and session first:
+// the pending `wait_for_close_request` calls, a long poll answered null when the user closes
+// the window (its close button, Alt+F4); one waits per document, a newer one replacing it. The
+// page then calls `close_window` (close_window_soon). Main thread only.
+class CloseRequests {
+  public:
+    void wait(Call& call);
+    void forget(std::string_view document);
+    void forget_all();
+
+    // Routes the window's close button through the pending requests: the window stays until
+    // the page calls `close_window`, at most kPageCloseGraceSeconds. Without a page waiting,
+    // or when the user asks a second time, it closes at once. The window goes before this object.
+    void ask_page_before_closing(GtkWindow* window);
+
+  private:
+    struct Request {
+        std::string document;
+        Responder responder;
+    };
+
+    static gboolean on_delete_event(GtkWidget* window, GdkEvent*, gpointer self);
+
+    std::vector<Request> pending_;
+    bool asked_ = false;
+};
+
+// Destroys the window from the main loop, so that whatever runs now (a call's answer, a
+// signal) finishes first; the program ends with it. `close_window` answers null, then this.
+void close_window_soon(GtkWindow* window);
 
 }  // namespace tessavin::shell

@@ -85,15 +85,13 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 }  // namespace
 
-void add_window_drops(CallTable& table) {
-    table.add("dropped_paths", CallTable::Runs::Now, [](Call& call) {
-        auto& all = drops();
-        Json paths = Json::array();
-        if (all.dropped) {
-            for (auto& path : std::exchange(all.paths, {})) paths.push_back(std::move(path));
-        }
-        call.respond(Outcome::success(std::move(paths)));
-    });
+Json take_dropped_paths() {
+    auto& all = drops();
+    Json paths = Json::array();
+    if (all.dropped) {
+        for (auto& path : std::exchange(all.paths, {})) paths.push_back(std::move(path));
+    }
+    return paths;
 }
 
 void watch_drops(WebKitWebView* web_view) {

@@ -12,48 +12,6 @@
 namespace tessavin::shell {
 namespace {
 
-struct RefusalWait {
-    std::string document;
-    Responder responder;
-};
-
-// All on the main thread: the pages waiting to hear of a refused download, and the refusals
-// that came while none waited.
-struct RefusedDownloads {
-    std::vector<RefusalWait> waiting;
-    std::deque<std::string> unseen;
-
-    void refused(std::string name) {
-        if (waiting.empty()) {
-            if (unseen.size() == kMaxUnseenRefusals) unseen.pop_front();
-            unseen.push_back(std::move(name));
-            return;
-        }
-        for (auto& wait : std::exchange(waiting, {})) {
-            wait.responder.respond(Outcome::success(Json{{"name", name}}));
-        }
-    }
-
-    void wait(Call& call) {
-        forget(call.document);
-        if (!unseen.empty()) {
-            call.respond(Outcome::success(Json{{"name", std::move(unseen.front())}}));
-            unseen.pop_front();
-            return;
-        }
-        waiting.push_back({call.document, std::move(call.responder)});
-    }
-
-    void forget(std::string_view document) {
-        std::erase_if(waiting, [&](const RefusalWait& wait) { return wait.document == document; });
-    }
-};
-
-RefusedDownloads& refusals() {
-    static auto* const all = new RefusedDownloads;
-    return *all;
-}
-
 // The name a site gives the file, else the last part of its address.
 std::string file_name(WebKitURIResponse* response, const char* uri) {
     if (response != nullptr) {
@@ -79,21 +37,22 @@ bool is_attachment(WebKitURIResponse* response) {
            g_ascii_strcasecmp(disposition, "attachment") == 0;
 }
 
-gboolean decide_response(WebKitResponsePolicyDecision* decision) {
+gboolean decide_response(WebKitResponsePolicyDecision* decision, RefusedDownloads& refusals) {
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     if (webkit_response_policy_decision_is_mime_type_supported(decision) &&
         !is_attachment(response)) {
         return FALSE;  // the engine's own decision: show it
     }
-    refusals().refused(file_name(response, webkit_uri_response_get_uri(response)));
+    refusals.refused(file_name(response, webkit_uri_response_get_uri(response)));
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
+                          WebKitPolicyDecisionType type, gpointer refusals) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision),
+                               *static_cast<RefusedDownloads*>(refusals));
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -110,31 +69,48 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 // Cancelled before the engine has chosen where to write.
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer refusals) {
     webkit_download_cancel(download);
-    refusals().refused(
+    static_cast<RefusedDownloads*>(refusals)->refused(
         file_name(webkit_download_get_response(download),
                   webkit_uri_request_get_uri(webkit_download_get_request(download))));
 }
 
 }  // namespace
 
-void keep_window_for_the_editor(WebKitWebContext* context, WebKitWebView* web_view) {
-    g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+void RefusedDownloads::refused(std::string name) {
+    if (waiting_.empty()) {
+        if (unseen_.size() == kMaxUnseenRefusals) unseen_.pop_front();
+        unseen_.push_back(std::move(name));
+        return;
+    }
+    for (auto& wait : std::exchange(waiting_, {})) {
+        wait.responder.respond(Outcome::success(Json{{"name", name}}));
+    }
 }
 
-void add_refused_downloads(CallTable& table) {
-    table.add("wait_for_refused_download", CallTable::Runs::Now,
-              [](Call& call) { refusals().wait(call); });
+void RefusedDownloads::wait(Call& call) {
+    forget(call.document);
+    if (!unseen_.empty()) {
+        call.respond(Outcome::success(Json{{"name", std::move(unseen_.front())}}));
+        unseen_.pop_front();
+        return;
+    }
+    waiting_.push_back({call.document, std::move(call.responder)});
 }
 
-void forget_refused_download_waits(std::string_view document) {
-    refusals().forget(document);
+void RefusedDownloads::forget(std::string_view document) {
+    std::erase_if(waiting_, [&](const Wait& wait) { return wait.document == document; });
 }
 
-void forget_all_refused_download_waits() {
-    refusals().waiting.clear();
+void RefusedDownloads::forget_all() {
+    waiting_.clear();
+}
+
+void keep_window_for_the_editor(WebKitWebContext* context, WebKitWebView* web_view,
+                                RefusedDownloads& refusals) {
+    g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), &refusals);
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), &refusals);
 }
 
 }  // namespace tessavin::shell

@@ -2,11 +2,39 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
+#include <deque>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "tessavin/call_table.hpp"
+#include "tessavin/call.hpp"
 
 namespace tessavin::shell {
+
+inline constexpr std::size_t kMaxUnseenRefusals = 16;
+
+// The pending `wait_for_refused_download` calls: a long poll, answered {name} (the file's name
+// as the site offered it) for each download refused (keep_window_for_the_editor), oldest
+// first; refusals nobody waited for are kept (the last kMaxUnseenRefusals). One waits per
+// document; a newer one replaces it. Main thread only.
+class RefusedDownloads {
+  public:
+    void wait(Call& call);
+    void refused(std::string name);
+    void forget(std::string_view document);
+    // Drops every pending wait (the web process that made them ended), not the refusals kept.
+    void forget_all();
+
+  private:
+    struct Wait {
+        std::string document;
+        Responder responder;
+    };
+
+    std::vector<Wait> waiting_;
+    std::deque<std::string> unseen_;
+};
 
 // The window shows the editor, and nothing from outside takes it away or writes into HOME:
 // - a load of the main frame that no page asked for (a link dropped on the window, which the
@@ -14,20 +42,10 @@ namespace tessavin::shell {
 // - a response the engine cannot show, or one sent as an attachment (a download), is refused,
 //   in every frame;
 // - every download the engine starts anyway is cancelled before it writes anything.
+// Each refused download is told to `refusals`, which outlives the view and the context.
 // The page's own navigations (the start page moving on to the editor, a reload, a link the
 // page follows) and the shell's loads are let through.
-void keep_window_for_the_editor(WebKitWebContext* context, WebKitWebView* web_view);
-
-// Adds `wait_for_refused_download`: a long poll, answered {name} (the file's name as the site
-// offered it) for each download refused above, oldest first; refusals nobody waited for are kept
-// (the last kMaxUnseenRefusals). One waits per document; a newer one replaces it.
-void add_refused_downloads(CallTable& table);
-
-inline constexpr std::size_t kMaxUnseenRefusals = 16;
-
-// Drops the pending wait of a document that is gone.
-void forget_refused_download_waits(std::string_view document);
-// Drops every pending wait: the web process that made them ended.
-void forget_all_refused_download_waits();
+void keep_window_for_the_editor(WebKitWebContext* context, WebKitWebView* web_view,
+                                RefusedDownloads& refusals);
 
 }  // namespace tessavin::shell

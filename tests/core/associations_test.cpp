@@ -348,9 +348,10 @@ TEST_F(AssociateFiles, IgnoresThePagesArgumentsWhenDispatched) {
     class NoDialogs : public FileDialogs {
         DialogOutcome pick_open(const FileFilter&) override { return {}; }
         DialogOutcome pick_save(const std::optional<std::string>&) override { return {}; }
-        std::vector<DialogOutcome> pick_open_files(const OpenRequest&) override { return {}; }
-        DialogOutcome pick_save_in(const std::string&, const std::optional<std::string>&) override {
-            return {};
+        void pick_open_files(const OpenRequest&, DialogDone done) override { done({}); }
+        void pick_save_in(const std::string&, const std::optional<std::string>&,
+                          DialogDone done) override {
+            done({});
         }
     } dialogs;
     class NoTasks : public TaskRunner {

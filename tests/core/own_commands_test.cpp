@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "tessavin/app_state.hpp"
@@ -31,7 +32,7 @@ class FakeDialogs : public FileDialogs {
         save_initial_name = initial_name;
         return next;
     }
-    std::vector<DialogOutcome> pick_open_files(const OpenRequest& request) override {
+    void pick_open_files(const OpenRequest& request, DialogDone done) override {
         ++open_count;
         filters.clear();
         for (const auto& filter : request.filters) {
@@ -41,18 +42,29 @@ class FakeDialogs : public FileDialogs {
         }
         open_folder = request.folder;
         open_multiple = request.multiple;
-        return next_list;
+        if (keep_open) {
+            shown = std::move(done);
+            return;
+        }
+        done(next_list);
     }
-    DialogOutcome pick_save_in(const std::string& folder,
-                               const std::optional<std::string>& initial_name) override {
+    void pick_save_in(const std::string& folder, const std::optional<std::string>& initial_name,
+                      DialogDone done) override {
         ++save_count;
         save_folder = folder;
         save_initial_name = initial_name;
-        return next;
+        if (keep_open) {
+            shown = std::move(done);
+            return;
+        }
+        done(next.kind == DialogOutcome::Kind::Nothing ? std::vector<DialogOutcome>{}
+                                                       : std::vector<DialogOutcome>{next});
     }
 
     DialogOutcome next;
     std::vector<DialogOutcome> next_list;
+    bool keep_open = false;  // the main-loop dialogs wait in `shown` until the test closes them
+    DialogDone shown;
     std::vector<std::pair<std::string, std::vector<std::string>>> filters;
     std::optional<std::string> open_folder;
     bool open_multiple = false;
@@ -576,6 +588,37 @@ TEST_F(OwnCommands, DialogCommandsReturnAtOnceAndAnswerFromTheirTask) {
     EXPECT_TRUE(Succeeds(answers.front(), "/tmp/chosen.txt"));
 }
 
+TEST_F(OwnCommands, TheRicherDialogsTakeNoTaskAndAnswerWhenTheDialogCloses) {
+    dialogs.keep_open = true;
+    for (const char* command : {"pick_open_paths", "pick_save_path_in"}) {
+        for (const bool closed_by_user : {true, false}) {
+            SCOPED_TRACE(std::string(command) + (closed_by_user ? ", chosen" : ", destroyed"));
+            std::vector<Outcome> answers;
+            table.route({command, Json::object(), Responder([&](Outcome outcome) {
+                             answers.push_back(std::move(outcome));
+                         })});
+            EXPECT_TRUE(tasks.queue.empty()) << "shown from the main thread, no task waits";
+            ASSERT_TRUE(dialogs.shown) << "the dialog is shown at once";
+            EXPECT_TRUE(answers.empty()) << "answered only when it closes";
+            if (closed_by_user) {
+                std::exchange(dialogs.shown, nullptr)({{DialogOutcome::Kind::Path, "/tmp/c"}});
+            } else {
+                dialogs.shown = nullptr;  // a dialog that went without a response
+            }
+            ASSERT_EQ(answers.size(), 1u);
+            if (closed_by_user) {
+                const Json chosen = std::string(command) == "pick_open_paths"
+                                        ? Json::array({"/tmp/c"})
+                                        : Json("/tmp/c");
+                EXPECT_TRUE(Succeeds(answers.front(), chosen));
+            } else {
+                EXPECT_TRUE(FailsWith(answers.front(), "command " + std::string(command) +
+                                                           " ended without an answer"));
+            }
+        }
+    }
+}
+
 TEST_F(OwnCommands, ATaskDroppedBeforeItRanStillAnswersItsCall) {
     std::vector<Outcome> answers;
     table.route({"pick_save_path", Json::object(),
@@ -589,10 +632,8 @@ class ThrowingDialogs : public FileDialogs {
   public:
     DialogOutcome pick_open(const FileFilter&) override { throw std::runtime_error("gone"); }
     DialogOutcome pick_save(const std::optional<std::string>&) override { throw std::bad_alloc(); }
-    std::vector<DialogOutcome> pick_open_files(const OpenRequest&) override {
-        throw std::runtime_error("gone");
-    }
-    DialogOutcome pick_save_in(const std::string&, const std::optional<std::string>&) override {
+    void pick_open_files(const OpenRequest&, DialogDone) override { throw std::bad_alloc(); }
+    void pick_save_in(const std::string&, const std::optional<std::string>&, DialogDone) override {
         throw std::bad_alloc();
     }
 };
@@ -608,7 +649,7 @@ TEST_F(OwnCommands, ADialogThatThrowsStillAnswersItsCall) {
          {Case{"pick_open_path", "command pick_open_path ended without an answer"},
           Case{"pick_save_path", "out of memory"},
           Case{"pick_open_paths", "command pick_open_paths ended without an answer"},
-          Case{"pick_save_path_in", "out of memory"}}) {
+          Case{"pick_save_path_in", "command pick_save_path_in ended without an answer"}}) {
         SCOPED_TRACE(c.command);
         std::vector<Outcome> answers;
         with_throwing.route({c.command, Json::object(), Responder([&](Outcome outcome) {

@@ -7,11 +7,15 @@
 #include <sstream>
 #include <string>
 
+#include "file_watch.hpp"
 #include "page_calls.hpp"
+#include "printing.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/dialogs.hpp"
 #include "tessavin/window_locks.hpp"
 #include "web_process_restarts.hpp"
+#include "window_closing.hpp"
+#include "window_navigation.hpp"
 
 namespace tessavin {
 namespace {
@@ -20,9 +24,10 @@ class NoDialogs : public FileDialogs {
   public:
     DialogOutcome pick_open(const FileFilter&) override { return {}; }
     DialogOutcome pick_save(const std::optional<std::string>&) override { return {}; }
-    std::vector<DialogOutcome> pick_open_files(const OpenRequest&) override { return {}; }
-    DialogOutcome pick_save_in(const std::string&, const std::optional<std::string>&) override {
-        return {};
+    void pick_open_files(const OpenRequest&, DialogDone done) override { done({}); }
+    void pick_save_in(const std::string&, const std::optional<std::string>&,
+                      DialogDone done) override {
+        done({});
     }
 };
 
@@ -59,8 +64,13 @@ TEST(BridgeDocument, HasARowForEveryOperationThePageCanCall) {
     NoTasks tasks;
     shell::WindowHandle main_window;
     shell::WebProcessRestarts restarts;
+    shell::FileWatches watches;
+    shell::CloseRequests close_requests;
+    shell::Printing printing;
+    shell::RefusedDownloads refused_downloads;
     CallTable calls(tasks);
-    shell::add_page_calls(calls, {state, dialogs, windows, tasks, main_window, restarts});
+    shell::add_page_calls(calls, {state, dialogs, windows, tasks, main_window, restarts, watches,
+                                  close_requests, printing, refused_downloads});
 
     ASSERT_TRUE(calls.has("read_text_file"));
     ASSERT_TRUE(calls.has("dialog.open"));

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import vm from 'node:vm';
 
-const scriptsDir = new URL('../../shell/scripts/', import.meta.url);
+const scriptsDir = new URL('../../shell/page-scripts/', import.meta.url);
 
 // Evaluates one page script (a function expression) in `context` and calls it with `argument`.
 function runScript(name, context, argument) {

@@ -8,6 +8,7 @@
 #include "tessavin/encodings.hpp"
 #include "tessavin/file_system.hpp"
 #include "tessavin/outcome.hpp"
+#include "tessavin/responder.hpp"
 
 namespace tessavin {
 
@@ -71,13 +72,13 @@ Outcome text_encodings();
 Outcome pick_open_path(FileDialogs& dialogs);
 Outcome pick_save_path(FileDialogs& dialogs, const std::optional<std::string>& default_name);
 
-// The richer dialogs, blocking likewise. Open: text files, then every file, offered; starts
-// in `folder` when given; a list of paths, or null. Save: starts in `folder`, or the home
-// folder; a path, or null.
-Outcome pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& folder,
-                        bool multiple);
-Outcome pick_save_path_in(FileDialogs& dialogs, const std::optional<std::string>& folder,
-                          const std::optional<std::string>& default_name);
+// The richer dialogs, on the main thread: `responder` is answered when the dialog closes. Open:
+// text files, then every file, offered; starts in `folder` when given; a list of paths, or
+// null. Save: starts in `folder`, or the home folder; a path, or null.
+void pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& folder, bool multiple,
+                     Responder responder);
+void pick_save_path_in(FileDialogs& dialogs, const std::optional<std::string>& folder,
+                       const std::optional<std::string>& default_name, Responder responder);
 
 }  // namespace tessavin
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,18 +30,26 @@ struct OpenRequest {
     bool multiple = false;
 };
 
-// The native file dialogs. Every call blocks the calling worker thread until the
-// user closes the dialog; the implementation shows the dialog on the main loop.
+// What the user chose, in order; empty when cancelled.
+using DialogDone = std::function<void(std::vector<DialogOutcome>)>;
+
+// The native file dialogs, shown on the main loop.
 class FileDialogs {
   public:
     virtual ~FileDialogs() = default;
+    // These two block the calling task thread until the user closes the dialog.
     virtual DialogOutcome pick_open(const FileFilter& filter) = 0;
     virtual DialogOutcome pick_save(const std::optional<std::string>& initial_name) = 0;
-    // What the user chose, in order; empty when cancelled.
-    virtual std::vector<DialogOutcome> pick_open_files(const OpenRequest& request) = 0;
+    // These return at once, on the main thread, and hand the choice to `done` when the user
+    // closes the dialog; the request is read before they return.
+    virtual void pick_open_files(const OpenRequest& request, DialogDone done) = 0;
     // A save dialog that starts in `folder`.
-    virtual DialogOutcome pick_save_in(const std::string& folder,
-                                       const std::optional<std::string>& initial_name) = 0;
+    virtual void pick_save_in(const std::string& folder,
+                              const std::optional<std::string>& initial_name, DialogDone done) = 0;
 };
+
+// A chosen file as the page names it: its path as text; nothing for a URL that names no
+// local file.
+std::optional<std::string> page_path(const DialogOutcome& outcome);
 
 }  // namespace tessavin

@@ -11,7 +11,7 @@ class WindowLocks;
 // Everything the own commands reach besides their page arguments.
 struct CommandContext {
     AppState& state;
-    FileDialogs& dialogs;  // used from task threads only
+    FileDialogs& dialogs;
     WindowLocks& windows;
     // Where files are read and saved: never the main thread, which a slow disk, a mount
     // that hangs or a pipe would hold, and the window with it.

@@ -113,7 +113,7 @@ class TextStreams {
     std::vector<Stream>::iterator find(std::string_view document, std::string_view id);
 
     const std::size_t max_held_bytes_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // the I/O threads fill and close places once their file is read
     std::vector<Stream> open_;
 };
 

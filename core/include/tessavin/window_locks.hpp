@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,8 @@ namespace tessavin {
 // The files live in one folder shared by every window of the user (beside the pages'
 // storage, which they speak of). A window id is 1 to 32 lowercase letters or digits, a
 // hyphen, then 1 to 32 more: nothing else ever names a file there.
+//
+// Used from the main thread only, like the commands that reach it.
 class WindowLocks {
   public:
     explicit WindowLocks(std::filesystem::path folder, FileSystem& system = real_file_system());
@@ -46,12 +47,9 @@ class WindowLocks {
     std::filesystem::path file_of(std::string_view id) const;
     // Removes the files of windows gone: their locks are free.
     void sweep();
-    // let_go(), with the mutex held.
-    void let_go_held();
 
     std::filesystem::path folder_;
     FileSystem& system_;
-    std::mutex mutex_;
     OwnedFd lock_;
     std::string id_;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tessavin/call_table.hpp"
+#include "window_handle.hpp"
+
+namespace tessavin {
+class WindowLocks;
+}  // namespace tessavin
+
+namespace tessavin::shell {
+
+class CloseRequests;
+class FileWatches;
+class Printing;
+class RefusedDownloads;
+class WebProcessRestarts;
+
+// What the shell's own commands reach besides their arguments: the objects run_shell owns.
+struct ShellContext {
+    const WindowHandle& main_window;
+    FileWatches& watches;
+    CloseRequests& close_requests;
+    Printing& printing;
+    RefusedDownloads& refused_downloads;
+    WebProcessRestarts& restarts;
+    WindowLocks& windows;
+};
+
+// Adds the commands the shell answers itself (watch_file, print_document, close_window, ...),
+// one row each, to the call table; each runs on the main thread and answers now or when its
+// event comes.
+void add_shell_commands(CallTable& table, ShellContext context);
+
+}  // namespace tessavin::shell
