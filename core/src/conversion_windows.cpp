@@ -1,6 +1,7 @@
 // The text conversions on Windows, with iconv's answers (see conversion.hpp): one
 // character at a time from the source encoding to a code point, then to the target
-// encoding. The single-byte encodings are the system's code pages, read once into
+// encoding. The single-byte encodings are the system's code pages (each row's in
+// encodings.cpp), read once into
 // tables with MultiByteToWideChar(MB_ERR_INVALID_CHARS); their inverse is used to encode,
 // so that no character is ever written as a "best fit" look-alike. The Unicode forms
 // are fixed bit layouts, decoded here strictly (no overlong forms, no surrogates): Win32
@@ -43,19 +44,17 @@ CodePage read_code_page(UINT number) {
 }
 
 const CodePage* code_page(Encoding encoding) {
-    static const CodePage windows_1252 = read_code_page(1252);
-    static const CodePage iso_8859_1 = read_code_page(28591);
-    static const CodePage iso_8859_15 = read_code_page(28605);
-    switch (encoding) {
-        case Encoding::Windows1252:
-            return &windows_1252;
-        case Encoding::Iso8859_1:
-            return &iso_8859_1;
-        case Encoding::Iso8859_15:
-            return &iso_8859_15;
-        default:
-            return nullptr;
-    }
+    static const auto pages = [] {
+        std::unordered_map<Encoding, CodePage> read;
+        for (const auto& row : supported_encodings()) {
+            if (row.form == EncodingForm::SingleByte) {
+                read.emplace(row.encoding, read_code_page(row.code_page));
+            }
+        }
+        return read;
+    }();
+    const auto found = pages.find(encoding);
+    return found == pages.end() ? nullptr : &found->second;
 }
 
 struct Decoded {
@@ -159,6 +158,14 @@ bool encode_one(Encoding to, char32_t code, std::string& output) {
 
 }  // namespace
 
+// The code pages of several bytes a character are not read into tables here: those
+// encodings are not supported on Windows.
+bool converts(const EncodingInfo& encoding) {
+    if (encoding.form == EncodingForm::Unicode) return true;
+    return encoding.form == EncodingForm::SingleByte && encoding.code_page != 0 &&
+           IsValidCodePage(encoding.code_page);
+}
+
 Conversion::Conversion(Encoding to, Encoding from) : to_(to), from_(from) {}
 Conversion::Conversion(Conversion&& other) noexcept = default;
 Conversion& Conversion::operator=(Conversion&& other) noexcept = default;
@@ -177,5 +184,8 @@ ConversionStop convert_appending(const Conversion& conversion, std::string_view 
     }
     return {at, 0};
 }
+
+// Code pages carry no state between characters: nothing is held back.
+void finish_appending(const Conversion&, std::string&) {}
 
 }  // namespace tessavin

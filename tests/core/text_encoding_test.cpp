@@ -16,10 +16,28 @@ namespace {
 
 using namespace std::string_literals;
 
+// « 日本語のテキストです。これはテストです、よろしく。» in Shift_JIS.
+const std::string kShiftJis =
+    "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
+    "\x82\xB1\x82\xEA\x82\xCD\x83\x65\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x41\x82\xE6\x82\xEB"
+    "\x82\xB5\x82\xAD\x81\x42\x0A";
+
+// A Russian sentence, in Windows-1251 and KOI8-R.
+const std::string kRussianUtf8 =
+    "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация южных "
+    "губерний даст мощный толчок подъёму сельского хозяйства.\n";
+
+std::string converted(const std::string& text, const char* to) {
+    return encode_text(text, *encoding_named(to)).value();
+}
+
+const std::string kRussian1251 = converted(kRussianUtf8, "WINDOWS-1251");
+const std::string kRussianKoi8 = converted(kRussianUtf8, "KOI8-R");
+
 std::string detected_name(std::string_view bytes, std::optional<Encoding> forced = std::nullopt) {
     const auto detected = detect_encoding(bytes, forced);
     if (!detected.ok()) return "refused: " + detected.failure().reason;
-    return std::string(info(detected.value()).name);
+    return std::string(info(detected.value().encoding).name);
 }
 
 TEST(SupportedEncodings, AreNamedOnceAndFoundInAnyLetterCase) {
@@ -67,7 +85,16 @@ TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
          "\x93"
          "Bonjour\x94 dit l\x92\xE9l\xE8ve, 5 \x80\n",
          "WINDOWS-1252"},
-        {"a guess we do not support falls back on Windows-1252", "na\xEFve\n", "WINDOWS-1252"},
+        {"a short Western word that uchardet calls DOS 852", "na\xEFve\n", "WINDOWS-1252"},
+        {"a short Western line that uchardet calls ISO-8859-2", "ligne\ncaf\xE9\n", "WINDOWS-1252"},
+        {"the currency sign by a number is the euro", "Le prix est de 12 \xA4 pour l'\xE9t\xE9.\n",
+         "ISO-8859-15"},
+        {"the currency sign with Windows-1252 quotes stays", "\x93prix\x94 12 \xA4\n",
+         "WINDOWS-1252"},
+        {"Japanese", kShiftJis, "SHIFT_JIS"},
+        {"Japanese with a sign only Microsoft's Shift_JIS has", "\x87\x40 " + kShiftJis, "CP932"},
+        {"Russian", kRussian1251, "WINDOWS-1251"},
+        {"Russian in KOI8-R", kRussianKoi8, "KOI8-R"},
         {"a byte Windows-1252 lacks, guessed ISO-8859-1", "Caf\xE9 \x81 cr\xE8me et g\xE2teau\n",
          "ISO-8859-1"},
         {"accents after a long ASCII start", std::string(100000, 'a') + "\ncaf\xE9 cr\xE8me\n",
@@ -82,10 +109,6 @@ TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
 // What the user reads when a file is refused: what it seems to be, and where the first byte
 // that does not fit is (counted from 0, with its line).
 TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
-    const std::string shift_jis =
-        "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
-        "\x82\xB1\x82\xEA\x82\xCD\x83\x65\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x41\x82\xE6\x82\xEB"
-        "\x82\xB5\x82\xAD\x81\x42\x0A";
     struct Case {
         const char* label;
         std::string bytes;
@@ -106,9 +129,22 @@ TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
         {"a NUL in a single-byte encoding forced", "a\0b"s, Encoding::Windows1252,
          "le fichier ne semble pas être du texte (type application/octet-stream) : octet nul à "
          "la position 1"},
-        {"a charset we do not read", shift_jis, std::nullopt,
-         "octet 0x81 invalide en Windows-1252 à la position 20 (ligne 1) ; le texte semble être "
-         "en SHIFT_JIS, un encodage non pris en charge"},
+        {"Shift_JIS with a lead byte before a line feed", "\x93\xFA\x96\n",
+         encoding_named("SHIFT_JIS"), "octet 0x96 invalide en Shift_JIS à la position 2 (ligne 1)"},
+        {"Shift_JIS cut after a lead byte", "\x93\xFA\x96", encoding_named("SHIFT_JIS"),
+         "le fichier se termine au milieu d’un caractère Shift_JIS à la position 2 (ligne 1)"},
+        {"GB18030 cut in a four-byte character", "a\n\x81\x30\x81", encoding_named("GB18030"),
+         "le fichier se termine au milieu d’un caractère GB18030 à la position 2 (ligne 2)"},
+        {"Windows-1258 bytes that a save would write as one", "a\xEC\n",
+         encoding_named("WINDOWS-1258"),
+         "l’octet 0x61 à la position 0 (ligne 1) ne serait pas réécrit à l’identique en "
+         "Windows-1258"},
+        {"a sign Microsoft's Shift_JIS has twice", "\x87\x90", encoding_named("CP932"),
+         "l’octet 0x87 à la position 0 (ligne 1) ne serait pas réécrit à l’identique en "
+         "Windows-31J (CP932)"},
+        {"a NUL in Shift_JIS", "a\0b"s, encoding_named("SHIFT_JIS"),
+         "le fichier ne semble pas être du texte (type application/octet-stream) : octet nul à "
+         "la position 1"},
         {"UTF-8 mark, then Windows-1252",
          "\xEF\xBB\xBF"
          "caf\xE9",
@@ -197,6 +233,21 @@ TEST(StreamDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
         {"UTF-32 BE", Encoding::Utf32Be, "\0\x01\xF6\x00\0\0\0\n"s, "\xF0\x9F\x98\x80\n"},
         {"UTF-8", Encoding::Utf8, "\xE2\x82\xAC\xC3\xA9", "\xE2\x82\xAC\xC3\xA9"},
         {"Windows-1252", Encoding::Windows1252, "\x80\x9C\xE9", "\xE2\x82\xAC\xC5\x93\xC3\xA9"},
+        {"Shift_JIS", *encoding_named("SHIFT_JIS"),
+         "\x93\xFA\x96\x7B"
+         "a",
+         "日本a"},
+        {"EUC-JP, three bytes", *encoding_named("EUC-JP"), "\x8F\xB0\xA1\xC6\xFC", "丂日"},
+        {"GB18030, four bytes", *encoding_named("GB18030"), "\x81\x30\x81\x30\xD6\xD0",
+         "\xC2\x80中"},
+        {"ISO-2022-JP, an escape sequence", *encoding_named("ISO-2022-JP"), "\x1B$BF|K\\\x1B(Ba",
+         "日本a"},
+        // The letter waits for the accent that may follow, up to the file's end.
+        {"Windows-1258, a letter and its accent", *encoding_named("WINDOWS-1258"),
+         "ba\xEC"
+         "a",
+         "b\xC3\xA1"
+         "a"},
     };
     for (const auto& c : cases) {
         // Every way of cutting the bytes in two gives the same text.
@@ -208,6 +259,7 @@ TEST(StreamDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
             ASSERT_TRUE(first.has_value());
             const auto second = decoder.decode(std::string_view(c.bytes).substr(*first), text);
             ASSERT_TRUE(second.has_value());
+            decoder.finish(text);
             EXPECT_EQ(*first + *second, c.bytes.size());
             EXPECT_EQ(text, c.text);
         }
@@ -275,6 +327,15 @@ TEST(EncodeText, WritesEachEncodingsBytesAndItsMarkWhenAskedFor) {
         {"ISO-8859-1 C1 control kept", "\xC2\x81", Encoding::Iso8859_1, "\x81"},
         {"empty", "", Encoding::Utf16Le, ""},
         {"NUL kept", "a\0b"s, Encoding::Windows1252, "a\0b"s},
+        {"Shift_JIS", "日本a", *encoding_named("SHIFT_JIS"),
+         "\x93\xFA\x96\x7B"
+         "a"},
+        {"Shift_JIS has no mark: dropped", "\xEF\xBB\xBF日", *encoding_named("SHIFT_JIS"),
+         "\x93\xFA"},
+        {"GB18030 holds every character", "\xF0\x9F\x98\x80", *encoding_named("GB18030"),
+         "\x94\x39\xFC\x36"},
+        {"Windows-1258 writes a letter it lacks as a letter and an accent", "\xE1\xBA\xA5",
+         *encoding_named("WINDOWS-1258"), "\xE2\xEC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -310,6 +371,12 @@ TEST(EncodeText, NamesTheFirstCharacterTheEncodingCannotHoldAndWhereItIs) {
         // glibc would drop a tag character without a word.
         {"a tag character is refused, not dropped", "a\xF3\xA0\x80\x81z", Encoding::Windows1252,
          "\xF3\xA0\x80\x81", 0xE0001, 1, 2},
+        {"é has no place in Shift_JIS", "日本\ncaf\xC3\xA9", *encoding_named("SHIFT_JIS"),
+         "\xC3\xA9", 0xE9, 2, 4},
+        {"nor a tag character in Shift_JIS", "日\xF3\xA0\x81\xBF", *encoding_named("SHIFT_JIS"),
+         "\xF3\xA0\x81\xBF", 0xE007F, 1, 2},
+        {"Thai has no place in EUC-KR", "한 \xE0\xB8\x81", *encoding_named("EUC-KR"),
+         "\xE0\xB8\x81", 0xE01, 1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
