@@ -76,7 +76,8 @@ constexpr EncodingInfo kRows[] = {
     {"ISO-8859-13", "ISO-8859-13", kBaltic, Form::SingleByte, 1, false, "", 28603, "", ""},
     {"ISO-8859-4", "ISO-8859-4", kBaltic, Form::SingleByte, 1, false, "", 28594, "", ""},
     {"ISO-8859-10", "ISO-8859-10 (nordique)", kBaltic, Form::SingleByte, 1, false, "", 0, "", ""},
-    {"WINDOWS-1255", "Windows-1255", kHebrew, Form::SingleByte, 1, false, "", 1255, "", ""},
+    // glibc composes a Hebrew letter with the points that follow it.
+    {"WINDOWS-1255", "Windows-1255", kHebrew, Form::MultiByte, 1, false, "", 0, "", ""},
     {"ISO-8859-8", "ISO-8859-8", kHebrew, Form::SingleByte, 1, false, "", 28598, "", ""},
     {"WINDOWS-1256", "Windows-1256", kArabic, Form::SingleByte, 1, false, "", 1256, "", ""},
     {"ISO-8859-6", "ISO-8859-6", kArabic, Form::SingleByte, 1, false, "", 28596, "", ""},

@@ -363,7 +363,7 @@ std::string_view detector_sample(std::string_view bytes) {
 
 // Below this many bytes beyond ASCII, uchardet's statistics weigh little: short Western
 // notes are seen as Central European, DOS or Mac text ("naïve" as IBM852).
-constexpr std::size_t kFewHighBytes = 64;
+constexpr std::size_t kFewHighBytes = 16;
 
 std::size_t high_bytes(std::string_view bytes) {
     return static_cast<std::size_t>(std::ranges::count_if(
@@ -411,6 +411,14 @@ bool reads_as_western(std::string_view bytes) {
     return run < 2 || run_has_ascii;
 }
 
+// Whether Windows-1252 reads letters of French in `bytes` that the Central European and Baltic
+// encodings have elsewhere (à è ù ç â ê î ô ë ï œ): uchardet takes longer French text for
+// ISO-8859-2 too, where è is č.
+bool has_french_letters(std::string_view bytes) {
+    return bytes.find_first_of("\xE0\xE8\xF9\xE7\xE2\xEA\xEE\xF4\xEB\xEF\x9C") !=
+           std::string_view::npos;
+}
+
 // Whether a 0xA4 stands by a number ("12 \xA4", "\xA4 5"): the euro sign of ISO-8859-15,
 // where Windows-1252 and ISO-8859-1 have the generic currency sign.
 bool has_currency_by_a_number(std::string_view bytes) {
@@ -455,8 +463,8 @@ Result<DetectedEncoding, Undecodable> guessed_encoding(std::string_view bytes) {
         // and holds more (œ, €, curly quotes): it is ISO-8859-1 only with a byte it lacks.
         if (*named == Encoding::Iso8859_1) {
             candidates = {{Encoding::Windows1252, false}, {Encoding::Iso8859_1, false}};
-        } else if (!is_western(*named) && few && info(*named).form == EncodingForm::SingleByte &&
-                   reads_as_western(bytes)) {
+        } else if (!is_western(*named) && info(*named).form == EncodingForm::SingleByte &&
+                   (few || has_french_letters(bytes)) && reads_as_western(bytes)) {
             candidates = {
                 {Encoding::Windows1252, !read_alike(bytes, Encoding::Windows1252, *named)},
                 {*named, true}};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -55,6 +56,29 @@ TEST(SupportedEncodings, AreNamedOnceAndFoundInAnyLetterCase) {
     }
 }
 
+// A single-byte row is checked against a table of its bytes: each must read alone as one
+// character or not at all (glibc composes Windows-1255's and Windows-1258's letters with
+// the accents after them, so they are not of that form).
+TEST(SupportedEncodings, SingleByteOnesReadEachByteAlone) {
+    for (const auto& row : supported_encodings()) {
+        if (row.form != EncodingForm::SingleByte) continue;
+        SCOPED_TRACE(row.name);
+        for (int byte = 1; byte < 256; ++byte) {
+            const char one = static_cast<char>(byte);
+            StreamDecoder decoder(row.encoding);
+            std::string text;
+            const auto taken = decoder.decode(std::string_view(&one, 1), text);
+            if (!taken || *taken == 0) continue;
+            EXPECT_EQ(
+                std::ranges::count_if(
+                    text,
+                    [](char unit) { return (static_cast<unsigned char>(unit) & 0xC0) != 0x80; }),
+                1)
+                << "byte " << byte;
+        }
+    }
+}
+
 TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
     const std::string latin1 = "caf\xE9 cr\xE8me\r\n";
     struct Case {
@@ -90,6 +114,11 @@ TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
         {"the currency sign by a number is the euro", "Le prix est de 12 \xA4 pour l'\xE9t\xE9.\n",
          "ISO-8859-15"},
         {"the currency sign with Windows-1252 quotes stays", "\x93prix\x94 12 \xA4\n",
+         "WINDOWS-1252"},
+        {"a French paragraph",
+         converted("Il était une fois une bère qui rêvait de là-bas. À l'école, élèves et maîtres "
+                   "préfèrent le français : déjà vu, très sûr, où est la fête ?\n",
+                   "WINDOWS-1252"),
          "WINDOWS-1252"},
         {"Japanese", kShiftJis, "SHIFT_JIS"},
         {"Japanese with a sign only Microsoft's Shift_JIS has", "\x87\x40 " + kShiftJis, "CP932"},
