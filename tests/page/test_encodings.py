@@ -25,7 +25,7 @@ def test_windows_1252_file_is_shown_and_saved_in_its_encoding(start_notepad, fil
     path.write_bytes(b"caf\xe9 cr\xe8me\r\n")
     driver = start_notepad(str(path)).driver
     wait_for_lines(driver, ["café crème", ""])
-    wait_for(lambda: status(driver, "encoding") == "Windows-1252", 5, "the encoding's label")
+    wait_for(lambda: status(driver, "encoding") == "Europe de l’Ouest (Windows-1252)", 5, "the encoding's label")
     assert status(driver, "eol") == "CRLF"
     click_editor(driver)
     go_to_end_of_line(driver, 1)
@@ -33,7 +33,7 @@ def test_windows_1252_file_is_shown_and_saved_in_its_encoding(start_notepad, fil
     wait_for(lambda: title(driver).startswith("*ancien.txt"), 5, "the modified marker")
     save_and_wait(driver, "ancien.txt")
     assert path.read_bytes() == b"caf\xe9 cr\xe8me\xe9\r\n"
-    assert status(driver, "encoding") == "Windows-1252"
+    assert status(driver, "encoding") == "Europe de l’Ouest (Windows-1252)"
 
 
 def test_utf16_file_saved_unchanged_is_the_same_file(start_notepad, files):
@@ -72,7 +72,7 @@ def test_text_the_encoding_cannot_hold_is_saved_in_utf8_when_the_user_agrees(sta
     driver = start_notepad(str(path)).driver
     wait_for_lines(driver, ["un", "deux", "trois", ""])
     reopen_in(driver, "ISO-8859-1")
-    wait_for(lambda: status(driver, "encoding") == "ISO-8859-1", PATIENCE, "the file read again")
+    wait_for(lambda: status(driver, "encoding") == "Europe de l’Ouest (ISO-8859-1)", PATIENCE, "the file read again")
     assert title(driver) == "latin.txt – Tessavin Notepad"
 
     click_editor(driver)
@@ -98,7 +98,7 @@ def test_saving_with_another_encoding_converts_the_file(start_notepad, files):
     menu_command(driver, "Fichier", "saveWithEncoding")
     pick_encoding(driver, "WINDOWS-1252")
     wait_for(lambda: title(driver).startswith("*note.txt"), 5, "the modified marker")
-    assert status(driver, "encoding") == "Windows-1252"
+    assert status(driver, "encoding") == "Europe de l’Ouest (Windows-1252)"
     assert path.read_bytes() == "déjà vu\n".encode()
     save_and_wait(driver, "note.txt")
     assert path.read_bytes() == b"d\xe9j\xe0 vu\n"
