@@ -3,6 +3,8 @@ own encoding, checked byte for byte on disk."""
 
 import os
 
+import pytest
+
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
@@ -50,6 +52,40 @@ def test_utf16_file_saved_unchanged_is_the_same_file(start_notepad, files):
     wait_for(lambda: path.stat().st_mtime_ns != 1_000_000_000, PATIENCE, "the save")
     assert path.read_bytes() == original
     assert title(driver) == "large.txt – Tessavin Notepad"
+
+
+# Files of other scripts, each in the legacy encoding uchardet names for it: read as their own
+# text, named in French in the status bar, and an edit saved in the same encoding.
+LEGACY_FILES = [
+    ("russe.txt", "WINDOWS-1251", "Cyrillique (Windows-1251)",
+     ["Съешь же ещё этих мягких французских булок, да выпей чаю.",
+      "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.", ""],
+     " Ура"),
+    ("japonais.txt", "SHIFT_JIS", "Japonais (Shift_JIS)",
+     ["日本語のテキストです。これはテストです、よろしくお願いします。",
+      "いろはにほへと　ちりぬるを　わかよたれそ　つねならむ。", ""],
+     "です"),
+]
+
+
+@pytest.mark.parametrize("name, encoding, status_name, lines, typed", LEGACY_FILES,
+                         ids=["russian", "japanese"])
+def test_a_file_of_another_script_is_read_and_saved_in_its_own_encoding(start_notepad, files, name, encoding,
+                                                                       status_name, lines, typed):
+    codec = encoding.replace("WINDOWS-", "cp")
+    path = files / name
+    path.write_bytes("\r\n".join(lines).encode(codec))
+    driver = start_notepad(str(path)).driver
+    wait_for_lines(driver, lines)
+    wait_for(lambda: status(driver, "encoding") == status_name, 5, f"{encoding} named in French")
+    click_editor(driver)
+    go_to_end_of_line(driver, 1)
+    type_text(driver, typed)
+    wait_for(lambda: title(driver).startswith(f"*{name}"), 5, "the modified marker")
+    save_and_wait(driver, name)
+    edited = [lines[0] + typed] + lines[1:]
+    assert path.read_bytes() == "\r\n".join(edited).encode(codec)
+    assert status(driver, "encoding") == status_name
 
 
 def pick_encoding(driver, encoding: str) -> None:
