@@ -34,8 +34,10 @@ std::string read_to_the_end(AppState& state, const Json& first) {
     }
 }
 
+// `text` in `encoding`; empty where this system does not convert it.
 std::string encoded(const std::string& text, const char* encoding) {
-    return encode_text(text, *encoding_named(encoding)).value();
+    const auto found = encoding_named(encoding);
+    return found ? encode_text(text, *found).value() : std::string();
 }
 
 const std::string kRussian =
@@ -107,6 +109,7 @@ TEST_F(EncodedFiles, OpenedAndSavedUnchangedGiveBackTheSameBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        if (!testing::runs_here(encoding_named(c.encoding), c.label)) continue;
         const auto path = folder.path("fichier.txt");
         testing::write_bytes(path, c.bytes);
         const auto opened = open(path, c.forced);
@@ -274,7 +277,7 @@ TEST_F(EncodedFiles, BigFilesComeInPartsThatNeverSplitACharacter) {
     struct Case {
         const char* label;
         std::string text;
-        Encoding encoding;
+        std::optional<Encoding> encoding;  // nothing where this system lacks it
     };
     const Case cases[] = {
         {"UTF-16 LE, CRLF lines", mark + long_text(120000, true, "\r\n"), Encoding::Utf16Le},
@@ -285,25 +288,26 @@ TEST_F(EncodedFiles, BigFilesComeInPartsThatNeverSplitACharacter) {
         {"Windows-1252, CRLF lines", long_text(120000, false, "\r\n"), Encoding::Windows1252},
         {"Windows-1252, one long line", long_text(120000, false, ""), Encoding::Windows1252},
         {"UTF-8, CRLF lines", long_text(100000, true, "\r\n"), Encoding::Utf8},
-        {"Shift_JIS, CRLF lines", cjk_text(160000, "\r\n"), *encoding_named("SHIFT_JIS")},
-        {"Shift_JIS, one long line", cjk_text(160000, ""), *encoding_named("SHIFT_JIS")},
-        {"EUC-JP, one long line", cjk_text(160000, ""), *encoding_named("EUC-JP")},
+        {"Shift_JIS, CRLF lines", cjk_text(160000, "\r\n"), encoding_named("SHIFT_JIS")},
+        {"Shift_JIS, one long line", cjk_text(160000, ""), encoding_named("SHIFT_JIS")},
+        {"EUC-JP, one long line", cjk_text(160000, ""), encoding_named("EUC-JP")},
         {"GB18030, one long line, characters of four bytes", long_text(100000, true, ""),
-         *encoding_named("GB18030")},
-        {"Big5, one long line", cjk_text(160000, "", "繁體中文的測試，"), *encoding_named("BIG5")},
+         encoding_named("GB18030")},
+        {"Big5, one long line", cjk_text(160000, "", "繁體中文的測試，"), encoding_named("BIG5")},
         {"Windows-1258, letters with their accents apart, one long line", vietnamese_text(700000),
-         *encoding_named("WINDOWS-1258")},
+         encoding_named("WINDOWS-1258")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto encoded = encode_text(c.text, c.encoding);
+        if (!testing::runs_here(c.encoding, c.label)) continue;
+        const auto encoded = encode_text(c.text, *c.encoding);
         ASSERT_TRUE(encoded.ok());
         const auto& bytes = encoded.value();
         ASSERT_GT(bytes.size(), TextStreams::kFirstPartSize + TextStreams::kPartSize);
         const auto path = folder.path("grand.txt");
         testing::write_bytes(path, bytes);
 
-        const auto opened = open(path, c.encoding);
+        const auto opened = open(path, *c.encoding);
         ASSERT_TRUE(opened.ok()) << opened.error();
         Json part = opened.value();
         const auto stream = part["stream"].get<std::string>();
@@ -334,6 +338,8 @@ TEST_F(EncodedFiles, BigFilesComeInPartsThatNeverSplitACharacter) {
 // A stateful encoding is read, but not written: its escape sequences would not come back as
 // the file had them.
 TEST_F(EncodedFiles, AStatefulEncodingIsReadButNeverSaved) {
+    const auto stateful = encoding_named("ISO-2022-JP");
+    if (!stateful) GTEST_SKIP() << "ISO-2022-JP has no code page on this system";
     const auto path = folder.path("iso-2022.txt");
     const std::string bytes = "\x1B$BF|K\\8l\x1B(B text\n";
     testing::write_bytes(path, bytes);
@@ -341,7 +347,7 @@ TEST_F(EncodedFiles, AStatefulEncodingIsReadButNeverSaved) {
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ(opened.value()["encoding"], "ISO-2022-JP");
     EXPECT_EQ(opened.value()["text"], "日本語 text\n");
-    EXPECT_TRUE(FailsWith(save_text_file(path, "日本語 text\n", *encoding_named("ISO-2022-JP")),
+    EXPECT_TRUE(FailsWith(save_text_file(path, "日本語 text\n", *stateful),
                           "Écriture impossible : un fichier en ISO-2022-JP s’ouvre en lecture "
                           "seule : ses séquences d’échappement ne seraient pas réécrites à "
                           "l’identique ; enregistrez-le avec un autre encodage (UTF-8)"));

@@ -425,6 +425,8 @@ TEST_F(OwnCommands, ListsTheSupportedEncodingsForThePage) {
     };
     for (const auto& row : expected) {
         SCOPED_TRACE(row.dump());
+        const auto name = row["name"].get<std::string>();
+        if (!testing::runs_here(encoding_named(name), name)) continue;
         EXPECT_NE(std::ranges::find(list, row), list.end());
     }
     const std::set<std::string> regions = {"Unicode",
@@ -444,7 +446,12 @@ TEST_F(OwnCommands, ListsTheSupportedEncodingsForThePage) {
                                            "Vietnamien"};
     std::set<std::string> seen;
     for (const auto& row : list) seen.insert(row["region"].get<std::string>());
+#ifdef _WIN32
+    // Only the encodings with a code page there: some regions may have none.
+    EXPECT_TRUE(std::ranges::includes(regions, seen));
+#else
     EXPECT_EQ(seen, regions);
+#endif
 }
 
 TEST_F(OwnCommands, OffersTheRicherOpenDialogTextFilesFirstThenEveryFile) {

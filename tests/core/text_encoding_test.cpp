@@ -28,8 +28,10 @@ const std::string kRussianUtf8 =
     "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация южных "
     "губерний даст мощный толчок подъёму сельского хозяйства.\n";
 
+// `text` in `to`; empty where this system does not convert it.
 std::string converted(const std::string& text, const char* to) {
-    return encode_text(text, *encoding_named(to)).value();
+    const auto encoding = encoding_named(to);
+    return encoding ? encode_text(text, *encoding).value() : std::string();
 }
 
 const std::string kRussian1251 = converted(kRussianUtf8, "WINDOWS-1251");
@@ -131,6 +133,7 @@ TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        if (!testing::runs_here(encoding_named(c.expected), c.label)) continue;
         EXPECT_EQ(detected_name(c.bytes), c.expected);
     }
 }
@@ -143,6 +146,7 @@ TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
         std::string bytes;
         std::optional<Encoding> forced;
         std::string reason;
+        const char* needs = nullptr;  // the legacy encoding forced, where this system has it
     };
     const Case cases[] = {
         {"an image", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s,
@@ -159,21 +163,27 @@ TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
          "le fichier ne semble pas être du texte (type application/octet-stream) : octet nul à "
          "la position 1"},
         {"Shift_JIS with a lead byte before a line feed", "\x93\xFA\x96\n",
-         encoding_named("SHIFT_JIS"), "octet 0x96 invalide en Shift_JIS à la position 2 (ligne 1)"},
+         encoding_named("SHIFT_JIS"), "octet 0x96 invalide en Shift_JIS à la position 2 (ligne 1)",
+         "SHIFT_JIS"},
         {"Shift_JIS cut after a lead byte", "\x93\xFA\x96", encoding_named("SHIFT_JIS"),
-         "le fichier se termine au milieu d’un caractère Shift_JIS à la position 2 (ligne 1)"},
+         "le fichier se termine au milieu d’un caractère Shift_JIS à la position 2 (ligne 1)",
+         "SHIFT_JIS"},
         {"GB18030 cut in a four-byte character", "a\n\x81\x30\x81", encoding_named("GB18030"),
-         "le fichier se termine au milieu d’un caractère GB18030 à la position 2 (ligne 2)"},
+         "le fichier se termine au milieu d’un caractère GB18030 à la position 2 (ligne 2)",
+         "GB18030"},
         {"Windows-1258 bytes that a save would write as one", "a\xEC\n",
          encoding_named("WINDOWS-1258"),
          "l’octet 0x61 à la position 0 (ligne 1) ne serait pas réécrit à l’identique en "
-         "Windows-1258"},
+         "Windows-1258",
+         "WINDOWS-1258"},
         {"a sign Microsoft's Shift_JIS has twice", "\x87\x90", encoding_named("CP932"),
          "l’octet 0x87 à la position 0 (ligne 1) ne serait pas réécrit à l’identique en "
-         "Windows-31J (CP932)"},
+         "Windows-31J (CP932)",
+         "CP932"},
         {"a NUL in Shift_JIS", "a\0b"s, encoding_named("SHIFT_JIS"),
          "le fichier ne semble pas être du texte (type application/octet-stream) : octet nul à "
-         "la position 1"},
+         "la position 1",
+         "SHIFT_JIS"},
         {"UTF-8 mark, then Windows-1252",
          "\xEF\xBB\xBF"
          "caf\xE9",
@@ -201,6 +211,7 @@ TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        if (c.needs && !testing::runs_here(encoding_named(c.needs), c.label)) continue;
         EXPECT_EQ(detected_name(c.bytes, c.forced), "refused: " + c.reason);
         // The refusal carries the position its message names.
         const auto detected = detect_encoding(c.bytes, c.forced);
@@ -247,7 +258,7 @@ TEST(DetectEncoding, AgreesWithTheConversionOnEdgeCases) {
 TEST(StreamDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
     struct Case {
         const char* label;
-        Encoding encoding;
+        std::optional<Encoding> encoding;  // nothing where this system lacks it
         std::string bytes;
         std::string text;
     };
@@ -262,27 +273,28 @@ TEST(StreamDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
         {"UTF-32 BE", Encoding::Utf32Be, "\0\x01\xF6\x00\0\0\0\n"s, "\xF0\x9F\x98\x80\n"},
         {"UTF-8", Encoding::Utf8, "\xE2\x82\xAC\xC3\xA9", "\xE2\x82\xAC\xC3\xA9"},
         {"Windows-1252", Encoding::Windows1252, "\x80\x9C\xE9", "\xE2\x82\xAC\xC5\x93\xC3\xA9"},
-        {"Shift_JIS", *encoding_named("SHIFT_JIS"),
+        {"Shift_JIS", encoding_named("SHIFT_JIS"),
          "\x93\xFA\x96\x7B"
          "a",
          "日本a"},
-        {"EUC-JP, three bytes", *encoding_named("EUC-JP"), "\x8F\xB0\xA1\xC6\xFC", "丂日"},
-        {"GB18030, four bytes", *encoding_named("GB18030"), "\x81\x30\x81\x30\xD6\xD0",
+        {"EUC-JP, three bytes", encoding_named("EUC-JP"), "\x8F\xB0\xA1\xC6\xFC", "丂日"},
+        {"GB18030, four bytes", encoding_named("GB18030"), "\x81\x30\x81\x30\xD6\xD0",
          "\xC2\x80中"},
-        {"ISO-2022-JP, an escape sequence", *encoding_named("ISO-2022-JP"), "\x1B$BF|K\\\x1B(Ba",
+        {"ISO-2022-JP, an escape sequence", encoding_named("ISO-2022-JP"), "\x1B$BF|K\\\x1B(Ba",
          "日本a"},
         // The letter waits for the accent that may follow, up to the file's end.
-        {"Windows-1258, a letter and its accent", *encoding_named("WINDOWS-1258"),
+        {"Windows-1258, a letter and its accent", encoding_named("WINDOWS-1258"),
          "ba\xEC"
          "a",
          "b\xC3\xA1"
          "a"},
     };
     for (const auto& c : cases) {
+        if (!testing::runs_here(c.encoding, c.label)) continue;
         // Every way of cutting the bytes in two gives the same text.
         for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
             SCOPED_TRACE(std::string(c.label) + ", cut at " + std::to_string(cut));
-            StreamDecoder decoder(c.encoding);
+            StreamDecoder decoder(*c.encoding);
             std::string text;
             const auto first = decoder.decode(std::string_view(c.bytes).substr(0, cut), text);
             ASSERT_TRUE(first.has_value());
@@ -338,7 +350,7 @@ TEST(EncodeText, WritesEachEncodingsBytesAndItsMarkWhenAskedFor) {
     struct Case {
         const char* label;
         std::string text;
-        Encoding encoding;
+        std::optional<Encoding> encoding;  // nothing where this system lacks it
         std::string bytes;
     };
     const Case cases[] = {
@@ -356,19 +368,20 @@ TEST(EncodeText, WritesEachEncodingsBytesAndItsMarkWhenAskedFor) {
         {"ISO-8859-1 C1 control kept", "\xC2\x81", Encoding::Iso8859_1, "\x81"},
         {"empty", "", Encoding::Utf16Le, ""},
         {"NUL kept", "a\0b"s, Encoding::Windows1252, "a\0b"s},
-        {"Shift_JIS", "日本a", *encoding_named("SHIFT_JIS"),
+        {"Shift_JIS", "日本a", encoding_named("SHIFT_JIS"),
          "\x93\xFA\x96\x7B"
          "a"},
-        {"Shift_JIS has no mark: dropped", "\xEF\xBB\xBF日", *encoding_named("SHIFT_JIS"),
+        {"Shift_JIS has no mark: dropped", "\xEF\xBB\xBF日", encoding_named("SHIFT_JIS"),
          "\x93\xFA"},
-        {"GB18030 holds every character", "\xF0\x9F\x98\x80", *encoding_named("GB18030"),
+        {"GB18030 holds every character", "\xF0\x9F\x98\x80", encoding_named("GB18030"),
          "\x94\x39\xFC\x36"},
         {"Windows-1258 writes a letter it lacks as a letter and an accent", "\xE1\xBA\xA5",
-         *encoding_named("WINDOWS-1258"), "\xE2\xEC"},
+         encoding_named("WINDOWS-1258"), "\xE2\xEC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto encoded = encode_text(c.text, c.encoding);
+        if (!testing::runs_here(c.encoding, c.label)) continue;
+        const auto encoded = encode_text(c.text, *c.encoding);
         ASSERT_TRUE(encoded.ok());
         EXPECT_EQ(encoded.value(), c.bytes);
     }
@@ -378,7 +391,7 @@ TEST(EncodeText, NamesTheFirstCharacterTheEncodingCannotHoldAndWhereItIs) {
     struct Case {
         const char* label;
         std::string text;
-        Encoding encoding;
+        std::optional<Encoding> encoding;  // nothing where this system lacks it
         std::string character;
         std::uint32_t code_point;
         std::size_t line;
@@ -400,16 +413,17 @@ TEST(EncodeText, NamesTheFirstCharacterTheEncodingCannotHoldAndWhereItIs) {
         // glibc would drop a tag character without a word.
         {"a tag character is refused, not dropped", "a\xF3\xA0\x80\x81z", Encoding::Windows1252,
          "\xF3\xA0\x80\x81", 0xE0001, 1, 2},
-        {"é has no place in Shift_JIS", "日本\ncaf\xC3\xA9", *encoding_named("SHIFT_JIS"),
+        {"é has no place in Shift_JIS", "日本\ncaf\xC3\xA9", encoding_named("SHIFT_JIS"),
          "\xC3\xA9", 0xE9, 2, 4},
-        {"nor a tag character in Shift_JIS", "日\xF3\xA0\x81\xBF", *encoding_named("SHIFT_JIS"),
+        {"nor a tag character in Shift_JIS", "日\xF3\xA0\x81\xBF", encoding_named("SHIFT_JIS"),
          "\xF3\xA0\x81\xBF", 0xE007F, 1, 2},
-        {"Thai has no place in EUC-KR", "한 \xE0\xB8\x81", *encoding_named("EUC-KR"),
-         "\xE0\xB8\x81", 0xE01, 1, 3},
+        {"Thai has no place in EUC-KR", "한 \xE0\xB8\x81", encoding_named("EUC-KR"), "\xE0\xB8\x81",
+         0xE01, 1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto encoded = encode_text(c.text, c.encoding);
+        if (!testing::runs_here(c.encoding, c.label)) continue;
+        const auto encoded = encode_text(c.text, *c.encoding);
         ASSERT_FALSE(encoded.ok());
         const auto& refused = encoded.failure();
         EXPECT_EQ(refused.character, c.character);
