@@ -149,13 +149,14 @@ std::optional<Encoding> encoding_named(std::string_view name) {
 }
 
 std::optional<Encoding> encoding_detected_as(std::string_view charset) {
-    const auto& rows = supported();
-    const auto found = std::ranges::find_if(rows, [charset](const EncodingInfo& row) {
+    const auto found = std::ranges::find_if(kEncodings, [charset](const EncodingInfo& row) {
         return same_letters(row.name, charset) ||
                (!row.detected_as.empty() && same_letters(row.detected_as, charset));
     });
-    if (found == rows.end()) return std::nullopt;
-    return found->encoding;
+    if (found == kEncodings.end()) return std::nullopt;
+    // Where this system lacks it, the wider encoding reads its files.
+    if (const auto kept = encoding_named(found->name)) return kept;
+    return encoding_named(found->wider);
 }
 
 const std::string& encoding_names() {
