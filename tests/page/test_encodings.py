@@ -140,6 +140,27 @@ def test_saving_with_another_encoding_converts_the_file(start_notepad, files):
     assert path.read_bytes() == b"d\xe9j\xe0 vu\n"
 
 
+def test_an_encoding_found_on_little_evidence_is_told_with_the_way_to_another(start_notepad, files):
+    path = files / "court.txt"
+    # One byte beyond ASCII, which uchardet takes for Mac Central European: read as Western text.
+    path.write_bytes(b"No\xebl\n")
+    driver = start_notepad(str(path)).driver
+    wait_for_lines(driver, ["Noël", ""])
+    notice = wait_for_notice(driver, "Encodage choisi : ")
+    assert notice.startswith("Encodage choisi : Europe de l’Ouest (Windows-1252).")
+    driver.find_element(By.XPATH, "//button[@class='notice-action'][text()='Choisir un autre encodage…']").click()
+    dialog = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".encoding-dialog[open]"), PATIENCE,
+                      "the list of encodings")[0]
+    # The filter leaves the one encoding it names, selected.
+    dialog.find_element(By.CSS_SELECTOR, "input[type='search']").send_keys("dos 852")
+    wait_for(lambda: [option.get_attribute("value") for option in dialog.find_elements(By.TAG_NAME, "option")]
+             == ["IBM852"], 5, "the filtered list")
+    dialog.find_element(By.CSS_SELECTOR, "[data-choice='choose']").click()
+    wait_for(lambda: status(driver, "encoding") == "Europe centrale (DOS 852)", PATIENCE, "the file read again")
+    wait_for_lines(driver, ["NoŰl", ""])
+    assert path.read_bytes() == b"No\xebl\n"
+
+
 def test_reopening_in_an_encoding_that_does_not_fit_keeps_the_document(start_notepad, files):
     path = files / "court.txt"
     path.write_bytes(b"abc")
