@@ -7,5 +7,6 @@ execute_process(
     COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/windows-sources.sh" "${NOTEPAD_WINDOWS_SOURCES}"
     RESULT_VARIABLE sources_result)
 if(NOT sources_result EQUAL 0)
-    message(FATAL_ERROR "The Debian sources of the Windows libraries could not be unpacked")
+    message(FATAL_ERROR "The Debian sources (the Windows libraries, uchardet's test corpus) could not "
+                        "be unpacked: see scripts/windows-sources.sh")
 endif()
