@@ -3,14 +3,7 @@
 # unpacks them into NOTEPAD_WINDOWS_SOURCES), or taken header-only from the Debian
 # package, under the same target names that the Linux build finds.
 
-set(NOTEPAD_WINDOWS_SOURCES "${PROJECT_SOURCE_DIR}/build/windows-sources" CACHE PATH
-    "Where scripts/windows-sources.sh unpacked the Debian sources of the Windows libraries")
-execute_process(
-    COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/windows-sources.sh" "${NOTEPAD_WINDOWS_SOURCES}"
-    RESULT_VARIABLE sources_result)
-if(NOT sources_result EQUAL 0)
-    message(FATAL_ERROR "The Debian sources of the Windows libraries could not be unpacked")
-endif()
+include(DebianSources)
 set(sources "${NOTEPAD_WINDOWS_SOURCES}")
 
 # Third-party code: built as its authors wrote it, without the project's warnings.

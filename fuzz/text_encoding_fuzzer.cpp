@@ -42,6 +42,7 @@ std::string read_in_parts(std::string_view bytes, Encoding encoding, std::size_t
         text += part;
         offset += *taken;
     }
+    decoder.finish(text);
     return text;
 }
 
@@ -63,15 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (refused.offset >= bytes.size()) fail("a refusal beyond the bytes");
         return 0;
     }
-    const auto encoding = detected.value();
+    const auto encoding = detected.value().encoding;
     if (forced && encoding != *forced) fail("another encoding than the one asked for");
 
     std::string whole;
     tessavin::StreamDecoder decoder(encoding);
     const auto taken = decoder.decode(bytes, whole);
     if (!taken || *taken != bytes.size()) fail("checked bytes that do not convert whole");
+    decoder.finish(whole);
     if (read_in_parts(bytes, encoding, limit) != whole) fail("parts that differ from the whole");
 
+    if (!tessavin::saves_in(tessavin::info(encoding))) return 0;
     const auto saved = tessavin::encode_text(whole, encoding);
     if (!saved.ok()) fail("read text that cannot be saved back");
     if (saved.value() != bytes) fail("saved back to other bytes");

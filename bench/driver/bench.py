@@ -256,8 +256,6 @@ def tabs_rows(results: rows_tabs.TabsResults) -> list[Row]:
     session = Summary(results.start_ms["session"], "ms")
     empty = Summary(results.start_ms["empty"], "ms")
     own = statistics.median(results.restore_ms["session"])
-    legacy = Summary(results.encoded_ms[rows_tabs.LEGACY_LABEL], "ms")
-    utf8 = Summary(results.encoded_ms["UTF-8"], "ms")
     mb = {label: f"{size / rows_tabs.MB:.1f} MB" for label, size in results.encoded_bytes.items()}
     return [
         Row("8", f"{rows_tabs.TAB_COUNT} tabs of {size} each, dropped on the window: memory they add "
@@ -276,11 +274,16 @@ def tabs_rows(results: rows_tabs.TabsResults) -> list[Row]:
             f"{session.text()}, of which the session: **{fmt(own, 'ms')}**",
             f"empty start, same HOME layout, no session: {empty.text()}",
             ratio_text(session.median, empty.median), "—", "—"),
-        Row("8", f"open a {mb[rows_tabs.LEGACY_LABEL]} {rows_tabs.LEGACY_LABEL} file given at start: "
-                 f"file requested → all in and editable (page clock)",
-            legacy.text(), f"the same text in UTF-8 ({mb['UTF-8']}): {utf8.text()}",
-            ratio_text(legacy.median, utf8.median), "—", "—"),
-    ]
+    ] + [encoded_row(results, legacy, mb) for legacy in rows_tabs.LEGACY_FILES]
+
+
+def encoded_row(results: rows_tabs.TabsResults, legacy: rows_tabs.Legacy, mb: dict[str, str]) -> Row:
+    opened = Summary(results.encoded_ms[legacy.label], "ms")
+    utf8 = Summary(results.encoded_ms[legacy.utf8_label], "ms")
+    return Row("8", f"open a {mb[legacy.label]} {legacy.label} file given at start: "
+                    f"file requested → all in and editable (page clock)",
+               opened.text(), f"the same text in UTF-8 ({mb[legacy.utf8_label]}): {utf8.text()}",
+               ratio_text(opened.median, utf8.median), "—", "—")
 
 
 def cpu_rows(results: rows_cpu.CpuResults) -> list[Row]:

@@ -1,11 +1,12 @@
 """Row 8: many tabs in one window and a file in a legacy encoding, in the real program under
 WebDriver. Twenty 1 MB tabs (memory they add, and switching between them) against the same
 text in one tab; a start that brings back a session of five tabs against an empty start; and
-a 50 MB Windows-1252 file against the same text in UTF-8."""
+a 50 MB Windows-1252 file and a 50 MB Shift_JIS file, each against the same text in UTF-8."""
 
 from __future__ import annotations
 
 import contextlib
+import random
 import shutil
 import sys
 import time
@@ -39,8 +40,28 @@ SESSION_FILE_SIZE = 100 * 1000
 SESSION_STARTS = 4
 ENCODED_SIZE = 50 * MB
 ENCODED_RUNS = 3
-LEGACY = "cp1252"
-LEGACY_LABEL = "Windows-1252"
+
+@dataclass(frozen=True)
+class Legacy:
+    label: str        # as the row names it
+    codec: str        # Python's name for it
+    shown: str        # the status bar's name of it
+    file_name: str
+
+    @property
+    def utf8_label(self) -> str:
+        return f"UTF-8 beside {self.label}"
+
+
+LEGACY_FILES = (
+    Legacy("Windows-1252", "cp1252", "Europe de l’Ouest (Windows-1252)", "ancien.txt"),
+    Legacy("Shift_JIS", "shift_jis", "Japonais (Shift_JIS)", "japonais.txt"),
+)
+# Japanese words for the Shift_JIS file: kanji and kana of two bytes each, with ASCII between.
+_JAPANESE_WORDS = (
+    "日本語 テキスト ファイル 行 です ます 東京 開発 設定 エラー サーバー 応答 時間 記録 "
+    "こんにちは ありがとう 確認 変更 保存 読み込み 、 。 「 」 id=4821 status=200 2026-12-13"
+).split()
 PATIENCE = 120
 
 TABS = "return [...document.querySelectorAll('#tabbar [role=tab]')].map((tab) => tab.getAttribute('aria-selected'))"
@@ -80,8 +101,9 @@ class TabsResults:
     # "session" or "empty" → (process start → restored mark, on the wall clock; its own share on the page clock)
     start_ms: dict[str, list[float]] = field(default_factory=lambda: {"session": [], "empty": []})
     restore_ms: dict[str, list[float]] = field(default_factory=lambda: {"session": [], "empty": []})
-    # LEGACY_LABEL or "UTF-8" → file requested → complete, page clock
-    encoded_ms: dict[str, list[float]] = field(default_factory=lambda: {LEGACY_LABEL: [], "UTF-8": []})
+    # a legacy file's label or its UTF-8 twin's → file requested → complete, page clock
+    encoded_ms: dict[str, list[float]] = field(default_factory=lambda: {
+        label: [] for legacy in LEGACY_FILES for label in (legacy.label, legacy.utf8_label)})
     encoded_bytes: dict[str, int] = field(default_factory=dict)
 
 
@@ -216,42 +238,65 @@ def measure_session_start(context: Context, results: TabsResults) -> None:
             session_start(context, homes[kind], kind, results)
 
 
-def encoded_files(context: Context) -> dict[str, Path]:
-    """The same generated text, ENCODED_SIZE bytes in Windows-1252 and again in UTF-8."""
+def japanese_text(size: int, seed: int = 7) -> str:
+    """Lines of Japanese words and a little ASCII, about `size` bytes in Shift_JIS."""
+    chooser = random.Random(seed)
+    lines = []
+    written = 0
+    while written < size:
+        line = " ".join(chooser.choices(_JAPANESE_WORDS, k=chooser.randint(1, 24)))
+        lines.append(line)
+        written += len(line.encode("shift_jis")) + 1
+    return "\n".join(lines) + "\n"
+
+
+def legacy_text(context: Context, legacy: Legacy) -> str:
+    """The generated text of a legacy file, a little more than ENCODED_SIZE bytes in its encoding."""
+    if legacy.codec == "shift_jis":
+        return japanese_text(ENCODED_SIZE * 21 // 20)
     sample = context.scratch / "encoded-sample.txt"
     # Its accents take two bytes or more in UTF-8, one in Windows-1252: a little more than enough.
     write_sample(sample, ENCODED_SIZE * 21 // 20, seed=7)
-    legacy = sample.read_text(encoding="utf-8").encode(LEGACY)
+    text = sample.read_text(encoding="utf-8")
     sample.unlink()
-    legacy = legacy[:legacy.rindex(b"\n", 0, ENCODED_SIZE) + 1]
-    legacy += b"\n" * (ENCODED_SIZE - len(legacy))
-    files = {LEGACY_LABEL: context.scratch / "ancien.txt", "UTF-8": context.scratch / "utf8.txt"}
-    files[LEGACY_LABEL].write_bytes(legacy)
-    files["UTF-8"].write_bytes(legacy.decode(LEGACY).encode("utf-8"))
+    return text
+
+
+def encoded_files(context: Context, legacy: Legacy) -> dict[str, Path]:
+    """The same generated text, ENCODED_SIZE bytes in a legacy encoding and again in UTF-8."""
+    encoded = legacy_text(context, legacy).encode(legacy.codec)
+    encoded = encoded[:encoded.rindex(b"\n", 0, ENCODED_SIZE) + 1]
+    encoded += b"\n" * (ENCODED_SIZE - len(encoded))
+    files = {legacy.label: context.scratch / legacy.file_name, legacy.utf8_label: context.scratch / "utf8.txt"}
+    files[legacy.label].write_bytes(encoded)
+    files[legacy.utf8_label].write_bytes(encoded.decode(legacy.codec).encode("utf-8"))
     return files
 
 
-def encoded_run(context: Context, label: str, path: Path, results: TabsResults) -> None:
+def encoded_run(context: Context, label: str, shown: str, path: Path, results: TabsResults) -> None:
     with driven(context, context.fresh_home(), [str(path)]) as session:
         driver = session.driver
         complete = wait_for(lambda: driver.execute_script(MARK, "notepad:file-complete"), PATIENCE,
                             f"the {label} file complete")
         requested = driver.execute_script(MARK, "notepad:file-requested")
-        shown = status(driver, "encoding")
-        if shown != label:
-            raise RuntimeError(f"the {label} file was read as {shown!r}")
+        found = status(driver, "encoding")
+        if found != shown:
+            raise RuntimeError(f"the {label} file was read as {found!r}")
     results.encoded_ms[label].append(complete - requested)
 
 
 def measure_encoded(context: Context, results: TabsResults) -> None:
-    files = encoded_files(context)
-    results.encoded_bytes = {label: path.stat().st_size for label, path in files.items()}
-    for run in range(ENCODED_RUNS):
-        order = list(files.items()) if run % 2 == 0 else list(reversed(files.items()))
-        for label, path in order:
-            encoded_run(context, label, path, results)
-    for path in files.values():
-        path.unlink()
+    for legacy in LEGACY_FILES:
+        print(f"  a {legacy.label} file…", file=sys.stderr, flush=True)
+        files = encoded_files(context, legacy)
+        shown = {legacy.label: legacy.shown, legacy.utf8_label: "UTF-8"}
+        results.encoded_bytes.update({label: path.stat().st_size for label, path in files.items()})
+        for run in range(ENCODED_RUNS):
+            order = list(files.items()) if run % 2 == 0 else list(reversed(files.items()))
+            for label, path in order:
+                encoded_run(context, label, shown[label], path, results)
+        for path in files.values():
+            path.unlink()
 
 
 def measure(context: Context) -> TabsResults:
@@ -261,7 +306,6 @@ def measure(context: Context) -> TabsResults:
         measure_tab_memory(context, results)
         print("  starts with a session…", file=sys.stderr, flush=True)
         measure_session_start(context, results)
-        print(f"  a {LEGACY_LABEL} file…", file=sys.stderr, flush=True)
         measure_encoded(context, results)
     return results
 

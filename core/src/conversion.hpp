@@ -16,6 +16,10 @@ struct ConversionStop {
     int error;
 };
 
+// Whether this system converts `encoding` both ways (to and from UTF-8): a row of the table
+// that it cannot convert is not supported here.
+bool converts(const EncodingInfo& encoding);
+
 // One conversion between two supported encodings, as glibc's iconv does it: its state (a
 // character's shift state) carried from one call to the next, so that a text converted in
 // parts comes out as it would whole. Carried out by conversion_iconv.cpp, or on Windows by
@@ -36,11 +40,16 @@ class Conversion {
   private:
     friend ConversionStop convert_appending(const Conversion& conversion, std::string_view input,
                                             std::string& output, std::size_t room);
+    friend void finish_appending(const Conversion& conversion, std::string& output);
 
     Encoding to_;
     Encoding from_;
     void* state_ = nullptr;  // the platform's: iconv's descriptor; none with code pages
 };
+
+// Ends a conversion: appends what its state still holds (a letter kept back in case an
+// accent follows it, the escape back to the first character set) and sets the state back.
+void finish_appending(const Conversion& conversion, std::string& output);
 
 // Converts `input`, appending to `output` with room for `room` bytes at first (grown when
 // short). The conversion's state is left as the input leaves it.

@@ -1,5 +1,5 @@
-// The text conversions through glibc's iconv. Every supported encoding's canonical name is
-// also its iconv name, and glibc always has them.
+// The text conversions through glibc's iconv. Every encoding's canonical name is also its
+// iconv name; those this glibc lacks are not supported.
 #include <iconv.h>
 
 #include <algorithm>
@@ -14,6 +14,16 @@ namespace {
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
+
+bool converts(const EncodingInfo& encoding) {
+    const std::string name(encoding.name);
+    for (const auto& [to, from] : {std::pair{name.c_str(), "UTF-8"}, {"UTF-8", name.c_str()}}) {
+        const iconv_t descriptor = ::iconv_open(to, from);
+        if (descriptor == kNoDescriptor) return false;
+        ::iconv_close(descriptor);
+    }
+    return true;
+}
 
 Conversion::Conversion(Encoding to, Encoding from)
     : to_(to),
@@ -55,6 +65,14 @@ ConversionStop convert_appending(const Conversion& conversion, std::string_view 
         output.resize(filled);
         return {input.size() - in_left, error};
     }
+}
+
+void finish_appending(const Conversion& conversion, std::string& output) {
+    char buffer[64];
+    char* out = buffer;
+    std::size_t out_left = sizeof buffer;
+    ::iconv(conversion.state_, nullptr, nullptr, &out, &out_left);
+    output.append(buffer, sizeof buffer - out_left);
 }
 
 }  // namespace tessavin

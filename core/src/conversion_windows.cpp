@@ -1,6 +1,7 @@
 // The text conversions on Windows, with iconv's answers (see conversion.hpp): one
 // character at a time from the source encoding to a code point, then to the target
-// encoding. The single-byte encodings are the system's code pages, read once into
+// encoding. The single-byte encodings are the system's code pages (each row's in
+// encodings.cpp), read once into
 // tables with MultiByteToWideChar(MB_ERR_INVALID_CHARS); their inverse is used to encode,
 // so that no character is ever written as a "best fit" look-alike. The Unicode forms
 // are fixed bit layouts, decoded here strictly (no overlong forms, no surrogates): Win32
@@ -43,19 +44,45 @@ CodePage read_code_page(UINT number) {
 }
 
 const CodePage* code_page(Encoding encoding) {
-    static const CodePage windows_1252 = read_code_page(1252);
-    static const CodePage iso_8859_1 = read_code_page(28591);
-    static const CodePage iso_8859_15 = read_code_page(28605);
-    switch (encoding) {
-        case Encoding::Windows1252:
-            return &windows_1252;
-        case Encoding::Iso8859_1:
-            return &iso_8859_1;
-        case Encoding::Iso8859_15:
-            return &iso_8859_15;
-        default:
-            return nullptr;
+    static const auto pages = [] {
+        std::unordered_map<Encoding, CodePage> read;
+        for (const auto& row : supported_encodings()) {
+            if (row.form == EncodingForm::SingleByte) {
+                read.emplace(row.encoding, read_code_page(row.code_page));
+            }
+        }
+        return read;
+    }();
+    const auto found = pages.find(encoding);
+    return found == pages.end() ? nullptr : &found->second;
+}
+
+// The code page of an encoding of several bytes a character, read a character at a time by
+// the system; 0 for any other.
+UINT multi_byte_page(Encoding encoding) {
+    const auto& row = info(encoding);
+    return row.form == EncodingForm::MultiByte ? row.code_page : 0;
+}
+
+// The bytes of the character that starts `input` in a code page of several bytes a
+// character; 0 when it is cut at the end.
+std::size_t character_length(UINT page, std::string_view input) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(input[at]); };
+    if (page != 54936) {
+        if (!IsDBCSLeadByteEx(page, byte(0))) return 1;
+        return input.size() < 2 ? 0 : 2;
     }
+    // GB18030: one byte, or a lead byte and a second one; a digit second makes four.
+    if (byte(0) < 0x81 || byte(0) == 0xFF) return 1;
+    if (input.size() < 2) return 0;
+    if (byte(1) < 0x30 || byte(1) > 0x39) return 2;
+    return input.size() < 4 ? 0 : 4;
+}
+
+char32_t code_point_of(const wchar_t* units, int count) {
+    if (count == 1) return static_cast<char32_t>(units[0]);
+    return 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) +
+           (static_cast<char32_t>(units[1]) - 0xDC00);
 }
 
 struct Decoded {
@@ -99,6 +126,15 @@ Decoded decode_one(Encoding from, std::string_view input) {
     if (from == Encoding::Utf8) return decode_utf8(input);
     if (const auto* page = code_page(from)) {
         return {page->to_unicode[static_cast<unsigned char>(input[0])], 1};
+    }
+    if (const UINT page = multi_byte_page(from)) {
+        const std::size_t length = character_length(page, input);
+        if (length == 0) return {0, 0};
+        wchar_t units[2];
+        const int made = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, input.data(),
+                                             static_cast<int>(length), units, 2);
+        if (made <= 0) return {kNoCharacter, 1};
+        return {code_point_of(units, made), length};
     }
     if (input.size() < form.unit) return {0, 0};
     const char32_t unit = code_unit_at(input, 0, form);
@@ -148,6 +184,28 @@ bool encode_one(Encoding to, char32_t code, std::string& output) {
         output.push_back(static_cast<char>(found->second));
         return true;
     }
+    if (const UINT page = multi_byte_page(to)) {
+        wchar_t units[2];
+        int count = 1;
+        if (code < 0x10000) {
+            units[0] = static_cast<wchar_t>(code);
+        } else {
+            units[0] = static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+            units[1] = static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            count = 2;
+        }
+        char bytes[8];
+        const int made =
+            WideCharToMultiByte(page, 0, units, count, bytes, sizeof bytes, nullptr, nullptr);
+        if (made <= 0) return false;
+        // A character the code page lacks comes out as a look-alike or a default sign: only
+        // bytes that read back as the character itself are written.
+        wchar_t back[2];
+        const int read = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, made, back, 2);
+        if (read != count || code_point_of(back, read) != code) return false;
+        output.append(bytes, static_cast<std::size_t>(made));
+        return true;
+    }
     if (form.unit == 4 || code < 0x10000) {
         append_unit(output, code, form);
     } else {
@@ -158,6 +216,14 @@ bool encode_one(Encoding to, char32_t code, std::string& output) {
 }
 
 }  // namespace
+
+// Each encoding whose row names a code page that this system has.
+bool converts(const EncodingInfo& encoding) {
+    if (encoding.form == EncodingForm::Unicode) return true;
+    const bool by_code_page =
+        encoding.form == EncodingForm::SingleByte || encoding.form == EncodingForm::MultiByte;
+    return by_code_page && encoding.code_page != 0 && IsValidCodePage(encoding.code_page);
+}
 
 Conversion::Conversion(Encoding to, Encoding from) : to_(to), from_(from) {}
 Conversion::Conversion(Conversion&& other) noexcept = default;
@@ -177,5 +243,8 @@ ConversionStop convert_appending(const Conversion& conversion, std::string_view 
     }
     return {at, 0};
 }
+
+// Code pages carry no state between characters: nothing is held back.
+void finish_appending(const Conversion&, std::string&) {}
 
 }  // namespace tessavin

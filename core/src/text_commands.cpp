@@ -32,6 +32,15 @@ std::string undecodable_reason(Encoding encoding) {
     return "le texte n’a pas pu être converti depuis " + std::string(info(encoding).label);
 }
 
+// Stateful encodings are read, not written: the text does not say which escape sequences
+// the file used, so a save could not give back its bytes.
+std::string read_only_reason(Encoding encoding) {
+    const std::string label(info(encoding).label);
+    return "un fichier en " + label +
+           " s’ouvre en lecture seule : ses séquences d’échappement ne " +
+           "seraient pas réécrites à l’identique ; enregistrez-le avec un autre encodage (UTF-8)";
+}
+
 Json unencodable_json(const Unencodable& unencodable) {
     Json where = Json::object();
     where["character"] = unencodable.character;
@@ -91,7 +100,7 @@ Outcome read_into_stream(AppState& state, std::string_view document, std::string
                                                                " lignes ; " + grouped(most) +
                                                                " au plus pour sa taille)"));
     }
-    const auto encoding = TRY(detect_encoding(bytes, forced).map_failure(reading(path)));
+    const auto [encoding, unsure] = TRY(detect_encoding(bytes, forced).map_failure(reading(path)));
     auto [id, first] =
         TRY(state.streams()
                 .fill(document, place, std::move(bytes), encoding)
@@ -104,6 +113,7 @@ Outcome read_into_stream(AppState& state, std::string_view document, std::string
     Json answer = part_json(std::move(first));
     answer["stream"] = std::move(id);
     answer["encoding"] = std::string(info(encoding).name);
+    if (unsure) answer["unsure"] = true;
     return Outcome::success(std::move(answer));
 }
 
@@ -124,6 +134,9 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
         return Outcome::failure("Écriture impossible : " + std::string(kInvalidUtf8Reason));
     }
     // UTF-8 is written as the page gave it, like write_text_file: no copy of a long text.
+    if (!saves_in(info(encoding))) {
+        return Outcome::failure("Écriture impossible : " + std::string(read_only_reason(encoding)));
+    }
     std::string encoded;
     if (encoding != Encoding::Utf8) {
         auto converted = encode_text(content, encoding);
@@ -160,7 +173,10 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
 Outcome text_encodings() {
     Json list = Json::array();
     for (const auto& row : supported_encodings()) {
-        list.push_back(Json{{"name", std::string(row.name)}, {"label", std::string(row.label)}});
+        list.push_back(Json{{"name", std::string(row.name)},
+                            {"label", std::string(row.label)},
+                            {"region", std::string(row.region)},
+                            {"saves", saves_in(row)}});
     }
     return Outcome::success(std::move(list));
 }

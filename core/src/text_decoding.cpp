@@ -1,5 +1,5 @@
 // Which encoding a file is read in, the check of its bytes in that encoding, and their
-// conversion to the page's UTF-8 by glibc's iconv.
+// conversion to the page's UTF-8 (conversion.hpp).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -23,7 +23,8 @@ namespace {
 struct BadSpot {
     std::size_t offset;
     std::size_t length;
-    bool cut;  // the file ends inside a character
+    bool cut;              // the file ends inside a character
+    bool changed = false;  // text, but a save would not give these bytes back
 };
 
 using ByteTable = std::array<bool, 256>;
@@ -47,13 +48,76 @@ const ByteTable& decodable_bytes(Encoding encoding) {
     static const auto tables = [] {
         std::vector<std::pair<Encoding, ByteTable>> built;
         for (const auto& row : supported_encodings()) {
-            if (row.unit == 1 && row.encoding != Encoding::Utf8) {
+            if (row.form == EncodingForm::SingleByte) {
                 built.emplace_back(row.encoding, decodable_bytes_of(row.encoding));
             }
         }
         return built;
     }();
     return std::ranges::find(tables, encoding, &std::pair<Encoding, ByteTable>::first)->second;
+}
+
+// Where the bytes written back from the text read would first differ from `bytes`, given
+// the bytes written so far (`written` of them already compared); nothing while they agree.
+std::optional<std::size_t> first_change(std::string_view bytes, std::size_t& compared,
+                                        std::string_view written) {
+    const std::string_view expected = bytes.substr(compared, written.size());
+    const auto differ = std::ranges::mismatch(expected, written);
+    if (differ.in1 != expected.end() || expected.size() != written.size()) {
+        return compared + static_cast<std::size_t>(differ.in1 - expected.begin());
+    }
+    compared += written.size();
+    return std::nullopt;
+}
+
+// Characters of several bytes, or a state between them: iconv itself reads the whole file
+// (a block at a time, into a scratch buffer), so that the check is the conversion. The text
+// read is also written back, so that only a file that a save gives back byte for byte is
+// read in the encoding (Windows-1258 composes a letter and its accent into one character,
+// which it writes back as one byte when it has one; Microsoft's Shift_JIS has signs twice).
+// A stateful encoding is only read: its escape sequences are not written back.
+std::optional<BadSpot> converted_bad_spot(std::string_view bytes, Encoding encoding) {
+    const Conversion reading(Encoding::Utf8, encoding);
+    const Conversion writing(encoding, Encoding::Utf8);
+    constexpr std::size_t kBlock = 1 << 20;
+    std::string text;
+    std::string written;
+    std::size_t compared = 0;
+    const bool saved = saves_in(info(encoding));
+    const auto changed_at = [&](std::size_t offset) {
+        return BadSpot{std::min(offset, bytes.size() - 1), 1, false, true};
+    };
+    const auto write_back = [&]() -> std::optional<BadSpot> {
+        if (!saved) return std::nullopt;
+        written.clear();
+        const auto stop = convert_appending(writing, text, written, text.size());
+        if (stop.error != 0) return changed_at(compared);
+        if (const auto changed = first_change(bytes, compared, written)) {
+            return changed_at(*changed);
+        }
+        return std::nullopt;
+    };
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t size = std::min(kBlock, bytes.size() - at);
+        const bool last = at + size == bytes.size();
+        text.clear();
+        const auto stop = convert_appending(reading, bytes.substr(at, size), text, 4 * size);
+        at += stop.consumed;
+        if (stop.error == EILSEQ) return BadSpot{at, 1, false};
+        // A character cut by a block's end is read again with the next block.
+        if (stop.error == EINVAL && last) return BadSpot{at, bytes.size() - at, true};
+        if (auto spot = write_back()) return spot;
+    }
+    text.clear();
+    finish_appending(reading, text);
+    if (auto spot = write_back()) return spot;
+    if (!saved) return std::nullopt;
+    written.clear();
+    finish_appending(writing, written);
+    if (const auto changed = first_change(bytes, compared, written)) return changed_at(*changed);
+    if (compared != bytes.size()) return changed_at(compared);
+    return std::nullopt;
 }
 
 // Whether no byte of a block lies between `lowest` and `highest`. Written so that the
@@ -196,8 +260,16 @@ std::optional<BadSpot> first_bad_spot(std::string_view bytes, Encoding encoding)
         if (is_utf8(bytes)) return std::nullopt;
         return BadSpot{valid_utf8_prefix(bytes), 1, false};
     }
-    if (row.unit == 1) return single_byte_bad_spot(bytes, encoding);
-    return wide_bad_spot(bytes, row);
+    switch (row.form) {
+        case EncodingForm::SingleByte:
+            return single_byte_bad_spot(bytes, encoding);
+        case EncodingForm::Unicode:
+            return wide_bad_spot(bytes, row);
+        case EncodingForm::MultiByte:
+        case EncodingForm::Stateful:
+            break;
+    }
+    return converted_bad_spot(bytes, encoding);
 }
 
 // 1 + the line feeds before `offset`, in the encoding's code units.
@@ -233,6 +305,11 @@ std::string bad_spot_reason(std::string_view bytes, const BadSpot& spot, Encodin
     if (spot.cut) {
         return "le fichier se termine au milieu d’un caractère " + std::string(row.label) + " " +
                where(bytes, spot.offset, row);
+    }
+    if (spot.changed) {
+        return "l’octet " + hex_bytes(bytes.substr(spot.offset, 1)) + " " +
+               where(bytes, spot.offset, row) + " ne serait pas réécrit à l’identique en " +
+               std::string(row.label);
     }
     const bool one = spot.length == 1;
     return std::string(one ? "octet " : "octets ") +
@@ -284,56 +361,204 @@ std::string_view detector_sample(std::string_view bytes) {
     return bytes.substr(start);
 }
 
-// Text that is neither marked nor UTF-8, and has no NUL byte: one of the single-byte
-// encodings, as uchardet guesses it.
-Result<Encoding, Undecodable> guessed_encoding(std::string_view bytes) {
+// Below this many bytes beyond ASCII, uchardet's statistics weigh little: short Western
+// notes are seen as Central European, DOS or Mac text ("naïve" as IBM852).
+constexpr std::size_t kFewHighBytes = 16;
+
+std::size_t high_bytes(std::string_view bytes) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        bytes, [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }));
+}
+
+bool is_ascii_letter(char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+// Whether Windows-1252 reads `bytes` as Western European text: every byte beyond ASCII one
+// of its accented letters or typographic signs, and no word made of such bytes alone (a run
+// of them is what Cyrillic or Greek looks like there).
+bool reads_as_western(std::string_view bytes) {
+    static const ByteTable western = [] {
+        ByteTable table{};
+        for (const unsigned char byte :
+             std::string_view("\x80\x85\x8C\x91\x92\x93\x94\x96\x97\x9C\xA0\xA2\xA3\xA4"
+                              "\xA7\xA9\xAB\xAE\xB0\xB2\xB7\xBA\xBB\xDF\xFF")) {
+            table[byte] = true;
+        }
+        for (unsigned byte = 0xC0; byte <= 0xFD; ++byte) table[byte] = true;
+        // Icelandic letters and the signs of arithmetic: Cyrillic or Greek seen through it.
+        for (const unsigned char byte : std::string_view("\xD0\xD7\xDE\xF0\xF7\xFE")) {
+            table[byte] = false;
+        }
+        return table;
+    }();
+    std::size_t run = 0;
+    bool run_has_ascii = false;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value >= 0x80) {
+            if (!western[value]) return false;
+            ++run;
+        } else if (is_ascii_letter(byte)) {
+            run_has_ascii = true;
+            ++run;
+        } else {
+            if (run >= 2 && !run_has_ascii) return false;
+            run = 0;
+            run_has_ascii = false;
+        }
+    }
+    return run < 2 || run_has_ascii;
+}
+
+// Whether Windows-1252 reads letters of French in `bytes` that the Central European and Baltic
+// encodings have elsewhere (à è ù ç â ê î ô ë ï œ): uchardet takes longer French text for
+// ISO-8859-2 too, where è is č.
+bool has_french_letters(std::string_view bytes) {
+    return bytes.find_first_of("\xE0\xE8\xF9\xE7\xE2\xEA\xEE\xF4\xEB\xEF\x9C") !=
+           std::string_view::npos;
+}
+
+// Whether a 0xA4 stands by a number ("12 \xA4", "\xA4 5"): the euro sign of ISO-8859-15,
+// where Windows-1252 and ISO-8859-1 have the generic currency sign.
+bool has_currency_by_a_number(std::string_view bytes) {
+    const auto is_digit = [&](std::size_t at) {
+        return at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9';
+    };
+    const auto is_space = [&](std::size_t at) {
+        return at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\xA0');
+    };
+    for (std::size_t at = bytes.find('\xA4'); at != std::string_view::npos;
+         at = bytes.find('\xA4', at + 1)) {
+        const std::size_t before = at > 0 && is_space(at - 1) ? at - 1 : at;
+        const std::size_t after = is_space(at + 1) ? at + 2 : at + 1;
+        if ((before > 0 && is_digit(before - 1)) || is_digit(after)) return true;
+    }
+    return false;
+}
+
+// Whether two single-byte encodings read `bytes` as the same text.
+bool read_alike(std::string_view bytes, Encoding one, Encoding other) {
+    std::string one_text;
+    std::string other_text;
+    convert_appending(Conversion(Encoding::Utf8, one), bytes, one_text, 2 * bytes.size());
+    convert_appending(Conversion(Encoding::Utf8, other), bytes, other_text, 2 * bytes.size());
+    return one_text == other_text;
+}
+
+bool is_western(Encoding encoding) {
+    return encoding == Encoding::Windows1252 || encoding == Encoding::Iso8859_1 ||
+           encoding == Encoding::Iso8859_15;
+}
+
+// Text that is neither marked nor UTF-8, and has no NUL byte: in the encoding uchardet
+// names when that reads it whole (or in the wider one that it stands for), else Western.
+Result<DetectedEncoding, Undecodable> guessed_encoding(std::string_view bytes) {
     const std::string guess = guessed_charset(detector_sample(bytes));
-    const auto named = encoding_named(guess);
-    // Windows-1252 reads every byte that ISO-8859-1 makes a printable character the same,
-    // and holds more (œ, €, curly quotes): it is ISO-8859-1 only with a byte it lacks.
-    std::vector<Encoding> candidates{Encoding::Windows1252};
-    if (named == Encoding::Iso8859_1) {
-        candidates.push_back(Encoding::Iso8859_1);
-    } else if (named && *named != Encoding::Utf8 && info(*named).unit == 1) {
-        candidates = {*named};
+    const auto named = encoding_detected_as(guess);
+    const bool few = high_bytes(bytes) < kFewHighBytes;
+    std::vector<std::pair<Encoding, bool>> candidates;  // and whether it is a guess in doubt
+    if (named && *named != Encoding::Utf8 && info(*named).unit == 1) {
+        // Windows-1252 reads every byte that ISO-8859-1 makes a printable character the same,
+        // and holds more (œ, €, curly quotes): it is ISO-8859-1 only with a byte it lacks.
+        if (*named == Encoding::Iso8859_1) {
+            candidates = {{Encoding::Windows1252, false}, {Encoding::Iso8859_1, false}};
+        } else if (!is_western(*named) && info(*named).form == EncodingForm::SingleByte &&
+                   (few || has_french_letters(bytes)) && reads_as_western(bytes)) {
+            candidates = {
+                {Encoding::Windows1252, !read_alike(bytes, Encoding::Windows1252, *named)},
+                {*named, true}};
+        } else {
+            candidates = {{*named, few && !is_western(*named)}};
+            if (const auto wider = encoding_named(info(*named).wider)) {
+                candidates.emplace_back(*wider, few);
+            }
+        }
     }
+    candidates.emplace_back(Encoding::Windows1252, true);
+    candidates.emplace_back(Encoding::Iso8859_1, true);
     std::optional<BadSpot> first_spot;
-    for (const auto candidate : candidates) {
+    Encoding first_tried = candidates.front().first;
+    for (const auto& [candidate, unsure] : candidates) {
         const auto spot = first_bad_spot(bytes, candidate);
-        if (!spot) return candidate;
-        if (!first_spot) first_spot = spot;
+        if (spot) {
+            if (!first_spot) first_spot = spot;
+            continue;
+        }
+        if (is_western(candidate) && candidate != Encoding::Iso8859_15 &&
+            has_currency_by_a_number(bytes) && std::ranges::none_of(bytes, [](char byte) {
+                return static_cast<unsigned char>(byte) >= 0x80 &&
+                       static_cast<unsigned char>(byte) <= 0x9F;
+            })) {
+            return DetectedEncoding{Encoding::Iso8859_15, true};
+        }
+        return DetectedEncoding{candidate, unsure};
     }
-    std::string reason = bad_spot_reason(bytes, *first_spot, candidates.front());
-    if (!named && !guess.empty()) {
+    std::string reason = bad_spot_reason(bytes, *first_spot, first_tried);
+    if (!named && !guess.empty() && guess != "ASCII") {
         reason += " ; le texte semble être en " + guess + ", un encodage non pris en charge";
     }
     return Undecodable{{std::move(reason)}, first_spot->offset};
 }
 
+// Valid UTF-8: UTF-8, but for ASCII with escape sequences that uchardet takes for a stateful
+// encoding (ISO-2022-JP), and that read in it.
+DetectedEncoding seven_bit_encoding(std::string_view bytes) {
+    if (bytes.find('\x1B') == std::string_view::npos || high_bytes(bytes) != 0) {
+        return {Encoding::Utf8};
+    }
+    const auto named = encoding_detected_as(guessed_charset(bytes));
+    if (!named || info(*named).form != EncodingForm::Stateful || first_bad_spot(bytes, *named)) {
+        return {Encoding::Utf8};
+    }
+    return {*named};
+}
+
+// Bytes with a NUL and no mark: UTF-16 or UTF-32 when uchardet says so and they read whole
+// in the byte order whose zero bytes fall where ASCII puts them, else not text.
+Result<DetectedEncoding, Undecodable> unmarked_wide_encoding(std::string_view bytes,
+                                                             std::size_t nul) {
+    const std::string guess = guessed_charset(bytes);
+    const bool utf16 = guess == "UTF-16";
+    if (!utf16 && guess != "UTF-32") return not_text(bytes, nul);
+    std::size_t zeros_first = 0;  // zero bytes at the start of a unit: big endian
+    std::size_t zeros_last = 0;
+    const std::size_t unit = utf16 ? 2 : 4;
+    for (std::size_t at = 0; at + unit <= bytes.size(); at += unit) {
+        zeros_first += bytes[at] == '\0' ? 1 : 0;
+        zeros_last += bytes[at + unit - 1] == '\0' ? 1 : 0;
+    }
+    const bool big = zeros_first > zeros_last;
+    const Encoding encoding = utf16 ? (big ? Encoding::Utf16Be : Encoding::Utf16Le)
+                                    : (big ? Encoding::Utf32Be : Encoding::Utf32Le);
+    if (first_bad_spot(bytes, encoding)) return not_text(bytes, nul);
+    return DetectedEncoding{encoding, true};
+}
+
 }  // namespace
 
-Result<Encoding, Undecodable> detect_encoding(std::string_view bytes,
-                                              std::optional<Encoding> forced) {
+Result<DetectedEncoding, Undecodable> detect_encoding(std::string_view bytes,
+                                                      std::optional<Encoding> forced) {
     if (forced) {
         TRY(check_text(bytes, *forced));
-        return *forced;
+        return DetectedEncoding{*forced};
     }
     const auto marked = marked_encodings(bytes);
     if (!marked.empty()) {
         std::optional<Undecodable> first_problem;
         for (const auto encoding : marked) {
             auto checked = check_text(bytes, encoding);
-            if (checked.ok()) return encoding;
+            if (checked.ok()) return DetectedEncoding{encoding};
             if (!first_problem) first_problem = std::move(checked).failure();
         }
         return *std::move(first_problem);
     }
     const void* nul = std::memchr(bytes.data(), 0, bytes.size());
     if (nul != nullptr) {
-        return not_text(bytes,
-                        static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+        return unmarked_wide_encoding(
+            bytes, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
     }
-    if (is_utf8(bytes)) return Encoding::Utf8;
+    if (is_utf8(bytes)) return seven_bit_encoding(bytes);
     return guessed_encoding(bytes);
 }
 
@@ -351,6 +576,10 @@ std::optional<std::size_t> StreamDecoder::decode(std::string_view bytes, std::st
     const auto stop = convert_appending(handle_->conversion, bytes, text, bytes.size() + 64);
     if (stop.error != 0 && stop.error != EINVAL) return std::nullopt;
     return stop.consumed;
+}
+
+void StreamDecoder::finish(std::string& text) {
+    finish_appending(handle_->conversion, text);
 }
 
 }  // namespace tessavin

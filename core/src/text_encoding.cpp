@@ -1,5 +1,5 @@
-// The page's UTF-8 text turned into a file's bytes in the encoding it is saved in, by glibc's
-// iconv, refusing every character that the encoding cannot hold.
+// The page's UTF-8 text turned into a file's bytes in the encoding it is saved in
+// (conversion.hpp), refusing every character that the encoding cannot hold.
 #include "tessavin/text_encoding.hpp"
 
 #include <cerrno>
@@ -71,6 +71,16 @@ std::optional<std::size_t> dropped_character(const Conversion& conversion, std::
     return std::nullopt;
 }
 
+// The first tag character (U+E0000 to U+E007F) of a text, which no legacy encoding of
+// several bytes holds either, but which glibc's converters skip without a word.
+std::optional<std::size_t> tag_character(std::string_view text) {
+    for (std::size_t at = text.find("\xF3\xA0"); at != std::string_view::npos;
+         at = text.find("\xF3\xA0", at + 1)) {
+        if (at + 2 < text.size() && (text[at + 2] == '\x80' || text[at + 2] == '\x81')) return at;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Result<std::string, Unencodable> encode_text(std::string_view text, Encoding encoding) {
@@ -91,7 +101,13 @@ Result<std::string, Unencodable> encode_text(std::string_view text, Encoding enc
     // UTF-8 byte at most (ASCII), and a character outside the BMP takes its four bytes.
     const auto stop = convert_appending(conversion, converted, bytes, converted.size() * row.unit);
     if (stop.error != 0) return unencodable_at(shown, shown_offset(stop.consumed));
-    if (row.unit == 1) {
+    finish_appending(conversion, bytes);
+    if (row.form == EncodingForm::MultiByte) {
+        if (const auto tag = tag_character(converted)) {
+            return unencodable_at(shown, shown_offset(*tag));
+        }
+    }
+    if (row.form == EncodingForm::SingleByte) {
         if (const auto dropped = dropped_character(conversion, converted, bytes.size())) {
             return unencodable_at(shown, shown_offset(*dropped));
         }

@@ -94,6 +94,7 @@ TextStreams::Part TextStreams::take_part(Stream& stream, std::size_t size_limit)
             return part;
         }
         stream.offset += *taken;
+        if (stream.offset == stream.content.size()) stream.decoder->finish(part.text);
     }
     part.loaded = stream.offset;
     part.done = stream.offset == stream.content.size();

@@ -160,3 +160,58 @@ test('the encodings are asked once, and again after a failure', async () => {
   assert.equal(calls, 2);
   assert.equal(encodings.labelOf('WINDOWS-1252'), 'Windows-1252');
 });
+
+test('the encodings are offered by region, in French, and found by a filter', async () => {
+  const { byRegion, matchesFilter, statusName, REGIONS } = await import('../src/files/encodings.js');
+  const list = [
+    { name: 'UTF-8', label: 'UTF-8', region: 'Unicode', saves: true },
+    { name: 'WINDOWS-1251', label: 'Windows-1251', region: 'Cyrillique', saves: true },
+    { name: 'WINDOWS-1252', label: 'Windows-1252', region: 'Europe de l’Ouest', saves: true },
+    { name: 'KOI8-R', label: 'KOI8-R', region: 'Cyrillique', saves: true },
+    { name: 'WINDOWS-1255', label: 'Windows-1255', region: 'Hébreu', saves: true },
+  ];
+  // Regions in their fixed order, Unicode last; the program's order within each.
+  assert.deepEqual(
+    byRegion(list).map(({ region, encodings }) => [region, encodings.map(({ name }) => name)]),
+    [
+      ['Europe de l’Ouest', ['WINDOWS-1252']],
+      ['Cyrillique', ['WINDOWS-1251', 'KOI8-R']],
+      ['Hébreu', ['WINDOWS-1255']],
+      ['Unicode', ['UTF-8']],
+    ],
+  );
+  assert.equal(REGIONS.length, 15);
+  const cases = [
+    ['cyrillique', ['WINDOWS-1251', 'KOI8-R']],
+    ['1251', ['WINDOWS-1251']],
+    ['hebreu', ['WINDOWS-1255']],
+    ['  koi8 ', ['KOI8-R']],
+    ['', list.map(({ name }) => name)],
+    ['shift', []],
+  ];
+  for (const [filter, names] of cases) {
+    assert.deepEqual(list.filter((encoding) => matchesFilter(encoding, filter)).map(({ name }) => name), names, filter);
+  }
+  assert.equal(statusName(list[1]), 'Cyrillique (Windows-1251)');
+  assert.equal(statusName(list[0]), 'UTF-8');
+});
+
+test('the program’s list gives the status bar its French names and the messages their labels', async () => {
+  const { unsureNotice } = await import('../src/files/encodings.js');
+  const encodings = new TextEncodings(async () => [
+    { name: 'UTF-16LE', label: 'UTF-16 LE', region: 'Unicode', saves: true },
+    { name: 'SHIFT_JIS', label: 'Shift_JIS', region: 'Japonais', saves: true },
+  ]);
+  await encodings.load();
+  assert.equal(encodings.statusNameOf('SHIFT_JIS'), 'Japonais (Shift_JIS)');
+  assert.equal(encodingLabel({ encoding: 'UTF-16LE', bom: true }, encodings.labels), 'UTF-16 LE avec BOM');
+  assert.equal(encodings.labelOf('SHIFT_JIS'), 'Shift_JIS');
+  assert.equal(encodings.statusNameOf('KOI8-R'), 'KOI8-R');
+
+  let chosen = 0;
+  const notice = unsureNotice('Cyrillique (Windows-1251)', () => (chosen += 1));
+  assert.match(notice.text, /^Encodage choisi : Cyrillique \(Windows-1251\)\./);
+  assert.deepEqual(notice.actions.map(({ label }) => label), ['Choisir un autre encodage…']);
+  notice.actions[0].run();
+  assert.equal(chosen, 1);
+});

@@ -7,6 +7,7 @@
 
 #include "tessavin/app_state.hpp"
 #include "tessavin/commands.hpp"
+#include "tessavin/encodings.hpp"
 #include "tessavin/text.hpp"
 #include "tessavin/text_encoding.hpp"
 #include "tessavin/text_streams.hpp"
@@ -32,6 +33,19 @@ std::string read_to_the_end(AppState& state, const Json& first) {
         if (part.value()["done"].get<bool>()) return text;
     }
 }
+
+// `text` in `encoding`; empty where this system does not convert it.
+std::string encoded(const std::string& text, const char* encoding) {
+    const auto found = encoding_named(encoding);
+    return found ? encode_text(text, *found).value() : std::string();
+}
+
+const std::string kRussian =
+    "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\nШирокая электрификация южных "
+    "губерний даст мощный толчок подъёму сельского хозяйства.\r\n";
+const std::string kJapanese =
+    "日本語のテキストです。これはテストです、よろしくお願いします。\r\n"
+    "いろはにほへと　ちりぬるを　わかよたれそ　つねならむ。\r\n";
 
 class EncodedFiles : public ::testing::Test {
   protected:
@@ -81,10 +95,21 @@ TEST_F(EncodedFiles, OpenedAndSavedUnchangedGiveBackTheSameBytes) {
          "ISO-8859-1", text + " \xC2\x85\r\n"},
         {"ISO-8859-15, œ and euro, chosen", "\xBDuvre \xA4\n", Encoding::Iso8859_15, "ISO-8859-15",
          "\xC5\x93uvre \xE2\x82\xAC\n"},
+        {"Russian in Windows-1251", encoded(kRussian, "WINDOWS-1251"), std::nullopt, "WINDOWS-1251",
+         kRussian},
+        {"Japanese in Shift_JIS, CRLF", encoded(kJapanese, "SHIFT_JIS"), std::nullopt, "SHIFT_JIS",
+         kJapanese},
+        {"Japanese in EUC-JP, a character of three bytes, chosen", "\x8F\xB0\xA1\xC6\xFC\n",
+         encoding_named("EUC-JP"), "EUC-JP", "\xE4\xB8\x82\xE6\x97\xA5\n"},
+        {"Chinese in GB18030, a character of four bytes, chosen", "\xD6\xD0\x81\x30\x81\x30\n",
+         encoding_named("GB18030"), "GB18030", "\xE4\xB8\xAD\xC2\x80\n"},
+        {"Vietnamese in Windows-1258, a letter and its accent, chosen", "Vi\xEA\xF2t\n",
+         encoding_named("WINDOWS-1258"), "WINDOWS-1258", "Vi\xE1\xBB\x87t\n"},
         {"empty", "", std::nullopt, "UTF-8", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        if (!testing::runs_here(encoding_named(c.encoding), c.label)) continue;
         const auto path = folder.path("fichier.txt");
         testing::write_bytes(path, c.bytes);
         const auto opened = open(path, c.forced);
@@ -196,7 +221,8 @@ TEST_F(EncodedFiles, AChosenEncodingReadsTheSameBytesAnotherWay) {
         std::string text;
     };
     const Case cases[] = {
-        {std::nullopt, "WINDOWS-1252", "5 \xC2\xA4\n"},
+        {std::nullopt, "ISO-8859-15", "5 \xE2\x82\xAC\n"},
+        {Encoding::Windows1252, "WINDOWS-1252", "5 \xC2\xA4\n"},
         {Encoding::Iso8859_15, "ISO-8859-15", "5 \xE2\x82\xAC\n"},
         {Encoding::Utf16Le, "UTF-16LE", "\xE2\x80\xB5\xE0\xAA\xA4"},
     };
@@ -222,6 +248,26 @@ std::string long_text(std::size_t lines, bool beyond_bmp, const std::string& sep
     return text;
 }
 
+// Lines of Japanese or Chinese, of characters of two bytes.
+std::string cjk_text(std::size_t lines, const std::string& separator,
+                     const std::string& words = "日本語のテキスト、中文") {
+    std::string text;
+    for (std::size_t number = 0; number < lines; ++number) {
+        text +=
+            "行 " + std::to_string(number) + " " + words + std::string(number % 7, 'x') + separator;
+    }
+    return text;
+}
+
+// Vietnamese words whose letters Windows-1258 writes as a letter and an accent after it.
+std::string vietnamese_text(std::size_t words) {
+    std::string text;
+    for (std::size_t number = 0; number < words; ++number) {
+        text += number % 3 == 0 ? "Vi\xE1\xBB\x87t " : "ti\xE1\xBA\xBFng ";
+    }
+    return text;
+}
+
 // Parts of a file in another encoding: each is whole UTF-8 text, none splits a character or
 // a CR LF pair, and together they are the file's text, however the parts fall.
 TEST_F(EncodedFiles, BigFilesComeInPartsThatNeverSplitACharacter) {
@@ -231,7 +277,7 @@ TEST_F(EncodedFiles, BigFilesComeInPartsThatNeverSplitACharacter) {
     struct Case {
         const char* label;
         std::string text;
-        Encoding encoding;
+        std::optional<Encoding> encoding;  // nothing where this system lacks it
     };
     const Case cases[] = {
         {"UTF-16 LE, CRLF lines", mark + long_text(120000, true, "\r\n"), Encoding::Utf16Le},
@@ -242,17 +288,26 @@ TEST_F(EncodedFiles, BigFilesComeInPartsThatNeverSplitACharacter) {
         {"Windows-1252, CRLF lines", long_text(120000, false, "\r\n"), Encoding::Windows1252},
         {"Windows-1252, one long line", long_text(120000, false, ""), Encoding::Windows1252},
         {"UTF-8, CRLF lines", long_text(100000, true, "\r\n"), Encoding::Utf8},
+        {"Shift_JIS, CRLF lines", cjk_text(160000, "\r\n"), encoding_named("SHIFT_JIS")},
+        {"Shift_JIS, one long line", cjk_text(160000, ""), encoding_named("SHIFT_JIS")},
+        {"EUC-JP, one long line", cjk_text(160000, ""), encoding_named("EUC-JP")},
+        {"GB18030, one long line, characters of four bytes", long_text(100000, true, ""),
+         encoding_named("GB18030")},
+        {"Big5, one long line", cjk_text(160000, "", "繁體中文的測試，"), encoding_named("BIG5")},
+        {"Windows-1258, letters with their accents apart, one long line", vietnamese_text(700000),
+         encoding_named("WINDOWS-1258")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto encoded = encode_text(c.text, c.encoding);
+        if (!testing::runs_here(c.encoding, c.label)) continue;
+        const auto encoded = encode_text(c.text, *c.encoding);
         ASSERT_TRUE(encoded.ok());
         const auto& bytes = encoded.value();
         ASSERT_GT(bytes.size(), TextStreams::kFirstPartSize + TextStreams::kPartSize);
         const auto path = folder.path("grand.txt");
         testing::write_bytes(path, bytes);
 
-        const auto opened = open(path, c.encoding);
+        const auto opened = open(path, *c.encoding);
         ASSERT_TRUE(opened.ok()) << opened.error();
         Json part = opened.value();
         const auto stream = part["stream"].get<std::string>();
@@ -278,6 +333,25 @@ TEST_F(EncodedFiles, BigFilesComeInPartsThatNeverSplitACharacter) {
         EXPECT_EQ(loaded, bytes.size());
         EXPECT_TRUE(rebuilt == c.text) << "the parts make up the text";
     }
+}
+
+// A stateful encoding is read, but not written: its escape sequences would not come back as
+// the file had them.
+TEST_F(EncodedFiles, AStatefulEncodingIsReadButNeverSaved) {
+    const auto stateful = encoding_named("ISO-2022-JP");
+    if (!stateful) GTEST_SKIP() << "ISO-2022-JP has no code page on this system";
+    const auto path = folder.path("iso-2022.txt");
+    const std::string bytes = "\x1B$BF|K\\8l\x1B(B text\n";
+    testing::write_bytes(path, bytes);
+    const auto opened = open(path);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened.value()["encoding"], "ISO-2022-JP");
+    EXPECT_EQ(opened.value()["text"], "日本語 text\n");
+    EXPECT_TRUE(FailsWith(save_text_file(path, "日本語 text\n", *stateful),
+                          "Écriture impossible : un fichier en ISO-2022-JP s’ouvre en lecture "
+                          "seule : ses séquences d’échappement ne seraient pas réécrites à "
+                          "l’identique ; enregistrez-le avec un autre encodage (UTF-8)"));
+    EXPECT_EQ(testing::read_bytes(path), bytes);
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "tessavin/app_state.hpp"
 #include "tessavin/dialogs.hpp"
+#include "tessavin/encodings.hpp"
 #include "tessavin/task_runner.hpp"
 #include "tessavin/window_locks.hpp"
 #include "test_support.hpp"
@@ -227,8 +231,7 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
         {"encoded save in an unknown encoding", "save_text_file",
          Json{{"path", target}, {"content", "x"}, {"encoding", "latin-9"}},
          mistyped("encoding", "save_text_file",
-                  "unknown encoding `latin-9`, expected one of UTF-8, UTF-16LE, UTF-16BE, "
-                  "UTF-32LE, UTF-32BE, WINDOWS-1252, ISO-8859-1, ISO-8859-15")},
+                  ("unknown encoding `latin-9`, expected one of " + encoding_names()).c_str())},
         {"encoded save with a null encoding", "save_text_file",
          Json{{"path", target}, {"content", "x"}, {"encoding", nullptr}},
          mistyped("encoding", "save_text_file", "invalid type: null, expected an encoding name")},
@@ -260,8 +263,7 @@ TEST_F(OwnCommands, RejectsMissingAndMistypedArgumentsWithoutRunningTheCommand) 
         {"open a stream in an unknown encoding", "open_text_stream",
          Json{{"path", target}, {"encoding", "UTF-16"}},
          mistyped("encoding", "open_text_stream",
-                  "unknown encoding `UTF-16`, expected one of UTF-8, UTF-16LE, UTF-16BE, "
-                  "UTF-32LE, UTF-32BE, WINDOWS-1252, ISO-8859-1, ISO-8859-15")},
+                  ("unknown encoding `UTF-16`, expected one of " + encoding_names()).c_str())},
         {"open a stream with a numeric encoding", "open_text_stream",
          Json{{"path", target}, {"encoding", 1252}},
          mistyped("encoding", "open_text_stream",
@@ -416,15 +418,52 @@ TEST_F(OwnCommands, SavesOverTheExpectedStampOnly) {
 }
 
 TEST_F(OwnCommands, ListsTheSupportedEncodingsForThePage) {
-    EXPECT_TRUE(Succeeds(answer("text_encodings", Json{{"ignored", 1}}),
-                         Json::parse(R"([{"name": "UTF-8", "label": "UTF-8"},
-                                         {"name": "UTF-16LE", "label": "UTF-16 LE"},
-                                         {"name": "UTF-16BE", "label": "UTF-16 BE"},
-                                         {"name": "UTF-32LE", "label": "UTF-32 LE"},
-                                         {"name": "UTF-32BE", "label": "UTF-32 BE"},
-                                         {"name": "WINDOWS-1252", "label": "Windows-1252"},
-                                         {"name": "ISO-8859-1", "label": "ISO-8859-1"},
-                                         {"name": "ISO-8859-15", "label": "ISO-8859-15"}])")));
+    const auto listed = answer("text_encodings", Json{{"ignored", 1}});
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    const Json& list = listed.value();
+    ASSERT_EQ(list.size(), supported_encodings().size());
+    EXPECT_EQ(list.front(), Json::parse(R"({"name": "UTF-8", "label": "UTF-8",
+                                            "region": "Unicode", "saves": true})"));
+    // Rows from several regions; the stateful encodings are offered for reading only.
+    const Json expected[] = {
+        Json::parse(R"({"name": "WINDOWS-1252", "label": "Windows-1252",
+                        "region": "Europe de l’Ouest", "saves": true})"),
+        Json::parse(R"({"name": "WINDOWS-1251", "label": "Windows-1251",
+                        "region": "Cyrillique", "saves": true})"),
+        Json::parse(R"({"name": "SHIFT_JIS", "label": "Shift_JIS",
+                        "region": "Japonais", "saves": true})"),
+        Json::parse(R"({"name": "ISO-2022-JP", "label": "ISO-2022-JP",
+                        "region": "Japonais", "saves": false})"),
+    };
+    for (const auto& row : expected) {
+        SCOPED_TRACE(row.dump());
+        const auto name = row["name"].get<std::string>();
+        if (!testing::runs_here(encoding_named(name), name)) continue;
+        EXPECT_NE(std::ranges::find(list, row), list.end());
+    }
+    const std::set<std::string> regions = {"Unicode",
+                                           "Europe de l’Ouest",
+                                           "Europe centrale",
+                                           "Cyrillique",
+                                           "Grec",
+                                           "Turc",
+                                           "Baltique",
+                                           "Hébreu",
+                                           "Arabe",
+                                           "Japonais",
+                                           "Chinois simplifié",
+                                           "Chinois traditionnel",
+                                           "Coréen",
+                                           "Thaï",
+                                           "Vietnamien"};
+    std::set<std::string> seen;
+    for (const auto& row : list) seen.insert(row["region"].get<std::string>());
+#ifdef _WIN32
+    // Only the encodings with a code page there: some regions may have none.
+    EXPECT_TRUE(std::ranges::includes(regions, seen));
+#else
+    EXPECT_EQ(seen, regions);
+#endif
 }
 
 TEST_F(OwnCommands, OffersTheRicherOpenDialogTextFilesFirstThenEveryFile) {

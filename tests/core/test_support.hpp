@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessavin/encodings.hpp"
 #include "tessavin/file_system.hpp"
 #include "tessavin/outcome.hpp"
 #include "tessavin/text.hpp"
@@ -346,6 +348,15 @@ inline ::testing::AssertionResult FailsWith(const Outcome& outcome, std::string_
                << "failed with \"" << outcome.error() << "\", expected \"" << expected << "\"";
     }
     return ::testing::AssertionSuccess();
+}
+
+// Whether a case in `encoding` can run here; when not (nothing: Windows converts only the
+// encodings it has code pages for), the case is passed over, its reason printed.
+inline bool runs_here(const std::optional<Encoding>& encoding, std::string_view label) {
+    if (encoding) return true;
+    std::printf("[ SKIPPED  ] %.*s: its encoding has no code page on this system\n",
+                static_cast<int>(label.size()), label.data());
+    return false;
 }
 
 }  // namespace tessavin::testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -16,10 +17,30 @@ namespace {
 
 using namespace std::string_literals;
 
+// « 日本語のテキストです。これはテストです、よろしく。» in Shift_JIS.
+const std::string kShiftJis =
+    "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
+    "\x82\xB1\x82\xEA\x82\xCD\x83\x65\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x41\x82\xE6\x82\xEB"
+    "\x82\xB5\x82\xAD\x81\x42\x0A";
+
+// A Russian sentence, in Windows-1251 and KOI8-R.
+const std::string kRussianUtf8 =
+    "Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая электрификация южных "
+    "губерний даст мощный толчок подъёму сельского хозяйства.\n";
+
+// `text` in `to`; empty where this system does not convert it.
+std::string converted(const std::string& text, const char* to) {
+    const auto encoding = encoding_named(to);
+    return encoding ? encode_text(text, *encoding).value() : std::string();
+}
+
+const std::string kRussian1251 = converted(kRussianUtf8, "WINDOWS-1251");
+const std::string kRussianKoi8 = converted(kRussianUtf8, "KOI8-R");
+
 std::string detected_name(std::string_view bytes, std::optional<Encoding> forced = std::nullopt) {
     const auto detected = detect_encoding(bytes, forced);
     if (!detected.ok()) return "refused: " + detected.failure().reason;
-    return std::string(info(detected.value()).name);
+    return std::string(info(detected.value().encoding).name);
 }
 
 TEST(SupportedEncodings, AreNamedOnceAndFoundInAnyLetterCase) {
@@ -34,6 +55,29 @@ TEST(SupportedEncodings, AreNamedOnceAndFoundInAnyLetterCase) {
     for (const char* unknown : {"", "UTF8", "latin1", "CP1252", "UTF-16", " UTF-8", "UTF-8 "}) {
         SCOPED_TRACE(unknown);
         EXPECT_FALSE(encoding_named(unknown).has_value());
+    }
+}
+
+// A single-byte row is checked against a table of its bytes: each must read alone as one
+// character or not at all (glibc composes Windows-1255's and Windows-1258's letters with
+// the accents after them, so they are not of that form).
+TEST(SupportedEncodings, SingleByteOnesReadEachByteAlone) {
+    for (const auto& row : supported_encodings()) {
+        if (row.form != EncodingForm::SingleByte) continue;
+        SCOPED_TRACE(row.name);
+        for (int byte = 1; byte < 256; ++byte) {
+            const char one = static_cast<char>(byte);
+            StreamDecoder decoder(row.encoding);
+            std::string text;
+            const auto taken = decoder.decode(std::string_view(&one, 1), text);
+            if (!taken || *taken == 0) continue;
+            EXPECT_EQ(
+                std::ranges::count_if(
+                    text,
+                    [](char unit) { return (static_cast<unsigned char>(unit) & 0xC0) != 0x80; }),
+                1)
+                << "byte " << byte;
+        }
     }
 }
 
@@ -67,7 +111,21 @@ TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
          "\x93"
          "Bonjour\x94 dit l\x92\xE9l\xE8ve, 5 \x80\n",
          "WINDOWS-1252"},
-        {"a guess we do not support falls back on Windows-1252", "na\xEFve\n", "WINDOWS-1252"},
+        {"a short Western word that uchardet calls DOS 852", "na\xEFve\n", "WINDOWS-1252"},
+        {"a short Western line that uchardet calls ISO-8859-2", "ligne\ncaf\xE9\n", "WINDOWS-1252"},
+        {"the currency sign by a number is the euro", "Le prix est de 12 \xA4 pour l'\xE9t\xE9.\n",
+         "ISO-8859-15"},
+        {"the currency sign with Windows-1252 quotes stays", "\x93prix\x94 12 \xA4\n",
+         "WINDOWS-1252"},
+        {"a French paragraph",
+         converted("Il était une fois une bère qui rêvait de là-bas. À l'école, élèves et maîtres "
+                   "préfèrent le français : déjà vu, très sûr, où est la fête ?\n",
+                   "WINDOWS-1252"),
+         "WINDOWS-1252"},
+        {"Japanese", kShiftJis, "SHIFT_JIS"},
+        {"Japanese with a sign only Microsoft's Shift_JIS has", "\x87\x40 " + kShiftJis, "CP932"},
+        {"Russian", kRussian1251, "WINDOWS-1251"},
+        {"Russian in KOI8-R", kRussianKoi8, "KOI8-R"},
         {"a byte Windows-1252 lacks, guessed ISO-8859-1", "Caf\xE9 \x81 cr\xE8me et g\xE2teau\n",
          "ISO-8859-1"},
         {"accents after a long ASCII start", std::string(100000, 'a') + "\ncaf\xE9 cr\xE8me\n",
@@ -75,6 +133,7 @@ TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        if (!testing::runs_here(encoding_named(c.expected), c.label)) continue;
         EXPECT_EQ(detected_name(c.bytes), c.expected);
     }
 }
@@ -82,15 +141,12 @@ TEST(DetectEncoding, FindsTheEncodingFromTheMarkTheBytesOrTheDetector) {
 // What the user reads when a file is refused: what it seems to be, and where the first byte
 // that does not fit is (counted from 0, with its line).
 TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
-    const std::string shift_jis =
-        "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x42"
-        "\x82\xB1\x82\xEA\x82\xCD\x83\x65\x83\x58\x83\x67\x82\xC5\x82\xB7\x81\x41\x82\xE6\x82\xEB"
-        "\x82\xB5\x82\xAD\x81\x42\x0A";
     struct Case {
         const char* label;
         std::string bytes;
         std::optional<Encoding> forced;
         std::string reason;
+        const char* needs = nullptr;  // the legacy encoding forced, where this system has it
     };
     const Case cases[] = {
         {"an image", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s,
@@ -106,9 +162,28 @@ TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
         {"a NUL in a single-byte encoding forced", "a\0b"s, Encoding::Windows1252,
          "le fichier ne semble pas être du texte (type application/octet-stream) : octet nul à "
          "la position 1"},
-        {"a charset we do not read", shift_jis, std::nullopt,
-         "octet 0x81 invalide en Windows-1252 à la position 20 (ligne 1) ; le texte semble être "
-         "en SHIFT_JIS, un encodage non pris en charge"},
+        {"Shift_JIS with a lead byte before a line feed", "\x93\xFA\x96\n",
+         encoding_named("SHIFT_JIS"), "octet 0x96 invalide en Shift_JIS à la position 2 (ligne 1)",
+         "SHIFT_JIS"},
+        {"Shift_JIS cut after a lead byte", "\x93\xFA\x96", encoding_named("SHIFT_JIS"),
+         "le fichier se termine au milieu d’un caractère Shift_JIS à la position 2 (ligne 1)",
+         "SHIFT_JIS"},
+        {"GB18030 cut in a four-byte character", "a\n\x81\x30\x81", encoding_named("GB18030"),
+         "le fichier se termine au milieu d’un caractère GB18030 à la position 2 (ligne 2)",
+         "GB18030"},
+        {"Windows-1258 bytes that a save would write as one", "a\xEC\n",
+         encoding_named("WINDOWS-1258"),
+         "l’octet 0x61 à la position 0 (ligne 1) ne serait pas réécrit à l’identique en "
+         "Windows-1258",
+         "WINDOWS-1258"},
+        {"a sign Microsoft's Shift_JIS has twice", "\x87\x90", encoding_named("CP932"),
+         "l’octet 0x87 à la position 0 (ligne 1) ne serait pas réécrit à l’identique en "
+         "Windows-31J (CP932)",
+         "CP932"},
+        {"a NUL in Shift_JIS", "a\0b"s, encoding_named("SHIFT_JIS"),
+         "le fichier ne semble pas être du texte (type application/octet-stream) : octet nul à "
+         "la position 1",
+         "SHIFT_JIS"},
         {"UTF-8 mark, then Windows-1252",
          "\xEF\xBB\xBF"
          "caf\xE9",
@@ -136,6 +211,7 @@ TEST(DetectEncoding, RefusesWhatIsNotTextSayingWhereAndWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        if (c.needs && !testing::runs_here(encoding_named(c.needs), c.label)) continue;
         EXPECT_EQ(detected_name(c.bytes, c.forced), "refused: " + c.reason);
         // The refusal carries the position its message names.
         const auto detected = detect_encoding(c.bytes, c.forced);
@@ -182,7 +258,7 @@ TEST(DetectEncoding, AgreesWithTheConversionOnEdgeCases) {
 TEST(StreamDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
     struct Case {
         const char* label;
-        Encoding encoding;
+        std::optional<Encoding> encoding;  // nothing where this system lacks it
         std::string bytes;
         std::string text;
     };
@@ -197,17 +273,34 @@ TEST(StreamDecoder, CarriesACharacterCutBetweenPartsToTheNext) {
         {"UTF-32 BE", Encoding::Utf32Be, "\0\x01\xF6\x00\0\0\0\n"s, "\xF0\x9F\x98\x80\n"},
         {"UTF-8", Encoding::Utf8, "\xE2\x82\xAC\xC3\xA9", "\xE2\x82\xAC\xC3\xA9"},
         {"Windows-1252", Encoding::Windows1252, "\x80\x9C\xE9", "\xE2\x82\xAC\xC5\x93\xC3\xA9"},
+        {"Shift_JIS", encoding_named("SHIFT_JIS"),
+         "\x93\xFA\x96\x7B"
+         "a",
+         "日本a"},
+        {"EUC-JP, three bytes", encoding_named("EUC-JP"), "\x8F\xB0\xA1\xC6\xFC", "丂日"},
+        {"GB18030, four bytes", encoding_named("GB18030"), "\x81\x30\x81\x30\xD6\xD0",
+         "\xC2\x80中"},
+        {"ISO-2022-JP, an escape sequence", encoding_named("ISO-2022-JP"), "\x1B$BF|K\\\x1B(Ba",
+         "日本a"},
+        // The letter waits for the accent that may follow, up to the file's end.
+        {"Windows-1258, a letter and its accent", encoding_named("WINDOWS-1258"),
+         "ba\xEC"
+         "a",
+         "b\xC3\xA1"
+         "a"},
     };
     for (const auto& c : cases) {
+        if (!testing::runs_here(c.encoding, c.label)) continue;
         // Every way of cutting the bytes in two gives the same text.
         for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
             SCOPED_TRACE(std::string(c.label) + ", cut at " + std::to_string(cut));
-            StreamDecoder decoder(c.encoding);
+            StreamDecoder decoder(*c.encoding);
             std::string text;
             const auto first = decoder.decode(std::string_view(c.bytes).substr(0, cut), text);
             ASSERT_TRUE(first.has_value());
             const auto second = decoder.decode(std::string_view(c.bytes).substr(*first), text);
             ASSERT_TRUE(second.has_value());
+            decoder.finish(text);
             EXPECT_EQ(*first + *second, c.bytes.size());
             EXPECT_EQ(text, c.text);
         }
@@ -257,7 +350,7 @@ TEST(EncodeText, WritesEachEncodingsBytesAndItsMarkWhenAskedFor) {
     struct Case {
         const char* label;
         std::string text;
-        Encoding encoding;
+        std::optional<Encoding> encoding;  // nothing where this system lacks it
         std::string bytes;
     };
     const Case cases[] = {
@@ -275,10 +368,20 @@ TEST(EncodeText, WritesEachEncodingsBytesAndItsMarkWhenAskedFor) {
         {"ISO-8859-1 C1 control kept", "\xC2\x81", Encoding::Iso8859_1, "\x81"},
         {"empty", "", Encoding::Utf16Le, ""},
         {"NUL kept", "a\0b"s, Encoding::Windows1252, "a\0b"s},
+        {"Shift_JIS", "日本a", encoding_named("SHIFT_JIS"),
+         "\x93\xFA\x96\x7B"
+         "a"},
+        {"Shift_JIS has no mark: dropped", "\xEF\xBB\xBF日", encoding_named("SHIFT_JIS"),
+         "\x93\xFA"},
+        {"GB18030 holds every character", "\xF0\x9F\x98\x80", encoding_named("GB18030"),
+         "\x94\x39\xFC\x36"},
+        {"Windows-1258 writes a letter it lacks as a letter and an accent", "\xE1\xBA\xA5",
+         encoding_named("WINDOWS-1258"), "\xE2\xEC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto encoded = encode_text(c.text, c.encoding);
+        if (!testing::runs_here(c.encoding, c.label)) continue;
+        const auto encoded = encode_text(c.text, *c.encoding);
         ASSERT_TRUE(encoded.ok());
         EXPECT_EQ(encoded.value(), c.bytes);
     }
@@ -288,7 +391,7 @@ TEST(EncodeText, NamesTheFirstCharacterTheEncodingCannotHoldAndWhereItIs) {
     struct Case {
         const char* label;
         std::string text;
-        Encoding encoding;
+        std::optional<Encoding> encoding;  // nothing where this system lacks it
         std::string character;
         std::uint32_t code_point;
         std::size_t line;
@@ -310,10 +413,17 @@ TEST(EncodeText, NamesTheFirstCharacterTheEncodingCannotHoldAndWhereItIs) {
         // glibc would drop a tag character without a word.
         {"a tag character is refused, not dropped", "a\xF3\xA0\x80\x81z", Encoding::Windows1252,
          "\xF3\xA0\x80\x81", 0xE0001, 1, 2},
+        {"é has no place in Shift_JIS", "日本\ncaf\xC3\xA9", encoding_named("SHIFT_JIS"),
+         "\xC3\xA9", 0xE9, 2, 4},
+        {"nor a tag character in Shift_JIS", "日\xF3\xA0\x81\xBF", encoding_named("SHIFT_JIS"),
+         "\xF3\xA0\x81\xBF", 0xE007F, 1, 2},
+        {"Thai has no place in EUC-KR", "한 \xE0\xB8\x81", encoding_named("EUC-KR"), "\xE0\xB8\x81",
+         0xE01, 1, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto encoded = encode_text(c.text, c.encoding);
+        if (!testing::runs_here(c.encoding, c.label)) continue;
+        const auto encoded = encode_text(c.text, *c.encoding);
         ASSERT_FALSE(encoded.ok());
         const auto& refused = encoded.failure();
         EXPECT_EQ(refused.character, c.character);

@@ -3,6 +3,8 @@ own encoding, checked byte for byte on disk."""
 
 import os
 
+import pytest
+
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
@@ -25,7 +27,7 @@ def test_windows_1252_file_is_shown_and_saved_in_its_encoding(start_notepad, fil
     path.write_bytes(b"caf\xe9 cr\xe8me\r\n")
     driver = start_notepad(str(path)).driver
     wait_for_lines(driver, ["café crème", ""])
-    wait_for(lambda: status(driver, "encoding") == "Windows-1252", 5, "the encoding's label")
+    wait_for(lambda: status(driver, "encoding") == "Europe de l’Ouest (Windows-1252)", 5, "the encoding's label")
     assert status(driver, "eol") == "CRLF"
     click_editor(driver)
     go_to_end_of_line(driver, 1)
@@ -33,7 +35,7 @@ def test_windows_1252_file_is_shown_and_saved_in_its_encoding(start_notepad, fil
     wait_for(lambda: title(driver).startswith("*ancien.txt"), 5, "the modified marker")
     save_and_wait(driver, "ancien.txt")
     assert path.read_bytes() == b"caf\xe9 cr\xe8me\xe9\r\n"
-    assert status(driver, "encoding") == "Windows-1252"
+    assert status(driver, "encoding") == "Europe de l’Ouest (Windows-1252)"
 
 
 def test_utf16_file_saved_unchanged_is_the_same_file(start_notepad, files):
@@ -50,6 +52,40 @@ def test_utf16_file_saved_unchanged_is_the_same_file(start_notepad, files):
     wait_for(lambda: path.stat().st_mtime_ns != 1_000_000_000, PATIENCE, "the save")
     assert path.read_bytes() == original
     assert title(driver) == "large.txt – Tessavin Notepad"
+
+
+# Files of other scripts, each in the legacy encoding uchardet names for it: read as their own
+# text, named in French in the status bar, and an edit saved in the same encoding.
+LEGACY_FILES = [
+    ("russe.txt", "WINDOWS-1251", "Cyrillique (Windows-1251)",
+     ["Съешь же ещё этих мягких французских булок, да выпей чаю.",
+      "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.", ""],
+     " Ура"),
+    ("japonais.txt", "SHIFT_JIS", "Japonais (Shift_JIS)",
+     ["日本語のテキストです。これはテストです、よろしくお願いします。",
+      "いろはにほへと　ちりぬるを　わかよたれそ　つねならむ。", ""],
+     "です"),
+]
+
+
+@pytest.mark.parametrize("name, encoding, status_name, lines, typed", LEGACY_FILES,
+                         ids=["russian", "japanese"])
+def test_a_file_of_another_script_is_read_and_saved_in_its_own_encoding(start_notepad, files, name, encoding,
+                                                                       status_name, lines, typed):
+    codec = encoding.replace("WINDOWS-", "cp")
+    path = files / name
+    path.write_bytes("\r\n".join(lines).encode(codec))
+    driver = start_notepad(str(path)).driver
+    wait_for_lines(driver, lines)
+    wait_for(lambda: status(driver, "encoding") == status_name, 5, f"{encoding} named in French")
+    click_editor(driver)
+    go_to_end_of_line(driver, 1)
+    type_text(driver, typed)
+    wait_for(lambda: title(driver).startswith(f"*{name}"), 5, "the modified marker")
+    save_and_wait(driver, name)
+    edited = [lines[0] + typed] + lines[1:]
+    assert path.read_bytes() == "\r\n".join(edited).encode(codec)
+    assert status(driver, "encoding") == status_name
 
 
 def pick_encoding(driver, encoding: str) -> None:
@@ -72,7 +108,7 @@ def test_text_the_encoding_cannot_hold_is_saved_in_utf8_when_the_user_agrees(sta
     driver = start_notepad(str(path)).driver
     wait_for_lines(driver, ["un", "deux", "trois", ""])
     reopen_in(driver, "ISO-8859-1")
-    wait_for(lambda: status(driver, "encoding") == "ISO-8859-1", PATIENCE, "the file read again")
+    wait_for(lambda: status(driver, "encoding") == "Europe de l’Ouest (ISO-8859-1)", PATIENCE, "the file read again")
     assert title(driver) == "latin.txt – Tessavin Notepad"
 
     click_editor(driver)
@@ -98,10 +134,31 @@ def test_saving_with_another_encoding_converts_the_file(start_notepad, files):
     menu_command(driver, "Fichier", "saveWithEncoding")
     pick_encoding(driver, "WINDOWS-1252")
     wait_for(lambda: title(driver).startswith("*note.txt"), 5, "the modified marker")
-    assert status(driver, "encoding") == "Windows-1252"
+    assert status(driver, "encoding") == "Europe de l’Ouest (Windows-1252)"
     assert path.read_bytes() == "déjà vu\n".encode()
     save_and_wait(driver, "note.txt")
     assert path.read_bytes() == b"d\xe9j\xe0 vu\n"
+
+
+def test_an_encoding_found_on_little_evidence_is_told_with_the_way_to_another(start_notepad, files):
+    path = files / "court.txt"
+    # One byte beyond ASCII, which uchardet takes for Mac Central European: read as Western text.
+    path.write_bytes(b"No\xebl\n")
+    driver = start_notepad(str(path)).driver
+    wait_for_lines(driver, ["Noël", ""])
+    notice = wait_for_notice(driver, "Encodage choisi : ")
+    assert notice.startswith("Encodage choisi : Europe de l’Ouest (Windows-1252).")
+    driver.find_element(By.XPATH, "//button[@class='notice-action'][text()='Choisir un autre encodage…']").click()
+    dialog = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".encoding-dialog[open]"), PATIENCE,
+                      "the list of encodings")[0]
+    # The filter leaves the one encoding it names, selected.
+    dialog.find_element(By.CSS_SELECTOR, "input[type='search']").send_keys("dos 852")
+    wait_for(lambda: [option.get_attribute("value") for option in dialog.find_elements(By.TAG_NAME, "option")]
+             == ["IBM852"], 5, "the filtered list")
+    dialog.find_element(By.CSS_SELECTOR, "[data-choice='choose']").click()
+    wait_for(lambda: status(driver, "encoding") == "Europe centrale (DOS 852)", PATIENCE, "the file read again")
+    wait_for_lines(driver, ["NoŰl", ""])
+    assert path.read_bytes() == b"No\xebl\n"
 
 
 def test_reopening_in_an_encoding_that_does_not_fit_keeps_the_document(start_notepad, files):

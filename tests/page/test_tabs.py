@@ -432,7 +432,7 @@ def test_files_dropped_from_the_desktop_open_as_tabs_and_save_back(start_notepad
     wait_for_tabs(driver, ["Sans titre*", "[glissé.txt]"] + (["autre.txt"] if "autre" in uri_list else []))
     # Read like Open reads: in its own encoding, and saved back to the same file.
     wait_for_lines(driver, ["café", ""])
-    assert status(driver, "encoding") == "Windows-1252"
+    assert status(driver, "encoding") == "Europe de l’Ouest (Windows-1252)"
     go_to_end_of_line(driver, 1)
     type_text(driver, " noir")
     shortcut(driver, Keys.CONTROL, "s")

@@ -18,12 +18,22 @@ struct Undecodable : Failure {
     std::size_t offset = 0;
 };
 
+// The encoding a file's bytes are read in, and whether it is a guess the user should be told
+// of: uchardet had no answer that reads the file, the file holds too few bytes beyond ASCII
+// for its answer to weigh much, or two encodings read the bytes into different texts.
+struct DetectedEncoding {
+    Encoding encoding;
+    bool unsure = false;
+};
+
 // The encoding a file's bytes are read in, their validity checked whole: `forced` when
 // given; else the one its byte order mark names; else UTF-8 when they are valid UTF-8; else
-// the one uchardet guesses among the supported ones, Windows-1252 for Western text it
-// cannot name. Bytes with a NUL that only UTF-16 or UTF-32 would explain are not text.
-Result<Encoding, Undecodable> detect_encoding(std::string_view bytes,
-                                              std::optional<Encoding> forced = std::nullopt);
+// the one uchardet names when it reads the whole file (Western text that it cannot name, or
+// names among look-alikes on little evidence, in Windows-1252; ISO-8859-15 where a 0xA4
+// stands by a number, as the euro sign). Bytes with a NUL are not text, but for UTF-16 or
+// UTF-32 that a mark or uchardet names.
+Result<DetectedEncoding, Undecodable> detect_encoding(
+    std::string_view bytes, std::optional<Encoding> forced = std::nullopt);
 
 // Turns the bytes of a file read in parts (a stream) into UTF-8 text part after part, as if
 // whole: a character cut at the end of one part is taken up by the next.
@@ -37,6 +47,10 @@ class StreamDecoder {
     // Appends the text of the whole characters at the start of `bytes` to `text` and answers
     // how many bytes they took; nothing when `bytes` hold what is not text in the encoding.
     std::optional<std::size_t> decode(std::string_view bytes, std::string& text);
+
+    // Appends what the conversion still holds once the last bytes are in (Windows-1258 keeps
+    // a letter back until it knows whether an accent follows).
+    void finish(std::string& text);
 
   private:
     struct Handle;

@@ -1,10 +1,24 @@
 // The in-page list of encodings to pick one from, for "Rouvrir avec l’encodage…"
-// and "Enregistrer avec l’encodage…".
+// and "Enregistrer avec l’encodage…": grouped by region, with a field that filters it.
+import { byRegion, matchesFilter } from './encodings.js';
 import { runModal } from '../ui/modal.js';
+
+/** Fills `list` with the encodings that answer `filter`, under their regions; keeps `selected` when shown. */
+function fillList(list, encodings, filter, selected) {
+  list.replaceChildren();
+  const shown = encodings.filter((encoding) => matchesFilter(encoding, filter));
+  for (const { region, encodings: members } of byRegion(shown)) {
+    const group = document.createElement('optgroup');
+    group.label = region;
+    for (const { name, label } of members) group.append(new Option(label, name));
+    list.append(group);
+  }
+  list.value = shown.some(({ name }) => name === selected) ? selected : (shown[0]?.name ?? '');
+}
 
 /**
  * Resolves with the chosen encoding's name, or null when cancelled. `encodings` is
- * [{ name, label }]; `current` is selected first.
+ * [{ name, label, region }]; `current` is selected first.
  */
 export function chooseEncoding({ title, action, encodings, current }) {
   const dialog = document.createElement('dialog');
@@ -12,12 +26,19 @@ export function chooseEncoding({ title, action, encodings, current }) {
   dialog.setAttribute('aria-label', title);
   const heading = Object.assign(document.createElement('h2'), { className: 'dialog-title', textContent: title });
 
+  const filter = Object.assign(document.createElement('input'), {
+    type: 'search',
+    name: 'filter',
+    placeholder: 'Filtrer : cyrillique, 1251, japonais…',
+    autocomplete: 'off',
+  });
+  filter.setAttribute('aria-label', 'Filtrer les encodages');
   const list = document.createElement('select');
   list.name = 'encoding';
-  list.size = Math.min(encodings.length, 10);
+  list.size = Math.min(encodings.length, 12);
   list.setAttribute('aria-label', 'Encodage');
-  for (const { name, label } of encodings) list.append(new Option(label, name));
-  list.value = encodings.some(({ name }) => name === current) ? current : encodings[0]?.name;
+  const start = encodings.some(({ name }) => name === current) ? current : encodings[0]?.name;
+  fillList(list, encodings, '', start);
 
   const form = document.createElement('form');
   form.method = 'dialog';
@@ -30,7 +51,7 @@ export function chooseEncoding({ title, action, encodings, current }) {
   buttons.append(cancel, ok);
   const field = document.createElement('label');
   field.className = 'dialog-field';
-  field.append('Encodage', list);
+  field.append('Encodage', filter, list);
   form.append(field, buttons);
   dialog.append(heading, form);
   document.body.append(dialog);
@@ -39,11 +60,22 @@ export function chooseEncoding({ title, action, encodings, current }) {
     cancelValue: null,
     setUp(finish) {
       cancel.addEventListener('click', () => finish(null));
+      filter.addEventListener('input', () => {
+        fillList(list, encodings, filter.value, list.value);
+        ok.disabled = !list.value;
+      });
+      // From the field, the arrow keys go on in the list.
+      filter.addEventListener('keydown', (event) => {
+        if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+          event.preventDefault();
+          list.focus();
+        }
+      });
       // A double click on a line, like Enter in the list, takes it at once.
       list.addEventListener('dblclick', () => form.requestSubmit());
       form.addEventListener('submit', (event) => {
         event.preventDefault();
-        finish(list.value || null);
+        if (list.value) finish(list.value);
       });
     },
   });

@@ -2,12 +2,66 @@
 // labels them, and the question asked when the text does not fit the file's.
 import { UTF8 } from '../text-format.js';
 
+/** The regions the encodings are offered under, in this order. */
+export const REGIONS = [
+  'Europe de l’Ouest',
+  'Europe centrale',
+  'Cyrillique',
+  'Grec',
+  'Turc',
+  'Baltique',
+  'Hébreu',
+  'Arabe',
+  'Japonais',
+  'Chinois simplifié',
+  'Chinois traditionnel',
+  'Coréen',
+  'Thaï',
+  'Vietnamien',
+  'Unicode',
+];
+
+/** How the status bar names an encoding: its region first, in French, but for Unicode's forms. */
+export function statusName({ label, region }) {
+  return !region || region === 'Unicode' ? label : `${region} (${label})`;
+}
+
+/** The encodings of `list` grouped by region, in REGIONS' order: [{ region, encodings }]. */
+export function byRegion(list) {
+  const groups = new Map(REGIONS.map((region) => [region, []]));
+  for (const encoding of list) {
+    if (!groups.has(encoding.region)) groups.set(encoding.region, []);
+    groups.get(encoding.region).push(encoding);
+  }
+  return [...groups].filter(([, encodings]) => encodings.length > 0).map(([region, encodings]) => ({ region, encodings }));
+}
+
+const folded = (text) => text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+
+/** Whether an encoding answers a filter typed by the user: its label, name or region, accents and case aside. */
+export function matchesFilter({ name, label, region = '' }, filter) {
+  const wanted = folded(filter.trim());
+  return [name, label, region].some((text) => folded(text).includes(wanted));
+}
+
+/** The notice shown when the program found the encoding on little evidence, with the way to pick another. */
+export function unsureNotice(encodingName, chooseAnother) {
+  return {
+    kind: 'info',
+    text: `Encodage choisi : ${encodingName}. Le texte peut être dans un autre encodage s’il s’affiche mal.`,
+    actions: [{ label: 'Choisir un autre encodage…', run: chooseAnother }],
+    timeout: 20000,
+  };
+}
+
 export class TextEncodings {
   constructor(call) {
     this.call = call;
-    // [{ name, label }] in the order to offer them; empty until the program answered.
+    // [{ name, label, region, saves }] in the order to offer them; empty until the program answered.
     this.list = [];
+    // Names to what the status bar shows; labels to what the messages say.
     this.labels = new Map();
+    this.shortLabels = new Map();
     this.loading = null;
   }
 
@@ -16,7 +70,8 @@ export class TextEncodings {
     this.loading ??= this.call('text_encodings').then(
       (list) => {
         this.list = list;
-        this.labels = new Map(list.map(({ name, label }) => [name, label]));
+        this.labels = new Map(list.map((encoding) => [encoding.name, statusName(encoding)]));
+        this.shortLabels = new Map(list.map(({ name, label }) => [name, label]));
         return list;
       },
       (error) => {
@@ -28,6 +83,11 @@ export class TextEncodings {
   }
 
   labelOf(name) {
+    return this.shortLabels.get(name) ?? name;
+  }
+
+  /** The status bar's name of an encoding. */
+  statusNameOf(name) {
     return this.labels.get(name) ?? name;
   }
 }

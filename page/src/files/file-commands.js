@@ -10,7 +10,7 @@ import { UTF8, decodeFileText, encodingHasMark } from '../text-format.js';
 import { choose } from '../ui/choice-dialog.js';
 import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
 import { chooseEncoding } from './encoding-dialog.js';
-import { reopenQuestion, unencodableQuestion } from './encodings.js';
+import { reopenQuestion, unencodableQuestion, unsureNotice } from './encodings.js';
 import { fileError, fileErrorMessage } from './file-errors.js';
 import { markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
@@ -79,6 +79,7 @@ export class FileCommands {
         return;
       }
       await this.loader.showFile(first.path, first);
+      this.tellUnsureEncoding(first);
     });
   }
 
@@ -150,7 +151,7 @@ export class FileCommands {
   /** The next saves write the text in an encoding the user picks. */
   saveWithEncoding() {
     return this.lock.run(async () => {
-      const encoding = await this.pickEncoding('Enregistrer avec l’encodage', 'Choisir');
+      const encoding = await this.pickEncoding('Enregistrer avec l’encodage', 'Choisir', { saving: true });
       if (encoding === null) return;
       const { editor } = this.notepad;
       const format = this.notepad.model.format;
@@ -176,9 +177,9 @@ export class FileCommands {
     else if (answer === 'save') await this.saveWithEncoding();
   }
 
-  /** The encoding chosen in the list, or null; the document's own is selected first. */
-  async pickEncoding(title, action) {
-    const encodings = await this.encodings.load();
+  /** The encoding chosen in the list, or null; the document's own is selected first. Only those a text is saved in, `saving`. */
+  async pickEncoding(title, action, { saving = false } = {}) {
+    const encodings = (await this.encodings.load()).filter((encoding) => !saving || encoding.saves !== false);
     const chosen = await chooseEncoding({ title, action, encodings, current: this.notepad.model.format.encoding });
     this.notepad.editor.focus();
     return chosen;
@@ -234,6 +235,16 @@ export class FileCommands {
     if (!(await this.elsewhere.mayOpen(path))) return;
     const first = await this.loader.read(path);
     await this.intoTab(() => this.loader.showFile(path, first), first);
+    this.tellUnsureEncoding(first);
+  }
+
+  /** The program found the encoding of a file just shown on little evidence: the notice says which, with the way to another. */
+  tellUnsureEncoding(first) {
+    if (!first?.unsure) return;
+    this.encodings
+      .load()
+      .catch(() => {})
+      .then(() => this.notices.show(unsureNotice(this.encodings.statusNameOf(first.encoding), () => this.reopenWithEncoding())));
   }
 
   /**
