@@ -9,7 +9,7 @@ import { shortcutLabel } from './shortcuts.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /** `readClipboard()` answers the clipboard's text (or null). */
-export function buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont, quit, readClipboard }) {
+export function buildCommands({ files, tabs, recent, editor, settings, notices, about, print, chooseFont, quit, readClipboard }) {
   const view = () => editor.view;
   const format = () => editor.state.field(fileFormatField);
 
@@ -43,12 +43,12 @@ export function buildCommands({ files, recent, editor, settings, notices, about,
   };
 
   const commands = {
-    new: { label: 'Nouveau', run: () => files.newDocument() },
-    newTab: { label: 'Nouvel onglet', run: () => files.newDocument() },
+    new: { label: 'Nouveau', run: () => tabs.newTab() },
+    newTab: { label: 'Nouvel onglet', run: () => tabs.newTab() },
     open: { label: 'Ouvrir…', run: () => files.open() },
-    closeTab: { label: 'Fermer l’onglet', run: () => files.closeTab() },
-    nextTab: { label: 'Onglet suivant', run: () => files.switchTab(1) },
-    previousTab: { label: 'Onglet précédent', run: () => files.switchTab(-1) },
+    closeTab: { label: 'Fermer l’onglet', run: () => tabs.closeTab() },
+    nextTab: { label: 'Onglet suivant', run: () => tabs.switchTab(1) },
+    previousTab: { label: 'Onglet précédent', run: () => tabs.switchTab(-1) },
     quit: { label: 'Quitter', run: quit },
     save: { label: 'Enregistrer', run: () => files.save() },
     saveAs: { label: 'Enregistrer sous…', run: () => files.saveAs() },

@@ -1,7 +1,7 @@
 import './styles.css';
 import { buildCommands } from './commands.js';
 import { DocumentView } from './document/document-view.js';
-import { newSessionId } from './drafts/draft-keeper.js';
+import { newWindowId } from './drafts/draft-keeper.js';
 import { DraftClaims } from './drafts/draft-claims.js';
 import { DraftOffers } from './drafts/draft-offers.js';
 import { IndexedDbDraftStore, MemoryDraftStore } from './drafts/draft-store.js';
@@ -23,6 +23,7 @@ import { EditedElsewhere } from './session/edited-elsewhere.js';
 import { SessionRestore } from './session/session-restore.js';
 import { CrashSuspects, planResume } from './session/window-resume.js';
 import { WindowSession } from './session/window-session.js';
+import { TabCommands } from './tabs/tab-commands.js';
 import { hasShell, invoke, messageOf } from './shell.js';
 import { commandForKey } from './shortcuts.js';
 import { MenuBar } from './ui/menu-bar.js';
@@ -57,7 +58,7 @@ async function start() {
   // process died is the window it was (session/window-resume.js).
   const windows = new OpenWindows({ call: invoke });
   const resumed = await windows.resumed().catch(() => null);
-  const windowId = resumed?.window ?? newSessionId();
+  const windowId = resumed?.window ?? newWindowId();
   await windows.hold(windowId).catch((error) => notices.error(messageOf(error)));
   const resume = resumed
     ? await planResume({ store, windowId, crashes: resumed.crashes }).catch((error) => {
@@ -102,6 +103,7 @@ async function start() {
   const lastFolder = new LastFolder(localStorage);
   const elsewhere = new EditedElsewhere({ store, windows, windowId, ask: (question) => choose(dialog, question).finally(() => editor.focus()) });
   const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere });
+  const tabs = new TabCommands({ notepad, lock, files });
   statusBar.onEncodingChosen(() => files.encodingActions());
   // Until the program names its encodings, the status bar shows their names.
   encodings
@@ -115,8 +117,8 @@ async function start() {
   const offers = new DraftOffers({ notepad, files, loader, watch, lock, drafts, notices, invoke, claims });
   const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices, invoke, claims, elsewhere });
   new TabBar(document.getElementById('tabbar'), notepad, {
-    show: (tab) => files.showTab(tab),
-    close: (tab) => files.showTab(tab).then(() => notepad.tab === tab && files.closeTab()),
+    show: (tab) => tabs.showTab(tab),
+    close: (tab) => tabs.showTab(tab).then(() => notepad.tab === tab && tabs.closeTab()),
     focusText: () => editor.focus(),
   });
   // A resumed window writes its record once its tabs are back: until then the record it left
@@ -175,7 +177,7 @@ async function start() {
   if (hasShell()) hearOfRefusedDownloads();
   // The engine lets a page read only what it copied itself: the shell reads any program's.
   const readClipboard = hasShell() ? () => invoke('selection_text', { selection: 'clipboard' }) : () => navigator.clipboard.readText();
-  const commands = buildCommands({ files, recent, editor, settings, notices, about, print, chooseFont: font, quit, readClipboard });
+  const commands = buildCommands({ files, tabs, recent, editor, settings, notices, about, print, chooseFont: font, quit, readClipboard });
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), { focusText: () => editor.focus() });
 
   window.addEventListener(

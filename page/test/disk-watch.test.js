@@ -9,6 +9,7 @@ import { DiskWatch } from '../src/files/disk-watch.js';
 import { FileCommands } from '../src/files/file-commands.js';
 import { UNDOABLE_RELOAD_LIMIT } from '../src/document/reload-change.js';
 import { plainFormat } from '../src/editor/file-format-field.js';
+import { TabCommands } from '../src/tabs/tab-commands.js';
 import { notepadWithStandIn } from './editor-stand-in.js';
 import { shellStandIn } from './shell-stand-in.js';
 
@@ -41,7 +42,7 @@ function pageOver(shell, { answers = [], store = null } = {}) {
     },
   };
   const timers = { setTimeout: (run, delay) => setTimeout(run, delay).unref(), clearTimeout };
-  const drafts = store ? new DraftKeeper({ store, sessionId: `tab-${Math.random()}`, timers }) : { discard: async () => {} };
+  const drafts = store ? new DraftKeeper({ store, draftId: `tab-${Math.random()}`, timers }) : { discard: async () => {} };
   if (store) notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
   page.drafts = drafts;
   const loader = {
@@ -65,6 +66,7 @@ function pageOver(shell, { answers = [], store = null } = {}) {
     encodings: { load: async () => [], labelOf: (name) => name },
     lastFolder: { startFor: () => null, used() {} },
   });
+  page.tabs = new TabCommands({ notepad, lock, files: page.files });
   page.offers = new DraftOffers({ notepad, files: page.files, loader, watch: page.watch, lock, drafts, notices, invoke: shell.invoke });
   /** The text of the bar about the file on disk, if one is shown. */
   page.bar = () => page.bars.filter((bar) => bar.open).at(-1)?.text ?? null;
@@ -231,7 +233,7 @@ describe('disk watch', () => {
     stale.resolve({ stamp: { ...shell.stampOf(FILE), modified: '99' } });
     await shell.settle();
     assert.deepEqual([page.bar(), page.text(), page.errors], [null, 'deux\n', []]);
-    await page.files.showTab([...page.notepad.tabs][0]);
+    await page.tabs.showTab([...page.notepad.tabs][0]);
     await shell.settle();
     assert.deepEqual([page.bar(), page.text(), page.notepad.model.changedUnderText], [null, '> un\n', false]);
   });

@@ -43,7 +43,7 @@ function restoring() {
   const notices = [];
   // Real timers that do not keep the test process alive.
   const timers = { setTimeout: (run, delay) => setTimeout(run, delay).unref(), clearTimeout };
-  const drafts = new DraftKeeper({ store: new MemoryDraftStore(), sessionId: 'me', timers });
+  const drafts = new DraftKeeper({ store: new MemoryDraftStore(), draftId: 'me', timers });
   notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
   const offers = new DraftOffers({
     notepad,
@@ -80,7 +80,7 @@ async function restore(draft) {
 }
 
 describe('restoring a draft', () => {
-  test('of edits, on the same file: the file with the edits in, format included, kept under this session', async () => {
+  test('of edits, on the same file: the file with the edits in, format included, kept under the draft id of this tab', async () => {
     disk.set(FILE, { text: RAW, stamp: stampOf(RAW) });
     const draft = draftOfEdits(FILE, (editor) => {
       editor.dispatch({ changes: { from: 2, insert: ' et demi\nencore' } });
@@ -116,7 +116,7 @@ describe('restoring a draft', () => {
     }
   });
 
-  test('that this session cannot store keeps the old record', async () => {
+  test('that this tab cannot store keeps the old record', async () => {
     const { notepad, offers, drafts } = restoring();
     const draft = { id: 'earlier', kind: 'text', name: 'a.txt', path: null, format: {}, chunks: [0], length: 18, updatedAt: 5 };
     await drafts.store.write(draft, { put: [{ number: 0, text: 'texte sans fichier' }] });

@@ -42,7 +42,7 @@ const STORES = [
 
 for (const { name, create } of STORES) {
   describe(`${name} draft store`, () => {
-    test('writes a record with its chunks in one go, drops chunks by number or all, and deletes everything of a session', async () => {
+    test('writes a record with its chunks in one go, drops chunks by number or all, and deletes everything of a draft', async () => {
       const store = create();
       const separators = new Uint8Array([0, 1, 2]);
       await store.write({ id: 'a', updatedAt: 1, format: { style: 'mixed', separators } }, { put: [{ number: 0, text: 'un ' }, { number: 1, text: 'deux' }] });
@@ -61,7 +61,7 @@ for (const { name, create } of STORES) {
       await store.delete('missing');
       assert.deepEqual((await store.list()).drafts.map((draft) => draft.id), ['b']);
       assert.deepEqual(await store.chunks('a', [3]), [undefined]);
-      assert.deepEqual(await store.chunks('b', [0]), ['autre'], "another session's chunks stay");
+      assert.deepEqual(await store.chunks('b', [0]), ['autre'], "another draft's chunks stay");
     });
 
     test('a window record is put, listed, and taken out by one taker only', async () => {
@@ -294,14 +294,14 @@ function virtualTime() {
   };
 }
 
-function keeper({ store = new MemoryDraftStore(), sessionId = 'me', time = virtualTime(), onError } = {}) {
+function keeper({ store = new MemoryDraftStore(), draftId = 'me', time = virtualTime(), onError } = {}) {
   const writes = [];
   const write = store.write.bind(store);
   store.write = async (draft, chunks) => {
     writes.push({ at: time.now(), draft, chunks });
     return write(draft, chunks);
   };
-  const drafts = new DraftKeeper({ store, sessionId, timers: time, now: time.now, onError });
+  const drafts = new DraftKeeper({ store, draftId, timers: time, now: time.now, onError });
   return { store, time, drafts, writes };
 }
 
@@ -426,7 +426,7 @@ describe('draft keeper', () => {
     assert.equal(drafts.upToDate(), false);
   });
 
-  test('restoring writes under this session before the old record goes', async () => {
+  test('restoring writes under the draft id of this tab before the old record goes', async () => {
     const { store, drafts } = keeper();
     await store.write({ id: 'old', kind: 'text', chunks: [], length: 0, updatedAt: 10 });
     const seen = [];

@@ -12,6 +12,7 @@ import { EditedElsewhere, editedElsewhereQuestion } from '../src/session/edited-
 import { OpenWindows } from '../src/session/open-windows.js';
 import { SessionRestore } from '../src/session/session-restore.js';
 import { sessionToRestore, WindowSession } from '../src/session/window-session.js';
+import { TabCommands } from '../src/tabs/tab-commands.js';
 import { TabList } from '../src/tabs/tab-list.js';
 import { tabFace } from '../src/ui/tab-bar.js';
 import { notepadWithStandIn } from './editor-stand-in.js';
@@ -27,7 +28,7 @@ function heldTimers() {
   };
 }
 
-/** A notepad with the file commands, over files in `disk` (path → text) shown whole; `elsewhere` as the file commands take it. */
+/** A notepad with the file and tab commands, over files in `disk` (path → text) shown whole; `elsewhere` as the file commands take it. */
 function notepadWithFiles(disk = new Map(), elsewhere = undefined) {
   const { notepad, editor } = notepadWithStandIn();
   const loader = {
@@ -40,16 +41,17 @@ function notepadWithFiles(disk = new Map(), elsewhere = undefined) {
     },
   };
   const errors = [];
+  const lock = { run: (work) => work() };
   const files = new FileCommands({
     notepad,
     loader,
     drafts: { discard: async () => {} },
-    lock: { run: (work) => work() },
+    lock,
     notices: { error: (text) => errors.push(text) },
     elsewhere,
   });
   const names = () => [...notepad.tabs].map((tab) => (tab === notepad.tab ? `[${tab.model.name}]` : tab.model.name));
-  return { notepad, editor, files, names, errors };
+  return { notepad, editor, files, tabs: new TabCommands({ notepad, lock, files }), names, errors };
 }
 
 const type = (editor, text) => editor.dispatch({ changes: { from: editor.state.doc.length, insert: text } });
@@ -57,17 +59,21 @@ const type = (editor, text) => editor.dispatch({ changes: { from: editor.state.d
 describe('tabs', () => {
   test('a file opens in its own tab, in place of an untouched empty one, or comes to the front when it is open', async () => {
     const disk = new Map([['/d/a.txt', 'aaa'], ['/d/b.txt', 'bbb'], ['/d/c.txt', 'ccc']]);
-    const { notepad, editor, files, names, errors } = notepadWithFiles(disk);
+    const { notepad, editor, files, tabs, names, errors } = notepadWithFiles(disk);
     const steps = [
       ['the untouched empty document is replaced', () => files.openPath('/d/a.txt'), ['[a.txt]']],
       ['another file opens next to it', () => files.openPath('/d/b.txt'), ['a.txt', '[b.txt]']],
       ['a file already open comes to the front', () => files.openPath('/d/a.txt'), ['[a.txt]', 'b.txt']],
-      ['a new tab goes right of the one in front', () => files.newDocument(), ['a.txt', '[Sans titre]', 'b.txt']],
+      ['a new tab goes right of the one in front', () => tabs.newTab(), ['a.txt', '[Sans titre]', 'b.txt']],
       ['typed in, then emptied: kept, the file opens next to it', async () => {
         type(editor, 'y');
         editor.dispatch({ changes: { from: 0, to: 1 } });
         await files.openPaths(['/d/gone.txt', '/d/c.txt']);
       }, ['a.txt', 'Sans titre', '[c.txt]', 'b.txt']],
+      ['the next tab', () => tabs.switchTab(1), ['a.txt', 'Sans titre', 'c.txt', '[b.txt]']],
+      ['the next tab after the last is the first', () => tabs.switchTab(1), ['[a.txt]', 'Sans titre', 'c.txt', 'b.txt']],
+      ['the previous tab before the first is the last', () => tabs.switchTab(-1), ['a.txt', 'Sans titre', 'c.txt', '[b.txt]']],
+      ['a saved tab closes without asking', () => tabs.closeTab(), ['a.txt', 'Sans titre', '[c.txt]']],
     ];
     for (const [name, step, expected] of steps) {
       await step();
@@ -78,11 +84,11 @@ describe('tabs', () => {
   });
 
   test('each tab keeps its text, undo history, selection and scroll while in the background', async () => {
-    const { notepad, editor, files } = notepadWithFiles(new Map([['/d/a.txt', 'a']]));
+    const { notepad, editor, files, tabs } = notepadWithFiles(new Map([['/d/a.txt', 'a']]));
     await files.openPath('/d/a.txt');
     type(editor, ' un');
     const first = notepad.tab;
-    await files.newDocument();
+    await tabs.newTab();
     type(editor, 'deux');
     editor.dispatch({ selection: { anchor: 1 } });
     const second = notepad.tab;

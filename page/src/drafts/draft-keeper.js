@@ -12,19 +12,19 @@ export const WRITE_PAUSE = 150;
 export const WRITE_WAIT = 300;
 
 /** A window's id: lowercase letters and digits around one hyphen, as the program takes them. */
-export function newSessionId(now = Date.now(), random = Math.random()) {
+export function newWindowId(now = Date.now(), random = Math.random()) {
   return `${now.toString(36)}-${random.toString(36).slice(2, 10) || '0'}`;
 }
 
 /**
- * Keeps the draft of this session in step with the document: `documentChanged()`
+ * Keeps the draft named `draftId` in step with the document: `documentChanged()`
  * after every change. Writes run one after another, each from the document as it
  * is when the write starts, so the store always ends in the state of the last one.
  */
 export class DraftKeeper {
-  constructor({ store, sessionId = newSessionId(), timers = globalThis, now = () => Date.now(), onError = () => {} }) {
+  constructor({ store, draftId = newWindowId(), timers = globalThis, now = () => Date.now(), onError = () => {} }) {
     this.store = store;
-    this.sessionId = sessionId;
+    this.draftId = draftId;
     this.timers = timers;
     this.now = now;
     this.onError = onError;
@@ -36,7 +36,7 @@ export class DraftKeeper {
     this.timer = null;
     this.queue = Promise.resolve();
     this.writeQueued = false;
-    // What the store holds for this session: null (nothing), { kind: 'edits' }, { kind: 'text',
+    // What the store holds for this draft: null (nothing), { kind: 'edits' }, { kind: 'text',
     // model, layout } (the chunks of that model's text), or { kind: 'unknown' } after a failed write.
     this.stored = null;
     // For a text draft: the changes from the stored text to the document.
@@ -96,7 +96,7 @@ export class DraftKeeper {
     const { model } = this;
     if (!this.dirty || model === null) return;
     this.dirty = false;
-    const id = this.sessionId;
+    const id = this.draftId;
     const updatedAt = this.now();
     try {
       if (!model.modified) {
@@ -126,17 +126,17 @@ export class DraftKeeper {
     }
   }
 
-  /** Whether the store holds this session's draft as the document is now. */
+  /** Whether the store holds this draft as the document is now. */
   upToDate() {
     return !this.dirty && this.stored?.kind !== 'unknown';
   }
 
-  /** Forgets this session's draft: the document was saved or deliberately dropped. */
+  /** Forgets this draft: the document was saved or deliberately dropped. */
   discard() {
     this.cancelTimer();
     this.dirty = false;
     return this.enqueue(async () => {
-      await this.store.delete(this.sessionId);
+      await this.store.delete(this.draftId);
       this.stored = null;
     });
   }
@@ -146,12 +146,12 @@ export class DraftKeeper {
     return this.queue;
   }
 
-  /** The text of another session's draft kept as text. */
+  /** The text of another tab's draft kept as text. */
   async textOf(draft) {
     return textOf(draft, draft.kind === 'text' ? await this.store.chunks(draft.id, draft.chunks) : []);
   }
 
-  /** Removes another session's draft, once restored into this one or refused by the user. */
+  /** Removes another tab's draft, once restored into this one or refused by the user. */
   forget(id) {
     return this.enqueue(() => this.store.delete(id));
   }

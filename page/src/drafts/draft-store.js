@@ -30,7 +30,7 @@ function claimed(draft, holder, seen) {
   return { ...draft, heldBy: holder };
 }
 
-/** A session's whole key range in the chunk store. */
+/** A draft's whole key range in the chunk store. */
 function chunksOf(IDBKeyRange, id) {
   return IDBKeyRange.bound([id, 0], [id, Infinity]);
 }
@@ -109,19 +109,20 @@ export class IndexedDbDraftStore {
   }
 
   /**
-   * Puts a session's draft record with the chunks it adds (`put`: [{ number, text }]) and without
-   * those it no longer uses (`drop`: numbers, or 'all' for every chunk of the session).
+   * Puts a draft's record with the chunks it adds (`put`: [{ number, text }]) and without
+   * those it no longer uses (`drop`: numbers, or 'all' for every chunk of the draft).
    */
   write(draft, { put = [], drop = [] } = {}) {
     return this.transact('readwrite', ({ drafts, chunks }) => {
       if (drop === 'all') chunks.delete(chunksOf(this.IDBKeyRange, draft.id));
       else for (const number of drop) chunks.delete([draft.id, number]);
+      // Stored chunks name their draft `session` (the key path since the store's first version).
       for (const { number, text } of put) chunks.put({ session: draft.id, number, text });
       drafts.put(draft);
     });
   }
 
-  /** Removes a session's draft and its chunks. */
+  /** Removes a draft and its chunks. */
   delete(id) {
     return this.transact('readwrite', ({ drafts, chunks }) => {
       drafts.delete(id);
@@ -148,7 +149,7 @@ export class IndexedDbDraftStore {
     });
   }
 
-  /** The texts of a session's chunks, in the order of `numbers`; a missing one is undefined. */
+  /** The texts of a draft's chunks, in the order of `numbers`; a missing one is undefined. */
   chunks(id, numbers) {
     return this.transact('readonly', ({ chunks }) =>
       Promise.all(numbers.map((number) => requestResult(chunks.get([id, number])).then((chunk) => chunk?.text))),

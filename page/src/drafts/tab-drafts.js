@@ -26,7 +26,7 @@ export class TabDrafts {
   keeperOf(tab) {
     let keeper = this.keepers.get(tab);
     if (!keeper) {
-      keeper = new DraftKeeper({ ...this.options, sessionId: this.idOf(tab) });
+      keeper = new DraftKeeper({ ...this.options, draftId: this.idOf(tab) });
       this.keepers.set(tab, keeper);
     }
     return keeper;

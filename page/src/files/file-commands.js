@@ -1,5 +1,5 @@
-// The file commands: new, open, open recent, save, save as, dropped files, the
-// file the program was started with, closing a tab and the association with
+// The file commands: open, open recent, save, save as, dropped files, the
+// file the program was started with and the association with
 // text files. A file opens in a tab of its own (in place of an empty document
 // nobody has typed in); nothing modified is closed without asking, and every
 // failure reaches the user as a notice.
@@ -36,11 +36,6 @@ export class FileCommands {
     this.lastFolder = lastFolder;
     // Whether the program was started with a file.
     this.launched = false;
-  }
-
-  /** An empty document in a tab of its own. */
-  newDocument() {
-    return this.lock.run(() => this.notepad.addTab());
   }
 
   open() {
@@ -103,24 +98,6 @@ export class FileCommands {
         this.notepad.showText({ text, format, name: file.name, path: null, onDisk: false });
       });
     });
-  }
-
-  /** Closes the tab in front, asking first when its text is not saved. */
-  closeTab() {
-    return this.lock.run(async () => {
-      const { tab } = this.notepad;
-      if (await this.mayReplace()) this.notepad.closeTab(tab);
-    });
-  }
-
-  /** Brings the tab `step` places away to the front (going round at either end). */
-  switchTab(step) {
-    return this.lock.run(() => this.notepad.switchTo(this.notepad.tabs.neighbour(step)));
-  }
-
-  /** Brings `tab` to the front. */
-  showTab(tab) {
-    return this.lock.run(() => this.notepad.switchTo(tab));
   }
 
   save() {
