@@ -2,7 +2,7 @@
 // a lock named after the window for as long as it lives (see `hold_window`), so a window that
 // crashed or was killed is known to be gone at once, and one that is open is never taken for
 // gone. Without the program (the page alone in a browser) there is no other window.
-import { hasShell, invoke } from '../shell.js';
+import { hasShell } from '../shell.js';
 
 /** The window a draft belongs to: a tab's draft is named `${window}.${tab}`. */
 export function windowOfDraft(id) {
@@ -10,7 +10,7 @@ export function windowOfDraft(id) {
 }
 
 export class OpenWindows {
-  constructor({ call = invoke, shell = hasShell } = {}) {
+  constructor({ call, shell = hasShell }) {
     this.call = call;
     this.shell = shell;
   }
