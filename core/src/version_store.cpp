@@ -4,6 +4,7 @@
 
 #include <brotli/decode.h>
 #include <brotli/encode.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,7 +158,8 @@ std::vector<Version> retained(std::vector<Version> versions, std::int64_t now,
 
 std::optional<std::filesystem::path> default_history_root() {
     const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && path_from_utf8(data).is_absolute()) {
+    // Rooted rather than absolute: under wine a test's Unix path has no drive letter.
+    if (data != nullptr && path_from_utf8(data).has_root_directory()) {
         return path_from_utf8(data) / "tessavin-notepad" / "history";
     }
     const char* home = std::getenv("HOME");
