@@ -81,6 +81,8 @@ class Scratch {
         readable_ = (folder_ / "readable.txt").string();
         written_ = (folder_ / "written.txt").string();
         std::ofstream(readable_) << "first line\r\nsecond line, \xC3\xA9t\xC3\xA9\n";
+        // The history of saved files, kept here rather than in the user's data folder.
+        g_setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), TRUE);
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;

@@ -433,7 +433,7 @@ constexpr int kMaxAttempts = 3;
 // room for the copy, the save is refused: the rewrite would likely fail too, and
 // the old text might not fit back either.
 Attempt save_over(FileSystem& system, int fd, std::string_view content, FileStatus* written,
-                  const ExpectedFile* expected) {
+                  const ExpectedFile* expected, std::string* old_text) {
     TRY(lock_file(system, fd, LOCK_EX));
     FileStatus file{};
     if (system.fstat(fd, file) != 0) {
@@ -476,6 +476,9 @@ Attempt save_over(FileSystem& system, int fd, std::string_view content, FileStat
         TRY(remove_backup(system, *place));
     }
     TRY(look_at_written(system, fd, written));
+    if (old_text != nullptr) {
+        *old_text = std::move(old_content);
+    }
     return Attempt(Saved{});
 }
 
@@ -593,7 +596,7 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileSta
 }
 
 Attempt save_once(FileSystem& system, const std::string& path, std::string_view content,
-                  FileStatus* written, const ExpectedFile* expected) {
+                  FileStatus* written, const ExpectedFile* expected, std::string* replaced) {
     FileStatus seen{};
     if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0) {
         if (S_ISFIFO(seen.st_mode)) {
@@ -635,7 +638,7 @@ Attempt save_once(FileSystem& system, const std::string& path, std::string_view 
         // Without the old text, a write that fails half way would leave a cut file.
         return Failure{std::string(kWriteOnlyReason), EACCES};
     }
-    return save_over(system, file.get(), content, written, expected);
+    return save_over(system, file.get(), content, written, expected, replaced);
 }
 
 // Before a regular file is read: waits for a save of it in progress, and repairs
@@ -668,12 +671,13 @@ Result<OwnedFd> wait_and_repair_before_reading(FileSystem& system, int fd, const
 // Saves, and when `written` is given, looks at the file once written (see look_at_written).
 // Past the attempts it answers one that started over: an EAGAIN failure.
 Attempt write_file_looking(const std::string& path, std::string_view content, FileStatus* written,
-                           const ExpectedFile* expected, FileSystem& system) {
+                           const ExpectedFile* expected, FileSystem& system,
+                           std::string* replaced = nullptr) {
     if (path.find('\0') != std::string::npos) {
         return Failure{std::string(kNulInPathReason)};
     }
     for (int attempt = 1;; ++attempt) {
-        auto outcome = save_once(system, path, content, written, expected);
+        auto outcome = save_once(system, path, content, written, expected, replaced);
         if (!outcome.ok() || !std::holds_alternative<StartOver>(outcome.value())) {
             return outcome;
         }
@@ -774,11 +778,11 @@ Result<FileStatus> write_file_in_place_and_look(const std::string& path, std::st
 
 Result<std::variant<FileStatus, FoundOther, PutBack>> write_file_in_place_if(
     const std::string& path, std::string_view content, const ExpectedFile& expected,
-    FileSystem& system) {
+    FileSystem& system, std::string* replaced) {
     using End = std::variant<FileStatus, FoundOther, PutBack>;
     FileStatus written{};
-    auto end =
-        TRY(write_file_looking(path, content, &written, expected ? &expected : nullptr, system));
+    auto end = TRY(write_file_looking(path, content, &written, expected ? &expected : nullptr,
+                                      system, replaced));
     if (auto* found = std::get_if<FoundOther>(&end)) {
         return End(*found);
     }

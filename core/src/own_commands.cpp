@@ -52,6 +52,13 @@ void on_io(Call& call, const CommandContext& context, CallTable::Handler work) {
     run_call_on(context.io, std::move(call), std::move(work));
 }
 
+// A command of one `path`, run on the I/O threads.
+template <Outcome (*command)(const std::string&)>
+void path_command(Call& call, const CommandContext& context) {
+    on_io(call, context,
+          [path = call.take_path("path")](Call& io_call) { io_call.respond(command(path)); });
+}
+
 constexpr CommandRow kOwnCommands[] = {
     {"open_from_arg", Runs::Now,
      [](Call& call, const CommandContext& context) {
@@ -78,12 +85,24 @@ constexpr CommandRow kOwnCommands[] = {
          auto content = call.take_string("content");
          const auto encoding = *take_encoding(call, true);
          auto expected = take_expected_stamp(call);
+         auto from = call.take_optional_path("from", "a string or null");
          on_io(call, context,
                [path = std::move(path), content = std::move(content), encoding,
-                expected = std::move(expected)](Call& io_call) {
-                   io_call.respond(save_text_file(path, content, encoding, expected));
+                expected = std::move(expected), from = std::move(from)](Call& io_call) {
+                   io_call.respond(save_text_file(path, content, encoding, expected, from));
                });
      }},
+    {"list_versions", Runs::Now, path_command<list_versions>},
+    {"read_version", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         auto path = call.take_path("path");
+         auto id = call.take_string("id", "a version id");
+         const auto forced = take_encoding(call, false);
+         on_io(call, context, [path = std::move(path), id = std::move(id), forced](Call& io_call) {
+             io_call.respond(read_version(path, id, forced));
+         });
+     }},
+    {"forget_versions", Runs::Now, path_command<forget_versions>},
     {"text_encodings", Runs::Now,
      [](Call& call, const CommandContext&) { call.respond(text_encodings()); }},
     {"open_text_stream", Runs::Now,

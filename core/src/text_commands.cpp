@@ -129,7 +129,8 @@ Outcome write_text_file(const std::string& path, std::string_view content) {
 }
 
 Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding,
-                       const std::optional<Json>& expected) {
+                       const std::optional<Json>& expected,
+                       const std::optional<std::string>& from) {
     if (!is_utf8(content)) {
         return Outcome::failure("Écriture impossible : " + std::string(kInvalidUtf8Reason));
     }
@@ -152,8 +153,10 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
             return found == nullptr ? stamp.is_null() : stamp_of(*found) == stamp;
         };
     }
+    std::string replaced;
     const auto written =
-        TRY(write_file_in_place_if(path, content, expected_file).map_failure(writing));
+        TRY(write_file_in_place_if(path, content, expected_file, real_file_system(), &replaced)
+                .map_failure(writing));
     Json answer = Json::object();
     if (const auto* other = std::get_if<FoundOther>(&written)) {
         answer["changed"] = other->found ? stamp_of(*other->found) : Json(nullptr);
@@ -166,6 +169,7 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
         answer["stamp"] = stamp_of(put_back->file);
     } else {
         answer["stamp"] = stamp_of(std::get<FileStatus>(written));
+        keep_replaced_text(path, replaced, content, from);
     }
     return Outcome::success(std::move(answer));
 }

@@ -62,8 +62,25 @@ Outcome write_text_file(const std::string& path, std::string_view content);
 // With `expected`, a stamp as file_stamp answers it or null for "no file", the save first
 // looks at what stands at the path under its lock: anything else writes nothing and answers
 // {"changed": the stamp found there, or null when there is no file}.
+//
+// The text a save replaced goes to the history of saved files, and with `from` (the path
+// the document had) that path's history is carried to `path` first; neither ever fails the
+// save (a failure is told on standard error).
 Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding,
-                       const std::optional<Json>& expected = std::nullopt);
+                       const std::optional<Json>& expected = std::nullopt,
+                       const std::optional<std::string>& from = std::nullopt);
+
+// The history of saved files (version_commands.cpp); "Historique inaccessible : {}".
+// Keeps the bytes a save of `path` replaced, after carrying the history of `from` over.
+void keep_replaced_text(const std::string& path, std::string_view replaced,
+                        std::string_view content, const std::optional<std::string>& from);
+// [{"id", "time", "size"}], newest first.
+Outcome list_versions(const std::string& path);
+// {"text", "encoding"}: the version's bytes read as opening the file would read them.
+Outcome read_version(const std::string& path, const std::string& id,
+                     std::optional<Encoding> forced);
+// null, the file's history forgotten.
+Outcome forget_versions(const std::string& path);
 
 // [{"name", "label"}] of every supported encoding, in the order offered.
 Outcome text_encodings();

@@ -87,9 +87,10 @@ struct PutBack {
 // on an existing file (before a cut-short save is repaired), and before the temporary copy
 // of a new file is written. A file that appears before that copy takes the name makes the
 // save start over and look again. Without `expected`, as write_file_in_place_and_look, but
-// a failed save that put the old text back answers PutBack.
+// a failed save that put the old text back answers PutBack. Given `replaced`, a save over an
+// existing file hands it the old bytes it replaced (for the history of saved files).
 Result<std::variant<FileStatus, FoundOther, PutBack>> write_file_in_place_if(
     const std::string& path, std::string_view content, const ExpectedFile& expected,
-    FileSystem& system = real_file_system());
+    FileSystem& system = real_file_system(), std::string* replaced = nullptr);
 
 }  // namespace tessavin

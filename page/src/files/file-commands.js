@@ -12,6 +12,7 @@ import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
 import { chooseEncoding } from './encoding-dialog.js';
 import { reopenQuestion, unencodableQuestion, unsureNotice } from './encodings.js';
 import { fileError, fileErrorMessage } from './file-errors.js';
+import { showVersions } from './file-versions.js';
 import { markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
 
@@ -106,6 +107,11 @@ export class FileCommands {
 
   saveAs() {
     return this.lock.run(() => this.saveDocumentAs());
+  }
+
+  /** « Versions précédentes… »: one of the file's earlier texts in place of the text, as one undoable edit. */
+  showVersions() {
+    return this.lock.run(() => showVersions({ notepad: this.notepad, invoke: this.invoke, notices: this.notices }));
   }
 
   /** Reads the file again in an encoding the user picks; the document's edits go, after asking. */
@@ -313,6 +319,8 @@ export class FileCommands {
     const { encoding } = model.format;
     const args = { path, content, encoding };
     if (expect && model.expected !== undefined) args.expected = model.expected;
+    // Saved under a new name, the document takes its file's history along.
+    if (model.path !== null && path !== model.path) args.from = model.path;
     this.statusBar.showActivity(`Enregistrement de ${baseName(path)}…`);
     this.notepad.tell(model, saveStarted.of(null));
     let answer;

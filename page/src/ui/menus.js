@@ -29,6 +29,7 @@ export function menuDescription(commands, { recent, files }) {
         item('open'),
         item('save'),
         item('saveAs'),
+        item('versions'),
         separator,
         { heading: 'Encodage' },
         item('reopenWithEncoding'),

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessavin/file_system.hpp"
+#include "tessavin/result.hpp"
+
+namespace tessavin {
+
+// One earlier text of a file: its object's id (the SHA-256 of its bytes), when it stopped
+// being the file's (milliseconds since 1970), its size and its compressed size.
+struct Version {
+    std::string id;
+    std::int64_t time = 0;
+    std::uint64_t size = 0;
+    std::uint64_t stored = 0;
+};
+
+struct HistoryLimits {
+    std::uint64_t budget = 300'000'000;   // bytes of objects in the whole store
+    std::uint64_t big_file = 50'000'000;  // past this, a file keeps only its newest versions
+    std::size_t big_file_versions = 3;
+};
+
+// The versions of a file worth keeping at `now`, oldest first: all of the last 24 hours, the
+// newest of each day for 30 days, then the newest of each week; only the newest few when
+// the file is now over the big-file size.
+std::vector<Version> retained(std::vector<Version> versions, std::int64_t now,
+                              const HistoryLimits& limits);
+
+// `$XDG_DATA_HOME/tessavin-notepad/history` (XDG_DATA_HOME unset or relative:
+// `~/.local/share`), or nothing when there is no home folder.
+std::optional<std::filesystem::path> default_history_root();
+
+// The history of saved files (docs/ARCHITECTURE.md, "The history of saved files"): objects
+// named by their hash, one index per file, every change written aside and renamed, one change
+// at a time across programs. Paths are the files' absolute UTF-8 paths.
+class VersionStore {
+  public:
+    explicit VersionStore(std::filesystem::path root, HistoryLimits limits = {},
+                          FileSystem& system = real_file_system());
+
+    // Keeps `bytes` as the text `path` held until `time`, then applies what is kept and the
+    // budget. A text the file's newest version already holds is not added again.
+    Result<void> keep(const std::string& path, std::string_view bytes, std::int64_t time);
+
+    // The file's versions, oldest first; none when it has no history.
+    Result<std::vector<Version>> list(const std::string& path);
+
+    // The bytes of one of the file's versions, checked against their hash.
+    Result<std::string> read(const std::string& path, std::string_view id);
+
+    // Forgets the file's whole history (its objects go when no other file names them).
+    Result<void> forget(const std::string& path);
+
+    // Adds the versions of `from` to those of `to` (a file saved under a new name).
+    Result<void> carry(const std::string& from, const std::string& to, std::int64_t now);
+
+  private:
+    struct Index;
+    Result<Index> load_index(const std::string& path);
+    Result<void> save_index(const Index& index);
+    Result<void> write_whole(const std::filesystem::path& folder, const std::string& name,
+                             std::string_view bytes);
+    Result<void> apply_budget();
+
+    std::filesystem::path root_;
+    HistoryLimits limits_;
+    FileSystem& system_;
+};
+
+// Milliseconds since 1970, now.
+std::int64_t now_in_milliseconds();
+
+}  // namespace tessavin

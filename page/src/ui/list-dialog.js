@@ -1,0 +1,59 @@
+// An in-page list to pick one line from, with its action button and « Annuler »: keyboard first
+// (the list has the focus, Enter takes the line), and a double click takes a line at once.
+import { runModal } from './modal.js';
+
+/**
+ * Resolves with the chosen item's `value`, or null when cancelled. `items` is [{ value, label }];
+ * `current` is selected first (else the first item). `label` names the list for a screen reader.
+ */
+export function chooseFromList({ title, action, label, className, items, current }) {
+  const dialog = document.createElement('dialog');
+  dialog.className = `choice-dialog list-dialog ${className}`;
+  dialog.setAttribute('aria-label', title);
+  const heading = Object.assign(document.createElement('h2'), { className: 'dialog-title', textContent: title });
+
+  const list = document.createElement('select');
+  list.name = 'item';
+  list.size = Math.min(Math.max(items.length, 2), 10);
+  list.setAttribute('aria-label', label);
+  for (const item of items) list.append(new Option(item.label, item.value));
+  list.value = items.some(({ value }) => value === current) ? current : items[0]?.value;
+
+  const form = document.createElement('form');
+  form.method = 'dialog';
+  const ok = Object.assign(document.createElement('button'), {
+    type: 'submit',
+    className: 'dialog-button primary',
+    textContent: action,
+  });
+  ok.dataset.choice = 'choose';
+  const cancel = Object.assign(document.createElement('button'), {
+    type: 'button',
+    className: 'dialog-button',
+    textContent: 'Annuler',
+  });
+  cancel.dataset.choice = 'cancel';
+  const buttons = document.createElement('div');
+  buttons.className = 'dialog-buttons';
+  buttons.append(cancel, ok);
+  const field = document.createElement('label');
+  field.className = 'dialog-field';
+  field.append(label, list);
+  form.append(field, buttons);
+  dialog.append(heading, form);
+  document.body.append(dialog);
+
+  const chosen = runModal(dialog, {
+    cancelValue: null,
+    setUp(finish) {
+      cancel.addEventListener('click', () => finish(null));
+      list.addEventListener('dblclick', () => form.requestSubmit());
+      form.addEventListener('submit', (event) => {
+        event.preventDefault();
+        finish(list.value || null);
+      });
+    },
+  });
+  list.focus();
+  return chosen.finally(() => dialog.remove());
+}
