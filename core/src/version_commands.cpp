@@ -21,7 +21,7 @@ Result<VersionStore> user_store() {
 
 // The text the page gets: decoded as opening the file would read those bytes.
 Result<Json> version_text(const std::string& bytes, std::optional<Encoding> forced) {
-    const auto encoding = TRY(detect_encoding(bytes, forced));
+    const Encoding encoding = TRY(detect_encoding(bytes, forced)).encoding;
     std::string text;
     if (encoding == Encoding::Utf8) {
         text = bytes;
@@ -32,6 +32,7 @@ Result<Json> version_text(const std::string& bytes, std::optional<Encoding> forc
             return Failure{"le texte n’a pas pu être converti depuis " +
                            std::string(info(encoding).label)};
         }
+        decoder.finish(text);
     }
     return Json{{"text", std::move(text)}, {"encoding", std::string(info(encoding).name)}};
 }
