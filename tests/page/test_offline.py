@@ -1,5 +1,6 @@
 """The editor page once shown starts again without its server, from the copy its service worker
-keeps, and a newer build served later replaces that copy whole."""
+keeps, and a newer build served later replaces that copy whole; a page never shown still gives
+the engine's error."""
 
 import hashlib
 import json
@@ -135,6 +136,16 @@ def test_the_page_shown_once_works_without_its_server_and_a_newer_build_replaces
 
         sessions = []
         try:
+            # Never shown yet: the engine's own error, as without a worker.
+            sessions.append(never := DriverSession(program, program_environment(home, bus), (), cwd=files))
+            never.__enter__()
+            wait_for(
+                lambda: "Connection refused" in never.driver.execute_script("return document.body?.innerText ?? ''"),
+                60,
+                "the engine's error page",
+            )
+            never.__exit__()
+
             with serve(older):
                 sessions.append(first := start())
                 assert first.driver.execute_script(SHOWN_BUILD) == [None, None, "function"]
