@@ -1,4 +1,5 @@
-# Everyday commands. Each one installs what is missing first (scripts/setup.sh).
+# Everyday commands. Each one installs what is missing first (scripts/setup.sh): `make run` only
+# what building and running need, the others also what testing and packaging add.
 #   make run [FILE=path]   build, serve the editor page locally over HTTPS, start the notepad
 #   make test              every test, then the core again under ASan + UBSan, the core for Windows
 #                          under wine, then a short fuzz run
@@ -18,10 +19,13 @@ FUZZ_DIR := build/fuzz
 PACKAGE_DIR := build/package
 VERSION := $(shell sed -n 's/^project.tessavin-notepad VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: setup test test-ci test-asan test-windows fuzz check-format build run bench package lint format clean
+.PHONY: setup setup-run test test-ci test-asan test-windows fuzz check-format build run bench package lint format clean
 
 setup:
 	@bash scripts/setup.sh
+
+setup-run:
+	@bash scripts/setup.sh run
 
 $(CERT):
 	@bash scripts/make-cert.sh $(CERTS)
@@ -65,10 +69,12 @@ fuzz: setup
 			-artifact_prefix=$(FUZZ_DIR)/artifacts/ -print_final_stats=1 $(FUZZ_DIR)/corpus-$$fuzzer; \
 	done
 
-run: setup $(CERT)
+# FILE reaches the recipe through the environment (make exports what the command line sets), so
+# spaces, quotes and accents in it reach the notepad as typed.
+run: setup-run $(CERT)
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
-	bash scripts/run-local.sh $(FILE)
+	bash scripts/run-local.sh "$$FILE"
 
 bench: setup $(CERT)
 	bash scripts/bench.sh

@@ -5,6 +5,7 @@ import globals from 'globals';
 export default [
   { ignores: ['dist/', 'node_modules/'] },
   js.configs.recommended,
-  { files: ['src/**/*.js'], languageOptions: { globals: globals.browser } },
+  { files: ['src/**/*.js'], ignores: ['src/offline/service-worker.js'], languageOptions: { globals: globals.browser } },
+  { files: ['src/offline/service-worker.js'], languageOptions: { globals: globals.serviceworker } },
   { files: ['test/**/*.js', '*.config.js'], languageOptions: { globals: globals.node } },
 ];

@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing the notepad needs on Debian 12,
-# and nothing when it is already there. Safe to run again.
+# Installs what the notepad needs on Debian 12, and nothing when it is already there. Safe to
+# run again.
+#   bash scripts/setup.sh run   building the program and running it on its local page (make run)
+#   bash scripts/setup.sh       that, and what testing, fuzzing, benchmarks, the Windows build
+#                               and packaging add (make test and the rest)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-debian_packages=(
+case ${1:-all} in
+run) needs=run ;;
+all) needs=all ;;
+*)
+    echo "usage: bash scripts/setup.sh [run]" >&2
+    exit 2
+    ;;
+esac
+
+run_packages=(
     # toolchain
-    build-essential cmake ninja-build pkg-config clang-format
-    # layout of the Python tests and tools (the page's JavaScript has Prettier and ESLint from npm)
-    black
+    build-essential cmake ninja-build pkg-config
     # core
     nlohmann-json3-dev libsimdjson-dev libbrotli-dev liburiparser-dev
     # core: guessing a file's encoding, and what a file that is not text seems to be
     libuchardet-dev libmagic-dev
-    # shell
+    # shell; update-desktop-database for the file associations
     libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev desktop-file-utils
     # spell checking: the French dictionary (the English one comes with the engine's checker)
     hunspell-fr hunspell-en-us
-    # local HTTPS server for running and testing the page
+    # local HTTPS server for running and testing the page, and its certificate
     libcpp-httplib-dev libssl-dev openssl
+)
+
+test_packages=(
+    # layout checks of the C++ and of the Python tests and tools (the page's JavaScript has
+    # Prettier and ESLint from npm)
+    clang-format black
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils dbus-x11 webkit2gtk-driver
@@ -40,6 +56,9 @@ debian_packages=(
     dpkg-dev lintian appstream
 )
 
+debian_packages=("${run_packages[@]}")
+[[ $needs == run ]] || debian_packages+=("${test_packages[@]}")
+
 missing=()
 for package in "${debian_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -50,10 +69,21 @@ if ((${#missing[@]})); then
     echo "setup: installing ${missing[*]}"
     sudo_if_needed=()
     [[ $(id -u) -eq 0 ]] || sudo_if_needed=(sudo)
-    "${sudo_if_needed[@]}" apt-get update -qq
+    # Another apt or an automatic update may hold the package database: wait for it (10 min).
+    apt_options=(-o DPkg::Lock::Timeout=600)
+    # apt-get update takes the package lists' lock without waiting: wait here for it.
+    deadline=$((SECONDS + 600))
+    until said=$(LC_ALL=C "${sudo_if_needed[@]}" apt-get "${apt_options[@]}" update -qq 2>&1); do
+        if [[ $said != *"Could not get lock"* ]] || ((SECONDS > deadline)); then
+            echo "$said" >&2
+            exit 1
+        fi
+        sleep 2
+    done
+    [[ -z $said ]] || echo "$said"
     # No recommends: python3-selenium would otherwise pull in a whole browser.
     DEBIAN_FRONTEND=noninteractive "${sudo_if_needed[@]}" \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The editor page's own dependencies, pinned by its lock file.

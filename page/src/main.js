@@ -34,12 +34,14 @@ import { TabBar } from './ui/tab-bar.js';
 import { choose } from './ui/choice-dialog.js';
 import { chooseFont } from './ui/font-dialog.js';
 import { ViewSettings } from './view-settings.js';
+import { keepPageOffline } from './offline/keep-offline.js';
 
 async function start() {
   if (import.meta.env.DEV && !hasShell()) {
     const { installFakeShell } = await import('./dev/fake-shell.js');
     installFakeShell();
   }
+  if (!import.meta.env.DEV) keepPageOffline();
 
   blinkFieldCarets(document);
   const notices = new Notices(document.getElementById('notices'));

@@ -41,13 +41,10 @@ def keys(window: Notepad, *pressed: str, text: str | None = None) -> None:
 
 
 def web_process(window: Notepad) -> int:
-    """The window's web process (below its sandbox launcher)."""
-    found = []
-    for pid in process_tree.descendants(window.pid):
-        with contextlib.suppress(OSError):
-            if Path(f"/proc/{pid}/comm").read_text().startswith("WebKitWebProces"):
-                found.append(pid)
-    [pid] = found
+    """The window's web process (below its sandbox launcher); a process just started for the
+    service worker is told apart once its worker thread runs."""
+    [pid] = wait_for(lambda: len(found := process_tree.page_processes(window.pid)) == 1 and found, PATIENCE,
+                     "the window's one web process")
     return pid
 
 

@@ -11,7 +11,7 @@ import pytest
 
 from conftest import OTHER_HTTPS_PORT, add_frame
 from notepad_harness import wait_for
-from process_tree import descendants
+from process_tree import page_processes
 
 # Bounds of shell/common/bridge_protocol.hpp and shell/src/file_watch.hpp.
 CALLS_IN_FLIGHT = 1024
@@ -36,15 +36,6 @@ def descriptors(pid: int) -> list[str]:
         except OSError:  # closed meanwhile
             pass
     return found
-
-
-def web_processes(pid: int) -> list[int]:
-    def is_web_process(child: int) -> bool:
-        try:
-            return Path(f"/proc/{child}/comm").read_text().startswith("WebKitWebProces")
-        except OSError:
-            return False
-    return [child for child in descendants(pid) if is_web_process(child)]
 
 
 # Starts every call of the loop at once, each with a member long enough to travel in a memory
@@ -72,7 +63,7 @@ def test_a_foreign_document_calling_in_a_loop_costs_the_shell_nothing(
         session, other_port_server, tmp_path, frame):
     driver = session.driver
     shell = session.program_pid
-    [web_process] = web_processes(shell)
+    [web_process] = page_processes(shell)
     held_before = len(descriptors(shell))
     target = tmp_path / "written.txt"
 
@@ -90,7 +81,7 @@ def test_a_foreign_document_calling_in_a_loop_costs_the_shell_nothing(
     assert max(held) <= held_before + 10, held
     assert not [link for link in descriptors(shell) if "tessavin-text" in link]
     # The web process survived, and the editor still works.
-    assert web_processes(shell) == [web_process]
+    assert page_processes(shell) == [web_process]
     driver.switch_to.default_content()
     assert session.invoke("write_text_file", {"path": str(target), "content": "à moi"}) == {
         "ok": None}

@@ -40,6 +40,21 @@ def descendants(pid: int) -> list[int]:
     return found
 
 
+def page_processes(pid: int) -> list[int]:
+    """The engine's web processes below `pid` that show pages: not the one the engine starts
+    for the editor page's service worker (it runs a thread named "…: ServiceWorker")."""
+    def shows_pages(process: int) -> bool:
+        try:
+            if not Path(f"/proc/{process}/comm").read_text().startswith("WebKitWebProces"):
+                return False
+            threads = [(task / "comm").read_text() for task in Path(f"/proc/{process}/task").iterdir()]
+        except OSError:  # gone meanwhile
+            return False
+        return not any(name.rstrip().endswith("ServiceWorker") for name in threads)
+
+    return [process for process in descendants(pid) if shows_pages(process)]
+
+
 def proportional_memory(pids: list[int]) -> int:
     """Summed proportional set size (PSS) in bytes: shared pages are counted once overall."""
     total = 0
