@@ -101,7 +101,7 @@ async function start() {
   const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
   const elsewhere = new EditedElsewhere({ store, windows, windowId, ask: (question) => choose(dialog, question).finally(() => editor.focus()) });
-  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere });
+  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere, trimOnSave: () => settings.trimOnSave });
   statusBar.onEncodingChosen(() => files.encodingActions());
   // Until the program names its encodings, the status bar shows their names.
   encodings

@@ -121,6 +121,46 @@ describe('tabs', () => {
     }
   });
 
+  test('closed tabs reopen last first, where they were and as they were: text, file state, undo, selection', async () => {
+    const disk = new Map([['/d/a.txt', 'a'], ['/d/b.txt', 'b'], ['/d/c.txt', 'c']]);
+    const { notepad, editor, files, names } = notepadWithFiles(disk);
+    const infos = [];
+    files.notices.info = (text) => infos.push(text);
+    for (const path of ['/d/a.txt', '/d/b.txt', '/d/c.txt']) await files.openPath(path);
+    notepad.switchTo([...notepad.tabs][0]);
+    type(editor, ' modifié');
+    editor.dispatch({ selection: { anchor: 2 } });
+    const [a, b] = notepad.tabs;
+    notepad.closeTab(a);
+    notepad.closeTab(b);
+    // Nobody typed in it: nothing to reopen.
+    await files.newDocument();
+    notepad.closeTab(notepad.tab);
+    assert.deepEqual(names(), ['[c.txt]']);
+
+    await files.reopenClosedTab();
+    assert.deepEqual(names(), ['[b.txt]', 'c.txt']);
+    await files.reopenClosedTab();
+    assert.deepEqual(names(), ['[a.txt]', 'b.txt', 'c.txt']);
+    const { path, modified } = notepad.model;
+    assert.deepEqual([path, editor.state.doc.toString(), modified, editor.state.selection.main.head], ['/d/a.txt', 'a modifié', true, 2]);
+    undo(editor);
+    assert.deepEqual([editor.state.doc.toString(), notepad.model.modified], ['a', false], 'its undo history came back with it');
+    assert.equal(files.canReopenTab(), false);
+    await files.reopenClosedTab();
+    assert.equal(notepad.tabs.length, 3, 'none left to reopen');
+
+    // The last tab closed leaves an empty document: the reopened one takes its place.
+    for (let count = 0; count < 3; count++) notepad.closeTab(notepad.tab);
+    assert.deepEqual(names(), ['[Sans titre]']);
+    await files.reopenClosedTab();
+    assert.deepEqual(names(), ['[c.txt]']);
+    // A file open again meanwhile is shown in its tab rather than twice.
+    await files.openPath('/d/b.txt');
+    await files.reopenClosedTab();
+    assert.deepEqual([names(), infos], [['c.txt', '[b.txt]'], ['«\u00a0b.txt\u00a0» est déjà ouvert dans cet onglet.']]);
+  });
+
   test('switching goes round at either end', () => {
     const list = new TabList();
     const [a, b, c] = ['a', 'b', 'c'].map((name) => {

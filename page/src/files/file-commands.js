@@ -3,7 +3,8 @@
 // text files. A file opens in a tab of its own (in place of an empty document
 // nobody has typed in); nothing modified is closed without asking, and every
 // failure reaches the user as a notice.
-import { saveFailed, saveStarted, saved } from '../document/document-field.js';
+import { documentField, saveFailed, saveStarted, saved } from '../document/document-field.js';
+import { reworkLines, trimmedLines } from '../editor/line-commands.js';
 import { fileFormatField } from '../editor/file-format-field.js';
 import { baseName, proposedSaveName } from '../file-names.js';
 import { UTF8, decodeFileText, encodingHasMark } from '../text-format.js';
@@ -20,8 +21,10 @@ const anywhere = { mayOpen: async () => true };
 
 export class FileCommands {
   /** `elsewhere.mayOpen(path)`: false when the user would rather not open a file another window has edited. */
-  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere = anywhere }) {
+  /** `trimOnSave()`: whether a save takes the spaces off the ends of the lines first. */
+  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere = anywhere, trimOnSave = () => false }) {
     this.notepad = notepad;
+    this.trimOnSave = trimOnSave;
     this.invoke = invoke;
     this.elsewhere = elsewhere;
     this.loader = loader;
@@ -110,6 +113,27 @@ export class FileCommands {
     return this.lock.run(async () => {
       const { tab } = this.notepad;
       if (await this.mayReplace()) this.notepad.closeTab(tab);
+    });
+  }
+
+  canReopenTab() {
+    return this.notepad.canReopen;
+  }
+
+  /** Reopens the tab closed last; a file open meanwhile in another tab is shown there instead. */
+  reopenClosedTab() {
+    return this.lock.run(() => {
+      const { closedTabs, editor } = this.notepad;
+      const last = closedTabs[closedTabs.length - 1];
+      const path = last && editor.stateOf(last.kept).field(documentField).path;
+      const open = path ? this.notepad.tabs.withPath(path) : null;
+      if (open) {
+        editor.discard(closedTabs.pop().kept);
+        this.notepad.switchTo(open);
+        this.notices.info(`«\u00a0${baseName(path)}\u00a0» est déjà ouvert dans cet onglet.`);
+      } else {
+        this.notepad.reopenClosed();
+      }
     });
   }
 
@@ -294,6 +318,11 @@ export class FileCommands {
   async writeTo(path) {
     const { model, editor } = this.notepad;
     let expect = path === model.path;
+    if (this.trimOnSave() && !model.loading) {
+      // One undoable change before the text is taken, so that what is written is what is shown.
+      const trimming = reworkLines(editor.state, trimmedLines, { whole: true });
+      if (trimming) editor.view.dispatch({ ...trimming, selection: undefined });
+    }
     try {
       if (expect && model.changedUnderText) {
         if (!(await this.watch.mayOverwrite())) return false;

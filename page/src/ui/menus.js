@@ -3,7 +3,7 @@
 import { baseName } from '../file-names.js';
 
 export function menuDescription(commands, { recent, files }) {
-  const item = (id) => ({ id, ...commands[id], checked: commands[id].checked?.() });
+  const item = (id) => ({ id, ...commands[id], checked: commands[id].checked?.(), disabled: commands[id].disabled?.() });
   const separator = { separator: true };
 
   const recentItems = () =>
@@ -42,6 +42,7 @@ export function menuDescription(commands, { recent, files }) {
         item('associate'),
         separator,
         item('closeTab'),
+        item('reopenClosedTab'),
         item('quit'),
       ],
     },
@@ -60,6 +61,24 @@ export function menuDescription(commands, { recent, files }) {
         item('find'),
         item('replace'),
         item('gotoLine'),
+        item('insertDateTime'),
+        separator,
+        { heading: 'Lignes' },
+        item('sortAscending'),
+        item('sortDescending'),
+        item('sortNumeric'),
+        item('removeDuplicates'),
+        item('trimTrailing'),
+        item('joinLines'),
+        item('duplicateLine'),
+        item('moveLineUp'),
+        item('moveLineDown'),
+        item('deleteLine'),
+        separator,
+        { heading: 'Casse' },
+        item('upperCase'),
+        item('lowerCase'),
+        item('titleCase'),
         separator,
         { heading: 'Fins de ligne' },
         item('lineEndingsLf'),
@@ -75,6 +94,7 @@ export function menuDescription(commands, { recent, files }) {
         item('wrap'),
         item('spellCheck'),
         item('font'),
+        item('trimOnSave'),
         separator,
         item('zoomIn'),
         item('zoomOut'),
