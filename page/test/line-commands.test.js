@@ -118,9 +118,25 @@ describe('line commands on the document', () => {
     assert.equal(run(all, reworkCase(all, titleCase)).doc.toString(), 'L’été À Paris');
   });
 
+  test('the line break at the end of the text stays there', () => {
+    for (const [text, expected] of [
+      ['c\nb\na\n', 'a\nb\nc\n'],
+      ['b\na\n\n', '\na\nb\n'],
+      ['\n', '\n'],
+    ]) {
+      assert.equal(
+        run(stateOf(text), reworkLines(stateOf(text), sortUp)).doc.toString(),
+        expected,
+        JSON.stringify(text),
+      );
+    }
+    const everything = stateOf('b  \na\n', EditorSelection.range(0, 6));
+    assert.equal(run(everything, reworkLines(everything, sortUp)).doc.toString(), 'a\nb  \n');
+  });
+
   test('the line ends of the document are kept', () => {
     const state = EditorState.create({ doc: 'b\r\na\r\n', extensions: [EditorState.lineSeparator.of('\r\n')] });
-    assert.equal(run(state, reworkLines(state, sortUp)).sliceDoc(), '\r\na\r\nb');
+    assert.equal(run(state, reworkLines(state, sortUp)).sliceDoc(), 'a\r\nb\r\n');
   });
 });
 

@@ -79,7 +79,12 @@ export function dateTimeText(date) {
 /** The blocks of whole lines the selection covers ({ from, to } of the document), or the whole document. */
 function lineBlocks(state, whole, pairs) {
   const ranges = whole ? [] : state.selection.ranges.filter((range) => !range.empty);
-  if (ranges.length === 0) return [{ from: 0, to: state.doc.length, whole: true }];
+  if (ranges.length === 0) {
+    // The empty line after a final line break is the text's end, not a line to sort.
+    const { doc } = state;
+    const end = doc.lines > 1 && doc.line(doc.lines).length === 0 ? doc.line(doc.lines - 1).to : doc.length;
+    return [{ from: 0, to: end, whole: true }];
+  }
   const blocks = [];
   for (const range of ranges) {
     const first = state.doc.lineAt(range.from);
