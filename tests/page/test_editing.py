@@ -5,6 +5,7 @@ import re
 
 from datetime import datetime, timedelta
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -80,6 +81,23 @@ def test_f5_types_the_date_and_time_at_the_caret(start_notepad):
     assert before <= typed <= after, f"{typed} is not the clock's {before:%H:%M}–{after:%H:%M}"
     assert after - typed < timedelta(minutes=1)
     assert title(driver).startswith("*")
+
+
+def test_lines_sorted_and_cased_from_the_edit_menu_by_keyboard(start_notepad, files):
+    (files / "noms.txt").write_text("école\nÉlan\neau\n")
+    driver = start_notepad("noms.txt").driver
+    wait_for_lines(driver, ["école", "Élan", "eau", ""])
+    click_editor(driver)
+    # Édition › Lignes › Trier de A à Z, then › Casse › Première Lettre, keys only.
+    for keys in [("l", Keys.ARROW_RIGHT, Keys.ENTER), ("l", Keys.ENTER, Keys.ARROW_LEFT, Keys.DOWN, Keys.ARROW_RIGHT, Keys.END, Keys.ENTER)]:
+        shortcut(driver, Keys.ALT, "e")
+        for key in keys:
+            ActionChains(driver).send_keys(key).perform()
+    wait_for_lines(driver, ["Eau", "École", "Élan", ""])
+    shortcut(driver, Keys.CONTROL, "z")
+    wait_for_lines(driver, ["eau", "école", "Élan", ""])
+    shortcut(driver, Keys.CONTROL, "z")
+    wait_for_lines(driver, ["école", "Élan", "eau", ""])
 
 
 def test_zoom_shortcuts_change_the_text_size_and_status(start_notepad):
