@@ -1,15 +1,29 @@
 // Every user command once, with its label (and its shortcut's, from the
 // shortcut table), for the menus and the keyboard alike.
-import { redo, selectAll, undo } from '@codemirror/commands';
+import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, undo } from '@codemirror/commands';
 import { closeSearchPanel, openSearchPanel, searchPanelOpen } from '@codemirror/search';
 import { fileFormatField } from './editor/file-format-field.js';
 import { goToLine } from './editor/go-to-line.js';
+import {
+  asCommand,
+  dateTimeText,
+  joinedLines,
+  lowerCase,
+  reworkCase,
+  reworkLines,
+  sortedLines,
+  titleCase,
+  trimmedLines,
+  upperCase,
+  withoutDuplicates,
+} from './editor/line-commands.js';
 import { pasteOver } from './editor/selection-sharing.js';
 import { shortcutLabel } from './shortcuts.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /** `readClipboard()` answers the clipboard's text (or null). */
-export function buildCommands({ files, tabs, recent, editor, settings, notices, about, print, chooseFont, quit, readClipboard }) {
+/** `now()`: the date and time to insert. */
+export function buildCommands({ files, tabs, recent, editor, settings, notices, about, print, chooseFont, quit, readClipboard, now = () => new Date() }) {
   const view = () => editor.view;
   const format = () => editor.state.field(fileFormatField);
 
@@ -42,11 +56,17 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     }
   };
 
+  const edit = (command) => () => command(view());
+  const lines = (rework, options) => edit(asCommand((state) => reworkLines(state, rework, options)));
+  const textCase = (convert) => edit(asCommand((state) => reworkCase(state, convert)));
+  const insertDateTime = asCommand((state) => ({ ...state.replaceSelection(dateTimeText(now())), scrollIntoView: true, userEvent: 'input' }));
+
   const commands = {
     new: { label: 'Nouveau', run: () => tabs.newTab() },
     newTab: { label: 'Nouvel onglet', run: () => tabs.newTab() },
     open: { label: 'Ouvrir…', run: () => files.open() },
     closeTab: { label: 'Fermer l’onglet', run: () => tabs.closeTab() },
+    reopenClosedTab: { label: 'Rouvrir l’onglet fermé', disabled: () => !tabs.canReopenTab(), run: () => tabs.reopenClosedTab() },
     nextTab: { label: 'Onglet suivant', run: () => tabs.switchTab(1) },
     previousTab: { label: 'Onglet précédent', run: () => tabs.switchTab(-1) },
     quit: { label: 'Quitter', run: quit },
@@ -67,6 +87,20 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     replace: { label: 'Remplacer…', run: openSearch },
     closeFind: { label: 'Fermer la recherche', run: () => closeSearchPanel(view()) },
     gotoLine: { label: 'Aller à la ligne…', run: () => goToLine(view()) },
+    insertDateTime: { label: 'Insérer la date et l’heure', run: edit(insertDateTime) },
+    sortAscending: { label: 'Trier de A à Z', run: lines((all) => sortedLines(all, 'ascending')) },
+    sortDescending: { label: 'Trier de Z à A', run: lines((all) => sortedLines(all, 'descending')) },
+    sortNumeric: { label: 'Trier par nombre', run: lines((all) => sortedLines(all, 'numeric')) },
+    removeDuplicates: { label: 'Supprimer les doublons', run: lines(withoutDuplicates) },
+    trimTrailing: { label: 'Supprimer les espaces de fin', run: lines(trimmedLines) },
+    joinLines: { label: 'Joindre les lignes', run: lines(joinedLines, { pairs: true }) },
+    duplicateLine: { label: 'Dupliquer la ligne', run: edit(copyLineDown) },
+    moveLineUp: { label: 'Monter la ligne', run: edit(moveLineUp) },
+    moveLineDown: { label: 'Descendre la ligne', run: edit(moveLineDown) },
+    deleteLine: { label: 'Supprimer la ligne', run: edit(deleteLine) },
+    upperCase: { label: 'MAJUSCULES', run: textCase(upperCase) },
+    lowerCase: { label: 'minuscules', run: textCase(lowerCase) },
+    titleCase: { label: 'Première Lettre', run: textCase(titleCase) },
     lineEndingsLf: { label: 'LF (Linux, macOS)', checked: () => format().style === 'LF', run: () => setLineEndings('LF', LF) },
     lineEndingsCrlf: { label: 'CRLF (Windows)', checked: () => format().style === 'CRLF', run: () => setLineEndings('CRLF', CRLF) },
     lineEndingsCr: { label: 'CR (ancien Mac)', checked: () => format().style === 'CR', run: () => setLineEndings('CR', CR) },
@@ -81,6 +115,11 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     wrap: { label: 'Retour à la ligne automatique', checked: () => settings.wrap, run: () => settings.toggleWrap() },
     spellCheck: { label: 'Vérification orthographique', checked: () => settings.spellCheck, run: () => settings.toggleSpellCheck() },
     font: { label: 'Police…', run: chooseFont },
+    trimOnSave: {
+      label: 'Supprimer les espaces de fin à l’enregistrement',
+      checked: () => settings.trimOnSave,
+      run: () => settings.toggleTrimOnSave(),
+    },
     zoomIn: { label: 'Zoom avant', run: () => settings.zoomIn() },
     zoomOut: { label: 'Zoom arrière', run: () => settings.zoomOut() },
     zoomReset: { label: 'Taille normale (100 %)', run: () => settings.resetZoom() },

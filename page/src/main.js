@@ -104,8 +104,8 @@ async function start() {
   const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
   const elsewhere = new EditedElsewhere({ store, windows, windowId, ask: (question) => choose(dialog, question).finally(() => editor.focus()) });
-  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere });
-  const tabs = new TabCommands({ notepad, lock, files });
+  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere, trimOnSave: () => settings.trimOnSave });
+  const tabs = new TabCommands({ notepad, lock, files, notices });
   statusBar.onEncodingChosen(() => files.encodingActions());
   // Until the program names its encodings, the status bar shows their names.
   encodings

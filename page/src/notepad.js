@@ -11,12 +11,17 @@ import { formatChanged, plainFormat } from './editor/file-format-field.js';
 import { languageKindFor } from './language-kinds.js';
 import { TabList, untouched } from './tabs/tab-list.js';
 
+// How many closed tabs can be reopened: each keeps its whole view (text and undo history).
+const CLOSED_KEPT = 10;
+
 export class Notepad {
   constructor({ editor, view, firstTabId = 1 }) {
     this.editor = editor;
     this.view = view;
     this.listeners = { replacing: [], changed: [], shown: [], tabs: [], closed: [] };
     this.tabs = new TabList(firstTabId);
+    // The tabs closed last, the latest at the end: { kept, index } each.
+    this.closedTabs = [];
     const first = this.tabs.add(null);
     first.model = this.modelOf(first);
     this.tabs.active = first;
@@ -123,12 +128,20 @@ export class Notepad {
     this.editor.focus();
   }
 
-  /** Closes `tab` without asking; the last one closed leaves an empty document in its place. */
+  /**
+   * Closes `tab` without asking; the last one closed leaves an empty document in its place. It
+   * can be reopened as it was, unless nobody typed in it or its file was still arriving.
+   */
   closeTab(tab) {
-    if (tab === this.tabs.active) this.emit('replacing', tab.model);
+    const front = tab === this.tabs.active;
+    if (front) this.emit('replacing', tab.model);
+    const index = this.tabs.indexOf(tab);
     const next = this.tabs.remove(tab);
     tab.model.freeze();
-    if (tab.kept) this.editor.discard(tab.kept);
+    const kept = front ? this.editor.setAside() : tab.kept;
+    if (untouched(tab.model) || tab.model.loading) this.editor.discard(kept);
+    else this.closedTabs.push({ kept, index });
+    if (this.closedTabs.length > CLOSED_KEPT) this.editor.discard(this.closedTabs.shift().kept);
     this.emit('closed', tab);
     if (this.tabs.length === 0) {
       this.addTab();
@@ -137,6 +150,29 @@ export class Notepad {
     } else {
       this.emit('tabs');
     }
+  }
+
+  /** Whether a closed tab can be reopened. */
+  get canReopen() {
+    return this.closedTabs.length > 0;
+  }
+
+  /**
+   * Brings the tab closed last back where it was, as it was (text, file state, undo history,
+   * selection, scroll), in place of a lone empty document; null when none was closed.
+   */
+  reopenClosed() {
+    const closed = this.closedTabs.pop();
+    if (!closed) return null;
+    const empty = this.tabs.length === 1 && this.untouched() ? this.tab : null;
+    const tab = this.tabs.add(null, closed.index);
+    tab.kept = closed.kept;
+    tab.model = this.modelOf(tab);
+    this.switchTo(tab);
+    if (empty) this.closeTab(empty);
+    // Its draft and the session follow it as after any change.
+    this.emit('changed', tab.model, null);
+    return tab;
   }
 
   emit(event, ...values) {

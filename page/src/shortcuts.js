@@ -14,6 +14,7 @@ const SHORTCUTS = {
   newTab: { keys: [ctrl('t')] },
   open: { keys: [ctrl('o')] },
   closeTab: { keys: [ctrl('w')] },
+  reopenClosedTab: { keys: [ctrl('t', { shift: true })] },
   quit: { keys: [ctrl('q')] },
   nextTab: { keys: [ctrl('Tab'), ctrl('PageDown')] },
   // With Shift, GTK names the Tab key ISO_Left_Tab: it is matched by its physical key too.
@@ -30,6 +31,12 @@ const SHORTCUTS = {
   find: { keys: [ctrl('f')], editor: true },
   replace: { keys: [ctrl('h')] },
   gotoLine: { keys: [ctrl('g')] },
+  insertDateTime: { keys: [{ key: 'F5' }] },
+  joinLines: { keys: [ctrl('j')] },
+  duplicateLine: { keys: [{ alt: true, shift: true, key: 'ArrowDown' }], editor: true },
+  moveLineUp: { keys: [{ alt: true, key: 'ArrowUp' }], editor: true },
+  moveLineDown: { keys: [{ alt: true, key: 'ArrowDown' }], editor: true },
+  deleteLine: { keys: [ctrl('k', { shift: true })], editor: true },
   wrap: { keys: [{ alt: true, key: 'z', shift: ANY }] },
   // Layouts differ: the zoom keys also match by physical key, with or without Shift.
   zoomIn: { keys: [ctrl('+', { shift: ANY }), ctrl('=', { shift: ANY }), ctrlCode('NumpadAdd')] },
@@ -37,10 +44,12 @@ const SHORTCUTS = {
   zoomReset: { keys: [ctrl('0', { shift: ANY }), ctrlCode('Digit0'), ctrlCode('Numpad0')] },
 };
 
+const KEY_NAMES = { ArrowUp: 'Haut', ArrowDown: 'Bas' };
+
 function labelOf({ ctrl: withCtrl, alt, shift, key }) {
   const modifiers = [withCtrl && 'Ctrl', alt && 'Alt', shift === true && 'Maj'].filter(Boolean);
-  // A character shows in capitals; a named key (Tab) as it is named.
-  return [...modifiers, key.length === 1 ? key.toUpperCase() : key].join('+');
+  // A character shows in capitals; a named key (Tab) as it is named, the arrows in French.
+  return [...modifiers, key.length === 1 ? key.toUpperCase() : (KEY_NAMES[key] ?? key)].join('+');
 }
 
 /** The menu label of a command's shortcut, e.g. 'Ctrl+Maj+S', or undefined. */

@@ -1,4 +1,4 @@
-// Zoom, word wrap, spell checking and the text's font, remembered in localStorage between runs.
+// Zoom, word wrap, spell checking, the text's font and trimming on save, remembered in localStorage between runs.
 
 export const ZOOM_STEPS = [50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300];
 export const DEFAULT_ZOOM = 100;
@@ -6,6 +6,7 @@ const ZOOM_KEY = 'tessavin.zoom';
 const WRAP_KEY = 'tessavin.wordWrap';
 const SPELL_CHECK_KEY = 'tessavin.spellCheck';
 const FONT_KEY = 'tessavin.font';
+const TRIM_ON_SAVE_KEY = 'tessavin.trimOnSave';
 
 // The text's font: `family` null means the built-in list of monospace fonts; `size` in points.
 export const DEFAULT_FONT = { family: null, size: 10.5 };
@@ -54,6 +55,7 @@ export class ViewSettings {
     this.wrap = storage.getItem(WRAP_KEY) === 'true';
     this.spellCheck = storage.getItem(SPELL_CHECK_KEY) !== 'false';
     this.font = storedFont(storage);
+    this.trimOnSave = storage.getItem(TRIM_ON_SAVE_KEY) === 'true';
     this.applyFont();
   }
 
@@ -92,6 +94,12 @@ export class ViewSettings {
   toggleSpellCheck() {
     this.spellCheck = !this.spellCheck;
     this.storage.setItem(SPELL_CHECK_KEY, String(this.spellCheck));
+    this.onChange();
+  }
+
+  toggleTrimOnSave() {
+    this.trimOnSave = !this.trimOnSave;
+    this.storage.setItem(TRIM_ON_SAVE_KEY, String(this.trimOnSave));
     this.onChange();
   }
 

@@ -16,7 +16,7 @@ import { shellStandIn } from './shell-stand-in.js';
 const FILE = '/d/note.txt';
 
 /** The page's file commands and disk watch over `shell`, the question answered from `answers`. */
-function pageOver(shell, { answers = [], store = null } = {}) {
+function pageOver(shell, { answers = [], store = null, trimOnSave = false } = {}) {
   const { notepad, editor } = notepadWithStandIn();
   const page = { notepad, editor, asked: [], errors: [], bars: [] };
   const notices = {
@@ -65,6 +65,7 @@ function pageOver(shell, { answers = [], store = null } = {}) {
     statusBar: { showActivity() {} },
     encodings: { load: async () => [], labelOf: (name) => name },
     lastFolder: { startFor: () => null, used() {} },
+    trimOnSave: () => trimOnSave,
   });
   page.tabs = new TabCommands({ notepad, lock, files: page.files });
   page.offers = new DraftOffers({ notepad, files: page.files, loader, watch: page.watch, lock, drafts, notices, invoke: shell.invoke });
@@ -219,6 +220,23 @@ describe('disk watch', () => {
       assert.deepEqual(page.asked, expect.asked, `${name}: questions`);
       assert.equal(page.notepad.model.modified, expect.modified, `${name}: modified`);
       if (!expect.modified) assert.equal(shell.watches.length, 1, `${name}: the file still watched`);
+    }
+  });
+
+  test('a save takes the spaces off the ends of the lines only when asked to, as one undoable change', async () => {
+    for (const [trimOnSave, disk] of [[false, '> \t\nun  \n'], [true, '>\nun\n']]) {
+      const shell = shellStandIn();
+      shell.write(FILE, 'un  \n');
+      const page = pageOver(shell, { trimOnSave });
+      await page.files.openPath(FILE);
+      page.type('> \t\n');
+      await page.files.save();
+      await shell.settle();
+      assert.deepEqual([shell.textOf(FILE), page.text(), page.notepad.model.modified], [disk, disk, false], `trim ${trimOnSave}`);
+      if (trimOnSave) {
+        undo(page.editor);
+        assert.deepEqual([page.text(), page.notepad.model.modified], ['> \t\nun  \n', true]);
+      }
     }
   });
 

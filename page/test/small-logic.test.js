@@ -88,7 +88,7 @@ test('every shortcut shown in the menus runs its command, except the keys the ed
     if (command === undefined) handledByEditor.push(id);
     else assert.equal(command, id, shortcut);
   }
-  assert.deepEqual(handledByEditor, ['undo', 'redo', 'cut', 'copy', 'paste', 'selectAll', 'find']);
+  assert.deepEqual(handledByEditor, ['undo', 'redo', 'cut', 'copy', 'paste', 'selectAll', 'find', 'duplicateLine', 'moveLineUp', 'moveLineDown', 'deleteLine']);
   assert.deepEqual(
     ['new', 'saveAs', 'wrap', 'zoomIn', 'nextTab', 'previousTab'].map((id) => commands[id].shortcut),
     ['Ctrl+N', 'Ctrl+Maj+S', 'Alt+Z', 'Ctrl++', 'Ctrl+Tab', 'Ctrl+Maj+Tab'],

@@ -51,7 +51,7 @@ function notepadWithFiles(disk = new Map(), elsewhere = undefined) {
     elsewhere,
   });
   const names = () => [...notepad.tabs].map((tab) => (tab === notepad.tab ? `[${tab.model.name}]` : tab.model.name));
-  return { notepad, editor, files, tabs: new TabCommands({ notepad, lock, files }), names, errors };
+  return { notepad, editor, files, tabs: new TabCommands({ notepad, lock, files, notices: files.notices }), names, errors };
 }
 
 const type = (editor, text) => editor.dispatch({ changes: { from: editor.state.doc.length, insert: text } });
@@ -125,6 +125,46 @@ describe('tabs', () => {
       assert.equal(notepad.model.name, after, `${names} closing ${closed}`);
       assert.equal(notepad.tabs.length, Math.max(1, names.length - 1));
     }
+  });
+
+  test('closed tabs reopen last first, where they were and as they were: text, file state, undo, selection', async () => {
+    const disk = new Map([['/d/a.txt', 'a'], ['/d/b.txt', 'b'], ['/d/c.txt', 'c']]);
+    const { notepad, editor, files, tabs, names } = notepadWithFiles(disk);
+    const infos = [];
+    files.notices.info = (text) => infos.push(text);
+    for (const path of ['/d/a.txt', '/d/b.txt', '/d/c.txt']) await files.openPath(path);
+    notepad.switchTo([...notepad.tabs][0]);
+    type(editor, ' modifié');
+    editor.dispatch({ selection: { anchor: 2 } });
+    const [a, b] = notepad.tabs;
+    notepad.closeTab(a);
+    notepad.closeTab(b);
+    // Nobody typed in it: nothing to reopen.
+    await tabs.newTab();
+    notepad.closeTab(notepad.tab);
+    assert.deepEqual(names(), ['[c.txt]']);
+
+    await tabs.reopenClosedTab();
+    assert.deepEqual(names(), ['[b.txt]', 'c.txt']);
+    await tabs.reopenClosedTab();
+    assert.deepEqual(names(), ['[a.txt]', 'b.txt', 'c.txt']);
+    const { path, modified } = notepad.model;
+    assert.deepEqual([path, editor.state.doc.toString(), modified, editor.state.selection.main.head], ['/d/a.txt', 'a modifié', true, 2]);
+    undo(editor);
+    assert.deepEqual([editor.state.doc.toString(), notepad.model.modified], ['a', false], 'its undo history came back with it');
+    assert.equal(tabs.canReopenTab(), false);
+    await tabs.reopenClosedTab();
+    assert.equal(notepad.tabs.length, 3, 'none left to reopen');
+
+    // The last tab closed leaves an empty document: the reopened one takes its place.
+    for (let count = 0; count < 3; count++) notepad.closeTab(notepad.tab);
+    assert.deepEqual(names(), ['[Sans titre]']);
+    await tabs.reopenClosedTab();
+    assert.deepEqual(names(), ['[c.txt]']);
+    // A file open again meanwhile is shown in its tab rather than twice.
+    await files.openPath('/d/b.txt');
+    await tabs.reopenClosedTab();
+    assert.deepEqual([names(), infos], [['c.txt', '[b.txt]'], ['«\u00a0b.txt\u00a0» est déjà ouvert dans cet onglet.']]);
   });
 
   test('switching goes round at either end', () => {

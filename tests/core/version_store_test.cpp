@@ -293,7 +293,10 @@ TEST(SavedFileHistory, EachSaveKeepsTheTextItReplacedOutsideTheFilesFolder) {
     set_data_home(scratch.path("blocked").c_str());
     EXPECT_TRUE(save_text_file(file, "quatre\n", Encoding::Utf8).ok());
     EXPECT_EQ(read_bytes(file), "quatre\n");
-    EXPECT_FALSE(list_versions(file).ok());
+    // Where the store cannot be (a file stands in its way), nothing was kept: listing it fails
+    // (POSIX: not a folder) or finds no history (Windows: no such path).
+    const auto blocked = list_versions(file);
+    EXPECT_TRUE(!blocked.ok() || blocked.value().empty());
 
     set_data_home(restore ? restore->c_str() : nullptr);
 }

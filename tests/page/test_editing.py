@@ -1,11 +1,16 @@
 """Editing features of the page in the real program: search and replace, go to
-line, zoom, dropped files and recent files."""
+line, the date typed in, zoom, dropped files and recent files."""
 
+import re
+
+from datetime import datetime, timedelta
+
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import wait_for
-from page_actions import (click_editor, editor_lines, menu_command, notices, shortcut, status, title, wait_for_lines,
+from page_actions import (click_editor, editor_lines, menu_command, notices, shortcut, status, title, type_text, wait_for_lines,
                           wait_for_notice, wait_until_on_disk)
 
 
@@ -60,6 +65,39 @@ def test_go_to_line_moves_the_cursor(start_notepad, files):
     field.send_keys(Keys.CONTROL, "a")
     field.send_keys("42", Keys.ENTER)
     wait_for(lambda: status(driver, "position") == "Ligne 42, colonne 1", 5, "the cursor on line 42")
+
+
+def test_f5_types_the_date_and_time_at_the_caret(start_notepad):
+    driver = start_notepad().driver
+    click_editor(driver)
+    type_text(driver, "Le ")
+    before = datetime.now().replace(second=0, microsecond=0)
+    shortcut(driver, Keys.F5)
+    line = wait_for(lambda: next(iter(editor_lines(driver)), "") != "Le " and editor_lines(driver)[0], 5, "the date")
+    after = datetime.now()
+    found = re.fullmatch(r"Le (\d\d/\d\d/\d{4} \d\d:\d\d)", line)
+    assert found, line
+    typed = datetime.strptime(found[1], "%d/%m/%Y %H:%M")
+    assert before <= typed <= after, f"{typed} is not the clock's {before:%H:%M}–{after:%H:%M}"
+    assert after - typed < timedelta(minutes=1)
+    assert title(driver).startswith("*")
+
+
+def test_lines_sorted_and_cased_from_the_edit_menu_by_keyboard(start_notepad, files):
+    (files / "noms.txt").write_text("école\nÉlan\neau\n")
+    driver = start_notepad("noms.txt").driver
+    wait_for_lines(driver, ["école", "Élan", "eau", ""])
+    click_editor(driver)
+    # Édition › Lignes › Trier de A à Z, then › Casse › Première Lettre, keys only.
+    for keys in [("l", Keys.ARROW_RIGHT, Keys.ENTER), ("l", Keys.ENTER, Keys.ARROW_LEFT, Keys.DOWN, Keys.ARROW_RIGHT, Keys.END, Keys.ENTER)]:
+        shortcut(driver, Keys.ALT, "e")
+        for key in keys:
+            ActionChains(driver).send_keys(key).perform()
+    wait_for_lines(driver, ["Eau", "École", "Élan", ""])
+    shortcut(driver, Keys.CONTROL, "z")
+    wait_for_lines(driver, ["eau", "école", "Élan", ""])
+    shortcut(driver, Keys.CONTROL, "z")
+    wait_for_lines(driver, ["école", "Élan", "eau", ""])
 
 
 def test_zoom_shortcuts_change_the_text_size_and_status(start_notepad):

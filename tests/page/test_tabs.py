@@ -10,6 +10,7 @@ from pathlib import Path
 
 import pytest
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -211,6 +212,41 @@ def test_closing_a_modified_tab_asks_first(start_notepad, files):
     """)
     wait_for_tabs(driver, ["[Sans titre]"])
     assert not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]")
+
+
+def test_a_closed_tab_reopens_with_its_unsaved_text_its_caret_and_its_undo(start_notepad, files):
+    path = files / "note.txt"
+    path.write_text("un\ndeux\n")
+    driver = start_notepad(str(path)).driver
+    wait_for_lines(driver, ["un", "deux", ""])
+    reopen_item = "return document.querySelector('.menu-item[data-command=reopenClosedTab]')?.disabled"
+    menu = next(button for button in driver.find_elements(By.CSS_SELECTOR, ".menu-button") if button.text == "Fichier")
+    menu.click()
+    assert driver.execute_script(reopen_item) is True, "greyed out while no tab was closed"
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
+    click_editor(driver)
+    go_to_end_of_line(driver, 2)
+    type_text(driver, " trois")
+    wait_for_tabs(driver, ["[note.txt*]"])
+
+    shortcut(driver, Keys.CONTROL, "w")
+    choose_in_dialog(driver, "discard")
+    wait_for_tabs(driver, ["[Sans titre]"])
+    shortcut(driver, Keys.CONTROL, Keys.SHIFT, "t")
+    # Modified still, in place of the empty document, the caret where it was.
+    wait_for_tabs(driver, ["[note.txt*]"])
+    wait_for_lines(driver, ["un", "deux trois", ""])
+    wait_for(lambda: status(driver, "position") == "Ligne 2, colonne 11", 5, "the caret back after « trois »")
+    type_text(driver, " !")
+    wait_for_lines(driver, ["un", "deux trois !", ""])
+    for _ in range(2):
+        shortcut(driver, Keys.CONTROL, "z")
+    wait_for_lines(driver, ["un", "deux", ""])
+    wait_for_tabs(driver, ["[note.txt]"])
+    assert path.read_text() == "un\ndeux\n"
+    menu.click()
+    assert driver.execute_script(reopen_item) is True, "greyed out once the only closed tab is back"
+    ActionChains(driver).send_keys(Keys.ESCAPE).perform()
 
 
 def test_the_tabs_come_back_after_quit_and_after_a_kill(start_notepad, files):

@@ -4,6 +4,7 @@
 // nobody has typed in); nothing modified is closed without asking, and every
 // failure reaches the user as a notice.
 import { saveFailed, saveStarted, saved } from '../document/document-field.js';
+import { reworkLines, trimmedLines } from '../editor/line-commands.js';
 import { fileFormatField } from '../editor/file-format-field.js';
 import { baseName, proposedSaveName } from '../file-names.js';
 import { UTF8, decodeFileText, encodingHasMark } from '../text-format.js';
@@ -21,8 +22,10 @@ const anywhere = { mayOpen: async () => true };
 
 export class FileCommands {
   /** `elsewhere.mayOpen(path)`: false when the user would rather not open a file another window has edited. */
-  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere = anywhere }) {
+  /** `trimOnSave()`: whether a save takes the spaces off the ends of the lines first. */
+  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere = anywhere, trimOnSave = () => false }) {
     this.notepad = notepad;
+    this.trimOnSave = trimOnSave;
     this.invoke = invoke;
     this.elsewhere = elsewhere;
     this.loader = loader;
@@ -277,6 +280,11 @@ export class FileCommands {
   async writeTo(path) {
     const { model, editor } = this.notepad;
     let expect = path === model.path;
+    if (this.trimOnSave() && !model.loading) {
+      // One undoable change before the text is taken, so that what is written is what is shown.
+      const trimming = reworkLines(editor.state, trimmedLines, { whole: true });
+      if (trimming) editor.view.dispatch({ ...trimming, selection: undefined });
+    }
     try {
       if (expect && model.changedUnderText) {
         if (!(await this.watch.mayOverwrite())) return false;

@@ -12,11 +12,10 @@ export class TabList {
     this.nextId = firstId;
   }
 
-  /** A new tab holding `model`, placed right after the one in front (or last); it is not shown yet. */
-  add(model) {
+  /** A new tab holding `model`, placed at `at` or right after the one in front (or last); it is not shown yet. */
+  add(model, at = this.active ? this.tabs.indexOf(this.active) + 1 : this.tabs.length) {
     const tab = { id: this.nextId++, model, kept: null };
-    const at = this.active ? this.tabs.indexOf(this.active) + 1 : this.tabs.length;
-    this.tabs.splice(at, 0, tab);
+    this.tabs.splice(Math.min(at, this.tabs.length), 0, tab);
     return tab;
   }
 

@@ -5,7 +5,8 @@
 // one (the letters are underlined while Alt is held and while the menus are used
 // from the keyboard); the arrows move between menus and items, a letter goes to
 // the next item starting with it, Enter or Space runs the item, Escape, Tab or F10
-// closes. While a menu is open every key goes to it. Whichever way a menu closes,
+// closes; an item with a submenu opens it with the right arrow, Enter or Space (the left arrow
+// or Escape goes back). While a menu is open every key goes to it. Whichever way a menu closes,
 // the focus goes back where it was, so the text keeps its cursor; the mouse never
 // takes the focus from the text in the first place.
 
@@ -28,8 +29,8 @@ function consume(event) {
 
 /**
  * `menus`: [{ label, mnemonic, items: () => [item] }], an item being
- * { label, shortcut?, checked?, disabled?, run, id? } or { separator: true }
- * or { heading: label }. `focusText()` gives the focus back to the text with its
+ * { label, shortcut?, checked?, disabled?, run, id? }, { label, submenu: () => [item] },
+ * { separator: true } or { heading: label }. `focusText()` gives the focus back to the text with its
  * cursor where it was; it is used unless another field had the focus.
  */
 export class MenuBar {
@@ -46,8 +47,15 @@ export class MenuBar {
     this.popup.setAttribute('role', 'menu');
     this.popup.hidden = true;
     this.popup.addEventListener('mousedown', (event) => event.preventDefault());
+    // The submenu open beside an item of the menu, and that item.
+    this.submenu = document.createElement('div');
+    this.submenu.className = 'menu-popup menu-submenu';
+    this.submenu.setAttribute('role', 'menu');
+    this.submenu.hidden = true;
+    this.submenu.addEventListener('mousedown', (event) => event.preventDefault());
+    this.submenuOf = null;
     this.buttons = menus.map((menu, index) => this.createButton(menu, index));
-    element.append(...this.buttons, this.popup);
+    element.append(...this.buttons, this.popup, this.submenu);
 
     document.addEventListener('focusin', (event) => {
       if (!this.element.contains(event.target)) this.returnTo = event.target;
@@ -94,7 +102,8 @@ export class MenuBar {
 
   /** `focus`: 'first' or 'last' to put the focus on that item (the menu is then used from the keyboard). */
   open(index, focus = null) {
-    const focusWasInside = this.popup.contains(document.activeElement);
+    const focusWasInside = this.popup.contains(document.activeElement) || this.submenu.contains(document.activeElement);
+    this.closeSubmenu();
     this.openIndex = index;
     this.fromKeyboard = focus !== null || (this.fromKeyboard && focusWasInside);
     this.buttons.forEach((button, other) => button.setAttribute('aria-expanded', String(other === index)));
@@ -119,6 +128,7 @@ export class MenuBar {
     const focusWasInside = this.element.contains(document.activeElement);
     this.openIndex = -1;
     this.fromKeyboard = false;
+    this.closeSubmenu();
     this.popup.hidden = true;
     this.buttons.forEach((each) => each.setAttribute('aria-expanded', 'false'));
     this.showMnemonics(false);
@@ -133,6 +143,35 @@ export class MenuBar {
       if (document.activeElement === previous) return;
     }
     this.focusText();
+  }
+
+  /** Opens `item`'s submenu beside its button `anchor`, on the right unless the window is too narrow. */
+  openSubmenu(anchor, item, focusFirst) {
+    if (this.submenuOf !== anchor) {
+      this.submenu.replaceChildren(...item.submenu().map((each) => this.createItem(each)));
+      this.submenu.hidden = false;
+      this.submenuOf = anchor;
+      anchor.setAttribute('aria-expanded', 'true');
+      const bar = this.element.getBoundingClientRect();
+      const box = anchor.getBoundingClientRect();
+      const width = this.submenu.offsetWidth;
+      const room = document.documentElement.clientWidth - bar.left - 4;
+      const right = box.right - bar.left + 2;
+      this.submenu.style.left = `${Math.max(0, right + width <= room ? right : box.left - bar.left - width - 2)}px`;
+      const bottom = document.documentElement.clientHeight - bar.top - 4;
+      this.submenu.style.top = `${Math.max(0, Math.min(box.top - bar.top - 5, bottom - this.submenu.offsetHeight))}px`;
+    }
+    if (focusFirst) this.focusItem(0, this.submenu);
+  }
+
+  /** Closes the submenu; the focus goes back to its item with `focusItem`. */
+  closeSubmenu({ focusItem = false } = {}) {
+    const anchor = this.submenuOf;
+    if (!anchor) return;
+    this.submenuOf = null;
+    this.submenu.hidden = true;
+    anchor.setAttribute('aria-expanded', 'false');
+    if (focusItem) anchor.focus();
   }
 
   showMnemonics(shown) {
@@ -170,6 +209,19 @@ export class MenuBar {
     shortcut.className = 'menu-shortcut';
     shortcut.textContent = item.shortcut ?? '';
     button.append(check, label, shortcut);
+    if (item.submenu) {
+      button.setAttribute('aria-haspopup', 'menu');
+      button.setAttribute('aria-expanded', 'false');
+      shortcut.textContent = '▸';
+      // From the keyboard (Enter, Space) the submenu takes the focus; a click leaves it to the mouse.
+      button.addEventListener('click', (event) => this.openSubmenu(button, item, event.detail === 0));
+      button.addEventListener('pointerenter', () => this.openSubmenu(button, item, false));
+      return button;
+    }
+    // Pointing at another item of the menu closes the submenu open beside it.
+    button.addEventListener('pointerenter', () => {
+      if (!this.submenu.contains(button)) this.closeSubmenu();
+    });
     button.addEventListener('click', () => {
       // The text has the focus again before the command runs: commands act on it, or move the focus on.
       this.close({ giveBack: true });
@@ -178,12 +230,13 @@ export class MenuBar {
     return button;
   }
 
-  items() {
-    return [...this.popup.querySelectorAll('.menu-item:not(:disabled)')];
+  /** The items of the submenu when it has the focus, else of the menu. */
+  items(container = this.submenu.contains(document.activeElement) ? this.submenu : this.popup) {
+    return [...container.querySelectorAll('.menu-item:not(:disabled)')];
   }
 
-  focusItem(position) {
-    const items = this.items();
+  focusItem(position, container) {
+    const items = this.items(container);
     if (items.length) items[(position + items.length) % items.length].focus();
   }
 
@@ -241,6 +294,18 @@ export class MenuBar {
     const current = items.indexOf(document.activeElement);
     const count = this.menus.length;
     const run = () => (current >= 0 ? items[current].click() : this.focusItem(0));
+    const inSubmenu = this.submenu.contains(document.activeElement);
+    const focused = items[current];
+    if (inSubmenu && (event.key === 'ArrowLeft' || event.key === 'Escape')) {
+      consume(event);
+      this.closeSubmenu({ focusItem: true });
+      return;
+    }
+    if (!inSubmenu && event.key === 'ArrowRight' && focused?.getAttribute('aria-haspopup') === 'menu') {
+      consume(event);
+      focused.click();
+      return;
+    }
     const moves = {
       ArrowDown: () => this.focusItem(current + 1),
       ArrowUp: () => this.focusItem(current < 0 ? -1 : current - 1),

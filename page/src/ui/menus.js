@@ -3,7 +3,7 @@
 import { baseName } from '../file-names.js';
 
 export function menuDescription(commands, { recent, files }) {
-  const item = (id) => ({ id, ...commands[id], checked: commands[id].checked?.() });
+  const item = (id) => ({ id, ...commands[id], checked: commands[id].checked?.(), disabled: commands[id].disabled?.() });
   const separator = { separator: true };
 
   const recentItems = () =>
@@ -43,6 +43,7 @@ export function menuDescription(commands, { recent, files }) {
         item('associate'),
         separator,
         item('closeTab'),
+        item('reopenClosedTab'),
         item('quit'),
       ],
     },
@@ -61,6 +62,25 @@ export function menuDescription(commands, { recent, files }) {
         item('find'),
         item('replace'),
         item('gotoLine'),
+        item('insertDateTime'),
+        {
+          label: 'Lignes',
+          submenu: () => [
+            item('sortAscending'),
+            item('sortDescending'),
+            item('sortNumeric'),
+            separator,
+            item('removeDuplicates'),
+            item('trimTrailing'),
+            item('joinLines'),
+            separator,
+            item('duplicateLine'),
+            item('moveLineUp'),
+            item('moveLineDown'),
+            item('deleteLine'),
+          ],
+        },
+        { label: 'Casse', submenu: () => [item('upperCase'), item('lowerCase'), item('titleCase')] },
         separator,
         { heading: 'Fins de ligne' },
         item('lineEndingsLf'),
@@ -76,6 +96,7 @@ export function menuDescription(commands, { recent, files }) {
         item('wrap'),
         item('spellCheck'),
         item('font'),
+        item('trimOnSave'),
         separator,
         item('zoomIn'),
         item('zoomOut'),
