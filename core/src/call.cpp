@@ -1,5 +1,7 @@
 #include "tessavin/call.hpp"
 
+#include "tessavin/text.hpp"
+
 namespace tessavin {
 namespace {
 
@@ -58,17 +60,38 @@ std::optional<std::string> Call::take_optional_string(std::string_view key,
     return std::move(member->get_ref<std::string&>());
 }
 
-std::string Call::take_path(std::string_view key, std::string_view expected) {
+std::string Call::take_text_path(std::string_view key, std::string_view expected) {
     auto path = take_string(key, expected);
     if (path.find('\0') != std::string::npos) reject_argument(key, kNulInPathMessage);
     return path;
 }
 
-std::optional<std::string> Call::take_optional_path(std::string_view key,
-                                                    std::string_view expected) {
+std::optional<std::string> Call::take_optional_text_path(std::string_view key,
+                                                         std::string_view expected) {
     auto path = take_optional_string(key, expected);
     if (path && path->find('\0') != std::string::npos) reject_argument(key, kNulInPathMessage);
     return path;
+}
+
+std::string Call::take_path(std::string_view key, std::string_view expected) {
+    return system_path(key, take_text_path(key, expected));
+}
+
+std::optional<std::string> Call::take_optional_path(std::string_view key,
+                                                    std::string_view expected) {
+    auto text = take_optional_text_path(key, expected);
+    if (!text) return std::nullopt;
+    return system_path(key, *text);
+}
+
+std::string Call::system_path(std::string_view key, const std::string& text) {
+    auto path = path_from_page(text);
+    if (!path) {
+        reject_argument(key, "`" + text +
+                                 "` ne désigne aucun fichier local : une adresse file: s’écrit "
+                                 "file:///chemin, chaque octet hors ASCII en %XX");
+    }
+    return *std::move(path);
 }
 
 std::vector<std::string> Call::take_strings(std::string_view key, std::string_view expected) {

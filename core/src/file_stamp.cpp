@@ -47,10 +47,12 @@ Outcome file_stamp(const std::string& path) {
         if (error == ENOENT || error == ENOTDIR) {
             return Outcome::success(nullptr);
         }
-        return Outcome::failure("Lecture impossible de " + path + " : " + os_error_text(error));
+        return Outcome::failure("Lecture impossible de " + lossy_text(path) + " : " +
+                                os_error_text(error));
     }
     if (S_ISDIR(status.st_mode)) {
-        return Outcome::failure("Lecture impossible de " + path + " : " + os_error_text(EISDIR));
+        return Outcome::failure("Lecture impossible de " + lossy_text(path) + " : " +
+                                os_error_text(EISDIR));
     }
     return Outcome::success(stamp_of(status));
 }

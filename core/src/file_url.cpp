@@ -42,4 +42,19 @@ std::optional<std::string> file_url_to_path(std::string_view url) {
     return path;
 }
 
+std::string path_for_page(std::string_view path) {
+    if (is_utf8(path) || path.empty() || path.front() != '/') return std::string(path);
+    const std::string bytes(path);
+    // uriparser's bound for the longest URL a file name makes: every byte escaped.
+    std::string url(7 + 3 * bytes.size() + 1, '\0');
+    if (uriUnixFilenameToUriStringA(bytes.c_str(), url.data()) != URI_SUCCESS) return bytes;
+    url.resize(std::char_traits<char>::length(url.c_str()));
+    return url;
+}
+
+std::optional<std::string> path_from_page(std::string_view text) {
+    if (!text.starts_with("file:")) return std::string(text);
+    return file_url_to_path(text);
+}
+
 }  // namespace tessavin

@@ -67,13 +67,13 @@ constexpr CommandRow kOwnCommands[] = {
      }},
     {"read_text_file", Runs::Now,
      [](Call& call, const CommandContext& context) {
-         on_io(call, context, [path = call.take_path("path")](Call& io_call) {
+         on_io(call, context, [path = call.take_text_path("path")](Call& io_call) {
              io_call.respond(read_text_file(path));
          });
      }},
     {"write_text_file", Runs::Now,
      [](Call& call, const CommandContext& context) {
-         auto path = call.take_path("path");
+         auto path = call.take_text_path("path");
          on_io(call, context,
                [path = std::move(path), content = call.take_string("content")](Call& io_call) {
                    io_call.respond(write_text_file(path, content));

@@ -16,9 +16,9 @@ constexpr std::string_view kAllFilesName = "Tous les fichiers";
 constexpr std::array<std::string_view, 1> kEveryExtension = {"*"};
 
 // A chosen file as the page receives it: null when nothing was chosen.
-Outcome chosen_path(const DialogOutcome& outcome) {
+Outcome chosen_path(const DialogOutcome& outcome, PathForm form) {
     if (outcome.kind == DialogOutcome::Kind::Nothing) return Outcome::success(nullptr);
-    if (auto path = page_path(outcome)) return Outcome::success(*std::move(path));
+    if (auto path = page_path(outcome, form)) return Outcome::success(*std::move(path));
     return Outcome::failure("Chemin invalide : URL is not a valid path");
 }
 
@@ -29,7 +29,7 @@ Outcome chosen_paths(const std::vector<DialogOutcome>& chosen) {
     }
     Json paths = Json::array();
     for (const auto& outcome : chosen) {
-        auto path = chosen_path(outcome);
+        auto path = chosen_path(outcome, PathForm::Exact);
         if (!path.ok()) {
             return path;
         }
@@ -48,14 +48,17 @@ std::string home_folder() {
 
 }  // namespace
 
-std::optional<std::string> page_path(const DialogOutcome& outcome) {
+std::optional<std::string> page_path(const DialogOutcome& outcome, PathForm form) {
     switch (outcome.kind) {
         case DialogOutcome::Kind::Nothing:
             break;
         case DialogOutcome::Kind::Path:
-            return lossy_text(outcome.value);
+            return form == PathForm::Lossy ? lossy_text(outcome.value)
+                                           : path_for_page(outcome.value);
         case DialogOutcome::Kind::Url:
-            if (const auto path = file_url_to_path(outcome.value)) return lossy_text(*path);
+            if (const auto path = file_url_to_path(outcome.value)) {
+                return form == PathForm::Lossy ? lossy_text(*path) : path_for_page(*path);
+            }
             break;
     }
     return std::nullopt;
@@ -63,11 +66,11 @@ std::optional<std::string> page_path(const DialogOutcome& outcome) {
 
 Outcome pick_open_path(FileDialogs& dialogs) {
     const FileFilter text_files{kTextFilterName, config::TEXT_EXTENSIONS};
-    return chosen_path(dialogs.pick_open(text_files));
+    return chosen_path(dialogs.pick_open(text_files), PathForm::Lossy);
 }
 
 Outcome pick_save_path(FileDialogs& dialogs, const std::optional<std::string>& default_name) {
-    return chosen_path(dialogs.pick_save(default_name));
+    return chosen_path(dialogs.pick_save(default_name), PathForm::Lossy);
 }
 
 void pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& folder, bool multiple,
@@ -84,12 +87,13 @@ void pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& fol
 
 void pick_save_path_in(FileDialogs& dialogs, const std::optional<std::string>& folder,
                        const std::optional<std::string>& default_name, Responder responder) {
-    dialogs.pick_save_in(folder ? *folder : home_folder(), default_name,
-                         [answer = std::make_shared<Responder>(std::move(responder))](
-                             std::vector<DialogOutcome> chosen) {
-                             answer->respond(chosen.empty() ? Outcome::success(nullptr)
-                                                            : chosen_path(chosen.front()));
-                         });
+    dialogs.pick_save_in(
+        folder ? *folder : home_folder(), default_name,
+        [answer =
+             std::make_shared<Responder>(std::move(responder))](std::vector<DialogOutcome> chosen) {
+            answer->respond(chosen.empty() ? Outcome::success(nullptr)
+                                           : chosen_path(chosen.front(), PathForm::Exact));
+        });
 }
 
 }  // namespace tessavin

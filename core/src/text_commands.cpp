@@ -11,7 +11,7 @@ namespace tessavin {
 namespace {
 
 std::string read_failure_message(std::string_view path, std::string_view reason) {
-    return "Lecture impossible de " + std::string(path) + " : " + std::string(reason);
+    return "Lecture impossible de " + lossy_text(path) + " : " + std::string(reason);
 }
 
 // The failure of a read of `path` as the page gets it: "Lecture impossible de {path} : {why}".
@@ -187,7 +187,8 @@ Outcome text_encodings() {
 
 Outcome open_from_arg(AppState& state) {
     auto path = state.take_launch_path();
-    if (!path) {
+    // This answer names its file as text: one whose name is not UTF-8 it cannot name back.
+    if (!path || !is_utf8(*path)) {
         return Outcome::success(nullptr);
     }
     auto content =
@@ -235,7 +236,7 @@ Outcome open_launch_stream_in(AppState& state, std::string_view document,
         return opened;
     }
     Json answer = std::move(opened).value();
-    answer["path"] = std::move(*path);
+    answer["path"] = path_for_page(*path);
     return Outcome::success(std::move(answer));
 }
 

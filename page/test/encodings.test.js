@@ -129,6 +129,11 @@ test('the launch file’s failure names the file from the program’s text', () 
 
 test('dialogs start in the document’s folder, else the last one used', () => {
   assert.deepEqual(['/home/moi/notes.txt', '/notes.txt', 'notes.txt'].map(folderOf), ['/home/moi', '/', null]);
+  assert.deepEqual(
+    ['file:///home/d%E9j%E0/caf%E9.txt', 'file:///caf%E9.txt', 'file://localhost/caf%E9.txt'].map(folderOf),
+    ['file:///home/d%E9j%E0', 'file:///', 'file://localhost/'],
+    'a name that is not UTF-8 keeps its folder in the URL form',
+  );
 
   const storage = new Map();
   const folders = new LastFolder({ getItem: (key) => storage.get(key) ?? null, setItem: (key, value) => storage.set(key, value) });

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { StringStream } from '@codemirror/language';
-import { baseName, extensionOf, proposedSaveName } from '../src/file-names.js';
+import { baseName, displayPath, extensionOf, proposedSaveName } from '../src/file-names.js';
 import { languageKindFor } from '../src/language-kinds.js';
 import { delimitedMode } from '../src/modes/delimited.js';
 import { RECENT_LIMIT, loadRecent, withRecent, withoutRecent } from '../src/files/recent-files.js';
@@ -31,6 +31,20 @@ test('file names come from either kind of path', () => {
   assert.equal(extensionOf('.hidden'), '');
   assert.equal(proposedSaveName('Sans titre'), 'Sans titre.txt');
   assert.equal(proposedSaveName('lettre.md'), 'lettre.md');
+});
+
+test('a name that is not UTF-8 is shown with U+FFFD, from the URL that names its bytes', () => {
+  const cases = [
+    ['file:///tmp/caf%E9.txt', '/tmp/caf\uFFFD.txt', 'caf\uFFFD.txt'],
+    ['file:///d%C3%A9j%E0%20vu/caf%E9%E9.md', '/déj\uFFFD vu/caf\uFFFD\uFFFD.md', 'caf\uFFFD\uFFFD.md'],
+    ['file://localhost/x%F0%9F%98.txt', '/x\uFFFD.txt', 'x\uFFFD.txt'],
+    ['/tmp/100%E9.txt', '/tmp/100%E9.txt', '100%E9.txt'],
+    ['fichier:/a.txt', 'fichier:/a.txt', 'a.txt'],
+  ];
+  for (const [path, shown, name] of cases) {
+    assert.equal(displayPath(path), shown, path);
+    assert.equal(baseName(path), name, path);
+  }
 });
 
 test('recent files: newest first, no duplicates, bounded, bad storage ignored', () => {

@@ -432,6 +432,8 @@ test('dropped files are the local file:// addresses of a uri-list; anything else
     ['file:///tmp/a.txt\nhttps://example.org/a.txt', []],
     ['file://server/share/a.txt', []],
     ['file:///tmp/%00a.txt', []],
+    ['file:///tmp/caf%E9.txt\nfile:///tmp/a.txt', ['file:///tmp/caf%E9.txt', '/tmp/a.txt']],
+    ['file:///tmp/caf%E9%2Fx.txt', []],
     ['juste du texte', []],
     ['', []],
     [undefined, []],

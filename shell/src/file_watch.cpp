@@ -6,6 +6,7 @@
 #include "boxed.hpp"
 #include "gobject_ptr.hpp"
 #include "tessavin/commands.hpp"
+#include "tessavin/text.hpp"
 
 namespace tessavin::shell {
 
@@ -22,7 +23,7 @@ struct FileWatches::Watch {
 namespace {
 
 std::string watch_failure(std::string_view path, std::string_view reason) {
-    return "Surveillance impossible de " + std::string(path) + " : " + std::string(reason);
+    return "Surveillance impossible de " + lossy_text(path) + " : " + std::string(reason);
 }
 
 // Answers the call if the file's stamp is no longer `stamp`; false while it still waits.

@@ -23,7 +23,7 @@ Outcome chooser_answer(const ChooserResult& chosen, bool as_list) {
     if (chosen.empty()) return Outcome::success(nullptr);
     Json paths = Json::array();
     for (const auto& outcome : chosen) {
-        auto path = page_path(outcome);
+        auto path = page_path(outcome, PathForm::Lossy);
         if (!path) return Outcome::failure("URL is not a valid path: " + outcome.value);
         paths.push_back(*std::move(path));
     }
@@ -56,7 +56,7 @@ std::vector<ChooserFilter> filters_of(Call& call) {
 
 // `defaultPath`: a folder to start in, or a file whose folder and name are proposed.
 void apply_default_path(Call& call, ChooserRequest& request) {
-    const auto default_path = call.take_optional_path("defaultPath");
+    const auto default_path = call.take_optional_text_path("defaultPath");
     if (!default_path || default_path->empty()) return;
     if (g_file_test(default_path->c_str(), G_FILE_TEST_IS_DIR)) {
         request.initial_folder = *default_path;

@@ -71,7 +71,7 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 void opener_open_url(Call& call, const ServiceContext&) {
-    const std::string url = call.take_path("url");
+    const std::string url = call.take_text_path("url");
     const auto address = opener_address(url, call.scope);
     if (!address) {
         call.responder.respond(Outcome::failure("Not allowed to open url " + url));
@@ -83,7 +83,7 @@ void opener_open_url(Call& call, const ServiceContext&) {
 // Shows the item selected in the file manager (org.freedesktop.FileManager1), or
 // opens its folder when no file manager answers on the session bus.
 void opener_reveal_item_in_dir(Call& call, const ServiceContext&) {
-    const std::string path = call.take_path("path");
+    const std::string path = call.take_text_path("path");
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         call.responder.respond(

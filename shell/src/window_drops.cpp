@@ -39,14 +39,14 @@ std::string address_key(const char* uri) {
     return key;
 }
 
-// The local paths of a list of addresses; none when one of them is not a local file that the
-// page can name (a web link among files makes the drop a link, not files).
+// The local paths of a list of addresses, as the page names them; none when one of them is not
+// a local file (a web link among files makes the drop a link, not files).
 std::vector<std::string> local_paths(char** uris) {
     std::vector<std::string> paths;
     for (char** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
         auto path = file_url_to_path(*uri);
-        if (!path || !is_utf8(*path)) return {};
-        paths.push_back(std::move(*path));
+        if (!path) return {};
+        paths.push_back(path_for_page(*path));
     }
     return paths;
 }

@@ -51,7 +51,15 @@ TEST(LaunchRule, KeepsTheFirstArgumentOnlyWhenItNamesARegularFile) {
         {"option-like text", {"notepad", "--version"}, std::nullopt},
         {"option-like name of a file", {"notepad", "--help"}, "--help"},
         {"empty argument", {"notepad", ""}, std::nullopt},
-        {"file name that is not Unicode", {"notepad", "caf\xE9.txt"}, std::nullopt},
+#ifndef _WIN32
+        {"name that is not Unicode, made absolute",
+         {"notepad", "caf\xE9.txt"},
+         folder.path("caf\xE9.txt")},
+        {"absolute name that is not Unicode",
+         {"notepad", folder.path("caf\xE9.txt")},
+         folder.path("caf\xE9.txt")},
+        {"missing name that is not Unicode", {"notepad", "gone\xE9.txt"}, std::nullopt},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -81,6 +89,9 @@ TEST(OpenFromArg, HandsTheLaunchFileOverOnceWhateverTheFirstCallGave) {
          "Lecture impossible de deleted.txt : " + testing::os_text(ENOENT, 2)},
         {"Latin-1 text", "latin.txt", nullptr,
          "Lecture impossible de latin.txt : stream did not contain valid UTF-8"},
+#ifndef _WIN32
+        {"name that is not UTF-8, which this answer cannot name", "/tmp/caf\xE9.txt", nullptr, ""},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -14,6 +14,7 @@
 #include "tessavin/dialogs.hpp"
 #include "tessavin/encodings.hpp"
 #include "tessavin/task_runner.hpp"
+#include "tessavin/text.hpp"
 #include "tessavin/window_locks.hpp"
 #include "test_support.hpp"
 
@@ -321,6 +322,85 @@ TEST_F(OwnCommands, RefusesANulInEveryPathWithOneMessage) {
     }
     EXPECT_FALSE(testing::exists_without_following(folder.path("a")));
     EXPECT_EQ(dialogs.open_count + dialogs.save_count, 0) << "no dialog shown";
+}
+
+#ifndef _WIN32  // Windows names are Unicode
+// A name that is not UTF-8 reaches the page as a file: URL of its bytes: the own commands take
+// that form and the plain one alike, and answer it for such a name.
+TEST_F(OwnCommands, NamesAFileThatIsNotUtf8ByAFileUrlOfItsBytes) {
+    ASSERT_EQ(::mkdir(folder.path("dossier\xE9").c_str(), 0755), 0);
+    const auto bytes = folder.path("dossier\xE9/caf\xE9.txt");
+    const auto url = path_for_page(bytes);
+    ASSERT_TRUE(url.starts_with("file:///")) << url;
+    EXPECT_TRUE(url.ends_with("/dossier%E9/caf%E9.txt")) << url;
+    EXPECT_EQ(path_from_page(url), bytes);
+    EXPECT_EQ(path_for_page(folder.path("caf\xC3\xA9.txt")), folder.path("caf\xC3\xA9.txt"));
+
+    const auto saved =
+        answer("save_text_file", Json{{"path", url}, {"content", "neige"}, {"encoding", "UTF-8"}});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(testing::read_bytes(bytes), "neige") << "saved under the very bytes";
+    EXPECT_TRUE(Succeeds(answer("file_stamp", Json{{"path", url}}), saved.value()["stamp"]));
+    const auto opened = answer("open_text_stream", Json{{"path", url}});
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened.value()["text"], "neige");
+    const auto plain = folder.path("plain.txt");
+    EXPECT_TRUE(
+        answer("save_text_file", Json{{"path", plain}, {"content", "p"}, {"encoding", "UTF-8"}})
+            .ok());
+    EXPECT_EQ(testing::read_bytes(plain), "p");
+
+    // The original commands keep taking their path as text.
+    EXPECT_TRUE(FailsWith(answer("read_text_file", Json{{"path", url}}),
+                          "Lecture impossible de " + url + " : " + testing::os_text(ENOENT, 2)));
+
+    // Dialogs of the own commands: the folder in either form, the choice in the page's form.
+    const auto folder_url = path_for_page(folder.path("dossier\xE9"));
+    dialogs.next = {DialogOutcome::Kind::Path, bytes};
+    EXPECT_TRUE(Succeeds(answer("pick_save_path_in", Json{{"folder", folder_url}}), Json(url)));
+    EXPECT_EQ(dialogs.save_folder, folder.path("dossier\xE9"));
+    dialogs.next_list = {{DialogOutcome::Kind::Url, url}, {DialogOutcome::Kind::Path, plain}};
+    EXPECT_TRUE(Succeeds(answer("pick_open_paths", Json{{"folder", folder_url}}),
+                         Json::array({url, plain})));
+    EXPECT_EQ(dialogs.open_folder, folder.path("dossier\xE9"));
+}
+
+TEST_F(OwnCommands, HandsTheLaunchFileThatIsNotUtf8ByItsFileUrl) {
+    const auto bytes = folder.path("caf\xE9.txt");
+    testing::write_bytes(bytes, "texte");
+    AppState launched{bytes};
+    CallTable launch_table = own_commands(tasks, {launched, dialogs, windows, tasks});
+    std::vector<Outcome> answers;
+    launch_table.route({"open_launch_stream", Json::object(), Responder([&](Outcome outcome) {
+                            answers.push_back(std::move(outcome));
+                        })});
+    tasks.run_all();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers.front().ok()) << answers.front().error();
+    EXPECT_EQ(answers.front().value()["path"], path_for_page(bytes));
+    EXPECT_EQ(answers.front().value()["text"], "texte");
+}
+#endif
+
+// A file: URL that names no local file is an argument error, with nothing touched.
+TEST_F(OwnCommands, RefusesAFileUrlThatNamesNoLocalFile) {
+    const std::string cases[] = {
+        "file://server/share/x.txt", "file:relative.txt",     "file:///tmp/a%2Fb",
+        "file:///tmp/a%00b",         "file:///tmp/bad%zz",    "file:///tmp/caf\xC3\xA9 x",
+        "file://user@localhost/x",   "file://localhost:80/x",
+    };
+    for (const auto& url : cases) {
+        SCOPED_TRACE(url);
+        for (const char* command : {"save_text_file", "file_stamp", "pick_save_path_in"}) {
+            const char* key = std::string_view(command) == "pick_save_path_in" ? "folder" : "path";
+            EXPECT_TRUE(FailsWith(
+                answer(command, Json{{key, url}, {"content", "x"}, {"encoding", "UTF-8"}}),
+                std::string("invalid args `") + key + "` for command `" + command + "`: `" + url +
+                    "` ne désigne aucun fichier local : une adresse file: s’écrit "
+                    "file:///chemin, chaque octet hors ASCII en %XX"));
+        }
+    }
+    EXPECT_EQ(dialogs.save_count, 0) << "no dialog shown";
 }
 
 // Reads and saves answer from the I/O threads, never from the calling (main) thread; a

@@ -1,13 +1,17 @@
 """Opening and saving files in the real program, checked byte for byte on disk."""
 
+import os
+import time
+from urllib.parse import quote
+
 import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from notepad_harness import PATIENCE, focus_and_type, main_window_criteria, wait_for
+from notepad_harness import PATIENCE, focus_and_type, main_window_criteria, wait_for, window_ids, xdotool
 from page_actions import (answer_file_dialog, click_editor, editor_lines, go_to_end_of_line, open_windows,
-                          open_with_dialog, shortcut, status, stored_drafts, tallest_blank_band, title, type_text,
-                          wait_for_lines, wait_for_notice)
+                          open_with_dialog, quit_with_keys, shortcut, status, stored_drafts, stored_sessions,
+                          tallest_blank_band, title, type_text, wait_for_lines, wait_for_notice)
 
 BOM = b"\xef\xbb\xbf"
 
@@ -108,6 +112,87 @@ def test_save_as_through_the_native_dialog(start_notepad, files):
     answer_file_dialog(notepad, before, target)
     wait_for(lambda: title(driver) == "note enregistrée.txt – Tessavin Notepad", 15, "the saved title")
     assert target.read_bytes() == "Nouvelle note\n".encode()
+
+
+def file_url(path: bytes) -> str:
+    """What a person types into the file dialog's location field for a name that is not UTF-8:
+    its address, every byte escaped."""
+    return "file://" + quote(path)
+
+
+def read(path: bytes) -> bytes | None:
+    try:
+        with open(path, "rb") as file:
+            return file.read()
+    except FileNotFoundError:
+        return None
+
+
+def open_only_file_with_dialog(session) -> None:
+    """Ctrl+O, then in the dialog: the program's current folder from the side bar, "Tous les
+    fichiers" (the text files' filter matches the name GLib shows, which ends in "(invalid
+    encoding)") and a double click on the folder's only file, as a person picks a name that
+    cannot be typed. A click the dialog was not ready for is made again while it stays open."""
+    before = open_windows(session)
+    shortcut(session.driver, Keys.CONTROL, "o")
+    criteria = {"pid": session.program_pid, "role": "^open-dialog$", "exclude": before}
+    window = wait_for(lambda: next(iter(window_ids(**criteria)), None), PATIENCE, "the open dialog")
+    steps = [("mousemove", "--window", window, "62", "134", "click", "1"),
+             ("mousemove", "--window", window, "1020", "752", "click", "1"),
+             ("key", "Down", "Return"),
+             ("mousemove", "--window", window, "276", "80", "click", "--repeat", "2", "1")]
+
+    def opened() -> bool:
+        for step in steps:
+            if not window_ids(**criteria):
+                return True
+            xdotool(*step, check=False)
+            time.sleep(0.7)
+        return not window_ids(**criteria)
+
+    wait_for(opened, PATIENCE, f"the open dialog {window} to open the file")
+
+
+def test_a_name_that_is_not_utf8_is_saved_under_its_own_bytes_and_comes_back(start_notepad, files):
+    folder = os.fsencode(files)
+    latin = folder + b"/caf\xe9.txt"
+    with open(latin, "wb") as file:
+        file.write(b"au lait\n")
+    first = start_notepad()
+    driver = first.driver
+    open_only_file_with_dialog(first)
+    wait_for_lines(driver, ["au lait", ""])
+    assert title(driver) == "caf\ufffd.txt \u2013 Tessavin Notepad"
+    go_to_end_of_line(driver, 1)
+    type_text(driver, " chaud")
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: title(driver) == "caf\ufffd.txt \u2013 Tessavin Notepad" and read(latin) == b"au lait chaud\n",
+             PATIENCE, "the save under the same bytes")
+
+    # Save as into a folder whose name is not UTF-8 either.
+    os.mkdir(folder + b"/dossier\xe9")
+    shortcut(driver, Keys.CONTROL, "n")
+    click_editor(driver)
+    type_text(driver, "neuf")
+    before = open_windows(first)
+    shortcut(driver, Keys.CONTROL, Keys.SHIFT, "s")
+    answer_file_dialog(first, before, file_url(folder + b"/dossier\xe9/note.txt"))
+    wait_for(lambda: title(driver) == "note.txt \u2013 Tessavin Notepad", PATIENCE, "the saved title")
+    assert read(folder + b"/dossier\xe9/note.txt") == b"neuf"
+    assert sorted(os.listdir(folder)) == [b"caf\xe9.txt", b"dossier\xe9"], "no other file appeared"
+    assert os.listdir(folder + b"/dossier\xe9") == [b"note.txt"]
+    quit_with_keys(first)
+
+    second = start_notepad()
+    driver = second.driver
+    wait_for(lambda: driver.execute_script("return document.body.dataset.sessionRestored === 'true'"), 30,
+             "the last session to come back")
+    paths = [quote(path, safe="/") for path in (latin, folder + b"/dossier\xe9/note.txt")]
+    assert ["file://" + path for path in paths] in [record["paths"] for record in stored_sessions(driver)]
+    wait_for(lambda: title(driver) == "note.txt \u2013 Tessavin Notepad", PATIENCE, "the last tab back")
+    shortcut(driver, Keys.CONTROL, Keys.PAGE_UP)
+    wait_for_lines(driver, ["au lait chaud", ""])
+    assert title(driver) == "caf\ufffd.txt \u2013 Tessavin Notepad"
 
 
 def test_open_keeps_modified_text_in_its_own_tab(start_notepad, files):

@@ -31,8 +31,9 @@ class AppState {
     std::optional<std::string> launch_path_;
 };
 
-// The launch-argument rule: args[1], exactly as given, when it names an existing
-// regular file (symbolic links followed); otherwise nothing. args[0] is the program.
+// The launch-argument rule: args[1], exactly as given (made absolute when it is not UTF-8),
+// when it names an existing regular file (symbolic links followed); otherwise nothing.
+// args[0] is the program.
 std::optional<std::string> launch_path_from_args(const std::vector<std::string>& args);
 
 }  // namespace tessavin

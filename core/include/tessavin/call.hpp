@@ -34,9 +34,15 @@ struct Call {
     // A string member that may be absent or null.
     std::optional<std::string> take_optional_string(std::string_view key,
                                                     std::string_view expected = "a string");
-    // A path (or address) member, required or else absent or null: a string as above that is
-    // refused whole when it holds a NUL character (kNulInPathMessage), which the system
-    // would take for its end.
+    // A path (or address) member taken as the text it is, for the original page commands and
+    // addresses: a string as above that is refused whole when it holds a NUL character
+    // (kNulInPathMessage), which the system would take for its end.
+    std::string take_text_path(std::string_view key, std::string_view expected = "a string");
+    std::optional<std::string> take_optional_text_path(std::string_view key,
+                                                       std::string_view expected = "a string");
+    // A path member of an own command, required or else absent or null, as the system names
+    // it: the text itself, or the bytes of a file: URL (path_from_page, text.hpp); a URL that
+    // names no local file is refused, a NUL as above.
     std::string take_path(std::string_view key, std::string_view expected = "a string");
     std::optional<std::string> take_optional_path(std::string_view key,
                                                   std::string_view expected = "a string");
@@ -52,6 +58,9 @@ struct Call {
     // "invalid type: {what the member is}, expected {expected}", then as reject_argument.
     [[noreturn]] void reject_type(std::string_view key, const Json& member,
                                   std::string_view expected);
+
+  private:
+    std::string system_path(std::string_view key, const std::string& text);
 };
 
 }  // namespace tessavin

@@ -48,8 +48,11 @@ class FileDialogs {
                               const std::optional<std::string>& initial_name, DialogDone done) = 0;
 };
 
-// A chosen file as the page names it: its path as text; nothing for a URL that names no
-// local file.
-std::optional<std::string> page_path(const DialogOutcome& outcome);
+// How a chosen path reaches the page: as lossy text (pick_open_path, pick_save_path, the
+// dialog service), or exactly, as path_for_page writes it (the own commands' dialogs).
+enum class PathForm { Lossy, Exact };
+
+// A chosen file as the page names it, in `form`; nothing for a URL that names no local file.
+std::optional<std::string> page_path(const DialogOutcome& outcome, PathForm form);
 
 }  // namespace tessavin

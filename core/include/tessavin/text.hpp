@@ -28,4 +28,12 @@ std::string os_error_text(int error_number);
 // The local path that a file: URL names, or nothing when it names no local file.
 std::optional<std::string> file_url_to_path(std::string_view url);
 
+// A path as the own commands hand it to the page: the path itself when it is UTF-8, else a
+// file: URL with its bytes percent-escaped (JSON strings carry only Unicode text).
+std::string path_for_page(std::string_view path);
+
+// The path a page names, in either form path_for_page gives: a text starting with "file:" is
+// such a URL (nothing when it names no local file), any other text is the path itself.
+std::optional<std::string> path_from_page(std::string_view text);
+
 }  // namespace tessavin

@@ -1,6 +1,7 @@
 // What the window shows of the document around the editor: the window title,
 // the name in the title line and the document's fields of the status bar.
 import { COLOURING_LIMIT } from '../language-kinds.js';
+import { displayPath } from '../file-names.js';
 
 const APP_NAME = 'Tessavin Notepad';
 
@@ -20,7 +21,7 @@ export class DocumentView {
     // The program's window keeps its own title, so the page shows the name too.
     this.nameLabel.textContent = model.name;
     this.nameLabel.classList.toggle('modified', model.modified);
-    this.nameLabel.title = (model.path ?? model.name) + (model.modified ? ' (modifié)' : '');
+    this.nameLabel.title = displayPath(model.path ?? model.name) + (model.modified ? ' (modifié)' : '');
     this.statusBar.showFormat(model.format, kind, model.state.doc.length > COLOURING_LIMIT);
   }
 

@@ -26,6 +26,7 @@ export function localPath(address) {
     const path = decodeURIComponent(url.pathname);
     return path.startsWith('/') && !path.includes('\0') ? path : null;
   } catch {
-    return null;
+    // Bytes that are not UTF-8: the shell takes the address itself (docs/BRIDGE.md, Paths).
+    return /%(?:00|2f)/i.test(url.pathname) ? null : `file://${url.pathname}`;
   }
 }

@@ -7,7 +7,9 @@ const KEY = 'tessavin-notepad.last-folder';
 export function folderOf(path) {
   const slash = path.lastIndexOf('/');
   if (slash < 0) return null;
-  return slash === 0 ? '/' : path.slice(0, slash);
+  // A file: URL's root is the slash after its authority.
+  const root = path.startsWith('file://') ? path.indexOf('/', 'file://'.length) : 0;
+  return slash <= root ? path.slice(0, root + 1) : path.slice(0, slash);
 }
 
 export class LastFolder {

@@ -1,6 +1,6 @@
 // What the menu bar holds, in the order a desktop notepad has it. Each menu's
 // mnemonic (Alt + that letter opens it) is a letter of its label, unique in the bar.
-import { baseName } from '../file-names.js';
+import { baseName, displayPath } from '../file-names.js';
 
 export function menuDescription(commands, { recent, files }) {
   const item = (id) => ({ id, ...commands[id], checked: commands[id].checked?.(), disabled: commands[id].disabled?.() });
@@ -12,7 +12,7 @@ export function menuDescription(commands, { recent, files }) {
       : [
           ...recent.paths.map((path, index) => ({
             label: `${index + 1}. ${baseName(path)}`,
-            title: path,
+            title: displayPath(path),
             id: 'recent',
             run: () => files.openRecent(path),
           })),

@@ -2,12 +2,12 @@
 // it is modified and its full path as tooltip. A click brings a tab to the
 // front, a middle click or its × closes it; from the keyboard, the arrows,
 // Home and End move between tabs, Delete closes one and Enter goes to the text.
-import { UNTITLED } from '../file-names.js';
+import { UNTITLED, displayPath } from '../file-names.js';
 
 /** What a tab says: its label, tooltip and state, from its document. */
 export function tabFace(model) {
   const gone = model.path !== null && model.stamp === null;
-  let tooltip = model.path ?? model.name;
+  let tooltip = displayPath(model.path ?? model.name);
   if (gone) tooltip += ' (n’existe plus sur le disque)';
   else if (model.modified) tooltip += ' (modifié)';
   return { name: model.name || UNTITLED, tooltip, modified: model.modified, gone };
