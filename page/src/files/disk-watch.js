@@ -12,8 +12,10 @@ import { sameStamp, stampOf } from './file-stamp.js';
 
 export class DiskWatch {
   /** `ask(question)`: the user's answer to a question of ui/choice-dialog.js, asked in `dialog` unless given. */
-  constructor({ notepad, loader, lock, drafts, notices, dialog, invoke, ask = (question) => choose(dialog, question) }) {
+  /** `whatChanged.showEdits({ changedOnDisk })` shows the document's text against the file on disk (what-changed.js). */
+  constructor({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged, ask = (question) => choose(dialog, question) }) {
     this.notepad = notepad;
+    this.whatChanged = whatChanged;
     this.loader = loader;
     this.lock = lock;
     this.drafts = drafts;
@@ -163,8 +165,16 @@ export class DiskWatch {
         { label: 'Recharger', run: () => this.lock.run(() => this.reloadFromDisk()) },
         // The user's text stays; the next save writes it over the new file without asking again.
         { label: 'Garder ma version', run: () => model.path === path && this.notepad.tell(model, keptMine.of(stamp)) },
+        { label: 'Comparer', run: () => this.compare(model) },
       ],
     });
+  }
+
+  /** The user's text against the file's new version on disk, then the choice again while it still stands. */
+  async compare(model) {
+    await this.lock.run(() => this.whatChanged.showEdits({ changedOnDisk: true }));
+    this.notepad.editor.focus();
+    if (model === this.notepad.model && model.changedUnderText) this.showChanged(model);
   }
 
   showDiskNotice({ text, actions }) {

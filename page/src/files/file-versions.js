@@ -6,7 +6,7 @@ import { Text } from '@codemirror/state';
 import { narrowChange } from '../document/reload-change.js';
 import { FileTextDecoder } from '../text-format.js';
 import { messageOf } from '../shell.js';
-import { DiffView, countsLabel, diffCounts } from '../ui/diff-view.js';
+import { DiffView, countsLabel, diffCounts, layoutToggle } from '../ui/diff-view.js';
 import { chooseFromList } from '../ui/list-dialog.js';
 
 const MONTHS = [
@@ -130,16 +130,6 @@ export function rowsOnScreen({ count, scrollTop, scrollHeight, clientHeight }) {
   return { first, last: Math.min(count - 1, Math.ceil((scrollTop + clientHeight) / row) - 1) };
 }
 
-const SIDE_BY_SIDE = 'tessavin.diff.sideBySide';
-
-function rememberedSideBySide() {
-  try {
-    return localStorage.getItem(SIDE_BY_SIDE) === 'true';
-  } catch {
-    return false;
-  }
-}
-
 /**
  * The list of versions to pick one from, newest first, the chosen one's diff against the current
  * text below it; resolves with its id, or null when cancelled. Tab goes from the list to the diff.
@@ -156,11 +146,8 @@ export function chooseVersion({ name, versions, texts, now = Date.now() }) {
   caption.setAttribute('aria-live', 'polite');
   const host = document.createElement('div');
   host.className = 'version-diff-host';
-  const sideBySide = Object.assign(document.createElement('input'), { type: 'checkbox', checked: rememberedSideBySide() });
-  const toggle = document.createElement('label');
-  toggle.className = 'version-diff-layout';
-  toggle.append(sideBySide, ' Côte à côte');
-  details.append(caption, host, toggle);
+  const layout = layoutToggle(() => list.value && show(list.value));
+  details.append(caption, host, layout.element);
 
   let list = null;
   let shown = null;
@@ -187,7 +174,7 @@ export function chooseVersion({ name, versions, texts, now = Date.now() }) {
       after: texts.current,
       beforeLabel: `Version (${date})`,
       afterLabel: 'Texte actuel',
-      sideBySide: sideBySide.checked,
+      sideBySide: layout.sideBySide,
     });
     texts.know(id, diff.counts);
     caption.textContent = `Version (${date}) → texte actuel : ${countsLabel(diff.counts)}`;
@@ -197,14 +184,6 @@ export function chooseVersion({ name, versions, texts, now = Date.now() }) {
     const { first, last } = rowsOnScreen({ count: list.options.length, scrollTop, scrollHeight, clientHeight });
     texts.summarize(versions.slice(first, last + 1).map(({ id }) => id), showCounts);
   };
-  sideBySide.addEventListener('change', () => {
-    try {
-      localStorage.setItem(SIDE_BY_SIDE, String(sideBySide.checked));
-    } catch {
-      // The layout is a nicety: not kept, it is still shown.
-    }
-    if (list.value) show(list.value);
-  });
 
   const chosen = chooseFromList({
     title: `Versions précédentes de ${name}`,

@@ -50,6 +50,39 @@ export function countsLabel({ added, removed }) {
   return `+${added} ligne${added > 1 ? 's' : ''}, −${removed}`;
 }
 
+const SIDE_BY_SIDE = 'tessavin.diff.sideBySide';
+
+/**
+ * The « Côte à côte » check box of a diff, its last state remembered; `changed()` runs when it is
+ * ticked or not. Its `sideBySide` says which layout to show.
+ */
+export function layoutToggle(changed) {
+  let remembered = false;
+  try {
+    remembered = localStorage.getItem(SIDE_BY_SIDE) === 'true';
+  } catch {
+    // The layout is a nicety: unknown, the diff is unified.
+  }
+  const box = Object.assign(document.createElement('input'), { type: 'checkbox', checked: remembered });
+  const element = document.createElement('label');
+  element.className = 'diff-layout';
+  element.append(box, ' Côte à côte');
+  box.addEventListener('change', () => {
+    try {
+      localStorage.setItem(SIDE_BY_SIDE, String(box.checked));
+    } catch {
+      // Not kept, the layout is still shown.
+    }
+    changed();
+  });
+  return {
+    element,
+    get sideBySide() {
+      return box.checked;
+    },
+  };
+}
+
 function readOnlyText(label) {
   return [
     EditorState.readOnly.of(true),

@@ -52,6 +52,7 @@ export function menuDescription(commands, { recent, files }) {
       items: () => [
         item('undo'),
         item('redo'),
+        item('whatChanged'),
         separator,
         item('cut'),
         item('copy'),
