@@ -8,6 +8,7 @@
 import { diskChanged, keptMine, restamped, stamped } from '../document/document-field.js';
 import { reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
 import { choose } from '../ui/choice-dialog.js';
+import { keepCurrentText } from './file-versions.js';
 import { sameStamp, stampOf } from './file-stamp.js';
 
 export class DiskWatch {
@@ -211,6 +212,7 @@ export class DiskWatch {
       if (!first.done) editor.setLoading(false);
     }
     if (model !== this.notepad.model || model.path !== path) return false;
+    if (model.modified) await keepCurrentText({ model, invoke: this.invoke, notices: this.notices });
     await this.drafts.discard();
     editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
     await this.follow(path);
@@ -224,6 +226,8 @@ export class DiskWatch {
     const { scrollTop, scrollLeft } = view.scrollDOM;
     let shown = false;
     try {
+      const { model } = this.notepad;
+      if (model.modified) await keepCurrentText({ model, invoke: this.invoke, notices: this.notices });
       await this.drafts.discard();
       await this.loader.showFile(path, first);
       shown = true;

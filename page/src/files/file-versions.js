@@ -207,6 +207,20 @@ export function chooseVersion({ name, versions, texts, now = Date.now() }) {
   });
 }
 
+/**
+ * Keeps the document's text as it is now among its file's versions (keep_version), before a
+ * choice replaces it; a document without a file has no history. A failure is told, and the
+ * choice goes on: the undo history still holds the text.
+ */
+export async function keepCurrentText({ model, invoke, notices }) {
+  if (model.path === null) return;
+  try {
+    await invoke('keep_version', { path: model.path, content: model.fileText(model.state), encoding: model.format.encoding });
+  } catch (error) {
+    notices.error(`Le texte de « ${model.name} » n’a pas pu être gardé dans ses versions précédentes : ${messageOf(error)}`);
+  }
+}
+
 /** Lists the document's versions and restores the one chosen; every failure is told. */
 export async function showVersions({ notepad, invoke, notices, choose = chooseVersion }) {
   const { model, editor } = notepad;
