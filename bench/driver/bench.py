@@ -128,6 +128,23 @@ def save_rows(times: dict[str, list[float]]) -> list[Row]:
     ]
 
 
+def history_rows(times: dict[str, list[float]], store: dict[str, float]) -> list[Row]:
+    kept = Summary(times[rows_save.WITH_HISTORY], "ms")
+    bare = Summary(times[rows_save.WITHOUT_HISTORY], "ms")
+    listed = Summary(times[rows_save.LIST], "ms")
+    ratio = kept.median / bare.median
+    return [
+        Row("9", "`save_text_file` of 64 MiB over an existing file, keeping the text it replaced in the history (hash, Brotli, synced)",
+            kept.text(), f"the same save with no store to write to: {bare.text()}", ratio_text(kept.median, bare.median),
+            "≤ 1.3×", goal_status(ratio <= 1.3)),
+        Row("9", "history of a 1 MB file saved 1,000 times, one letter changed each time: the store's size",
+            f"{fmt(store['store_bytes'], 'MB')} for {store['versions']:.0f} versions",
+            f"the texts saved: {fmt(store['saved_bytes'], 'MB')}", ratio_text(store["store_bytes"], store["saved_bytes"]), "—", "—"),
+        Row("9", "`list_versions` of a file with 1,000 versions, in the core (what the version list waits for before it paints)",
+            listed.text(), "—", "—", "—", "—"),
+    ]
+
+
 def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
     rows = []
     empty = runs[0]
@@ -349,6 +366,7 @@ def main() -> int:
         if "save" in sections:
             print("the crash-safe save…", file=sys.stderr, flush=True)
             rows += save_rows(rows_save.measure(context))
+            rows += history_rows(*rows_save.measure_history(context))
         if "editor" in sections:
             print("the editor page on big files…", file=sys.stderr, flush=True)
             runs = rows_editor.measure_all(context, (0, *EDITOR_SIZES))

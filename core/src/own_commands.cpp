@@ -103,6 +103,16 @@ constexpr CommandRow kOwnCommands[] = {
          });
      }},
     {"forget_versions", Runs::Now, path_command<forget_versions>},
+    {"keep_version", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         auto path = call.take_path("path");
+         auto content = call.take_string("content");
+         const auto encoding = *take_encoding(call, true);
+         on_io(call, context,
+               [path = std::move(path), content = std::move(content), encoding](Call& io_call) {
+                   io_call.respond(keep_version(path, content, encoding));
+               });
+     }},
     {"text_encodings", Runs::Now,
      [](Call& call, const CommandContext&) { call.respond(text_encodings()); }},
     {"open_text_stream", Runs::Now,

@@ -2,6 +2,9 @@
 #include <cstdio>
 
 #include "tessavin/commands.hpp"
+#include "tessavin/encodings.hpp"
+#include "tessavin/files.hpp"
+#include "tessavin/text.hpp"
 #include "tessavin/text_encoding.hpp"
 #include "tessavin/version_store.hpp"
 
@@ -69,6 +72,24 @@ Outcome read_version(const std::string& path, const std::string& id,
     auto store = TRY(user_store().map_failure(in_history));
     const auto bytes = TRY(store.read(path, id).map_failure(in_history));
     return TRY(version_text(bytes, forced).map_failure(in_history));
+}
+
+Outcome keep_version(const std::string& path, std::string_view content, Encoding encoding) {
+    if (!is_utf8(content)) return in_history(Failure{std::string(kInvalidUtf8Reason)});
+    const auto& format = info(encoding);
+    // A text no save would write is kept as the page holds it, in UTF-8: better than nothing.
+    std::string encoded;
+    if (encoding != Encoding::Utf8 && saves_in(format)) {
+        if (auto converted = encode_text(content, encoding); converted.ok()) {
+            encoded = std::move(converted).value();
+            content = encoded;
+        }
+    }
+    auto store = TRY(user_store().map_failure(in_history));
+    // An empty text loses nothing.
+    if (!content.empty())
+        TRY(store.keep(path, content, now_in_milliseconds()).map_failure(in_history));
+    return Outcome::success(nullptr);
 }
 
 Outcome forget_versions(const std::string& path) {

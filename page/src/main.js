@@ -12,6 +12,7 @@ import { DiskWatch } from './files/disk-watch.js';
 import { TextEncodings } from './files/encodings.js';
 import { FileCommands } from './files/file-commands.js';
 import { FileLoader, markWhenPainted } from './files/file-loader.js';
+import { WhatChanged } from './files/what-changed.js';
 import { droppedPaths } from './files/dropped-files.js';
 import { LastFolder } from './files/last-folder.js';
 import { RecentFiles } from './files/recent-files.js';
@@ -100,11 +101,12 @@ async function start() {
       await watch.follow(path);
     },
   });
-  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke });
+  const whatChanged = new WhatChanged({ notepad, loader, notices });
+  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged });
   const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
   const elsewhere = new EditedElsewhere({ store, windows, windowId, ask: (question) => choose(dialog, question).finally(() => editor.focus()) });
-  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere, trimOnSave: () => settings.trimOnSave });
+  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, whatChanged, elsewhere, trimOnSave: () => settings.trimOnSave });
   const tabs = new TabCommands({ notepad, lock, files, notices });
   statusBar.onEncodingChosen(() => files.encodingActions());
   // Until the program names its encodings, the status bar shows their names.

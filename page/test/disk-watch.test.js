@@ -294,15 +294,18 @@ describe('disk watch', () => {
         open: async (page) => page,
         reload: async () => {},
         before: 'un\n',
+        // The file's own text is not the user's: a growing log does not fill the history.
+        kept: [],
       },
       {
         name: '« Recharger » over an edited document',
         open: async (page) => page.type('> '),
         reload: async (page) => page.bars.at(-1).actions.find((action) => action.label === 'Recharger').run(),
         before: '> un\n',
+        kept: ['> un\n'],
       },
     ];
-    for (const { name, open, reload, before } of cases) {
+    for (const { name, open, reload, before, kept } of cases) {
       const shell = shellStandIn();
       shell.write(FILE, 'un\n');
       const page = pageOver(shell);
@@ -315,6 +318,7 @@ describe('disk watch', () => {
       const { model, editor } = page.notepad;
       const onDisk = shell.stampOf(FILE);
       assert.deepEqual([page.text(), model.modified, page.bar()], ['un\ndeux\n', false, null], `${name}: reloaded`);
+      assert.deepEqual(shell.kept.map(({ content }) => content), kept, `${name}: the text dropped among the versions`);
 
       assert.equal(undo(editor), true, `${name}: undone`);
       assert.deepEqual([page.text(), model.modified, model.base.doc.toString()], [before, true, 'un\ndeux\n'], `${name}: the old text, unsaved`);
@@ -335,8 +339,10 @@ describe('disk watch', () => {
     page.watch.loader.read = async (...args) => ({ ...(await read(...args)), size: UNDOABLE_RELOAD_LIMIT + 1 });
     shell.write(FILE, 'deux\n');
     await shell.settle();
+    const typed = page.text();
     await page.bars.at(-1).actions.find((action) => action.label === 'Recharger').run();
     assert.deepEqual([page.text(), page.notepad.model.modified, undo(page.editor)], ['deux\n', false, false]);
+    assert.deepEqual(shell.kept.map(({ path, content }) => [path, content]), [[FILE, typed]], 'the edited text dropped is kept');
 
     page.watch.loader.read = read;
     page.type('> ');

@@ -13,14 +13,18 @@ const stampOf = (text, version = 1) => ({ size: text.length, modified: String(ve
 
 // The files the program would read, and their stamps.
 let disk;
+// The texts keep_version kept.
+let kept;
 
 beforeEach(() => {
   disk = new Map();
+  kept = [];
 });
 
-async function invoke(name, { path }) {
+async function invoke(name, args) {
+  if (name === 'keep_version') return kept.push(args) && null;
   if (name !== 'file_stamp') throw `Command ${name} not found`;
-  return disk.get(path)?.stamp ?? null;
+  return disk.get(args.path)?.stamp ?? null;
 }
 
 /** A notepad that shows files from `disk` as the file loader does: whole, then their stamp known. */
@@ -92,6 +96,7 @@ describe('restoring a draft', () => {
     assert.equal(model.fileText(), 'un et demi\r\nencore\r\ndeux\nfin\r\n');
     assert.deepEqual(notices, []);
     assert.deepEqual(stored.map((each) => [each.id, each.kind]), [['me', 'edits']]);
+    assert.deepEqual(kept, [{ path: FILE, content: model.fileText(), encoding: 'UTF-8' }], 'the restored text among the versions');
   });
 
   test('of edits, on a file that changed or went: the edits listed in a new document, the user told, nothing lost', async () => {

@@ -1,8 +1,11 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { history, undo } from '@codemirror/commands';
-import { EditorState } from '@codemirror/state';
-import { restoreTransaction, showVersions, versionDate, versionSize } from '../src/files/file-versions.js';
+import { EditorState, Text } from '@codemirror/state';
+import { VersionTexts, restoreTransaction, rowsOnScreen, showVersions, versionDate, versionSize } from '../src/files/file-versions.js';
+import { countsLabel, diffCounts } from '../src/ui/diff-view.js';
+
+const text = (string) => Text.of(string.split('\n'));
 
 describe('versions précédentes', () => {
   test('dates and sizes read as the list shows them', () => {
@@ -39,7 +42,7 @@ describe('versions précédentes', () => {
     const notices = { info: (text) => told.push(text), error: (text) => told.push(text) };
     let dispatched = 0;
     const notepad = {
-      model: { path: '/notes/a.txt', name: 'a.txt', format: { encoding: 'UTF-8' } },
+      model: { path: '/notes/a.txt', name: 'a.txt', format: { encoding: 'UTF-8' }, state: EditorState.create({ doc: 'texte' }) },
       editor: { focus() {}, view: { dispatch: () => dispatched++ } },
     };
     await showVersions({ notepad, notices, invoke: async () => [] });
@@ -55,5 +58,57 @@ describe('versions précédentes', () => {
       'Ce document n’a pas encore de fichier : il n’a pas de versions précédentes.',
     ]);
     assert.equal(dispatched, 0);
+  });
+
+  test('each version is summed up by the lines it lacks and holds against the current text', () => {
+    const current = 'un\ndeux\ntrois\nquatre';
+    const cases = [
+      ['the same text', current, 'identique'],
+      ['one line changed', 'un\nDEUX\ntrois\nquatre', '+1 ligne, −1'],
+      ['lines added since, at the end', 'un\ndeux', '+2 lignes, −0'],
+      ['lines taken out since, at the start', 'zéro\nmoins un\nun\ndeux\ntrois\nquatre', '+0 ligne, −2'],
+      ['an empty version', '', '+4 lignes, −1'],
+      ['two places', 'un\n2\ntrois\nquatre\ncinq', '+1 ligne, −2'],
+    ];
+    for (const [label, version, expected] of cases) assert.equal(countsLabel(diffCounts(text(version), text(current))), expected, label);
+  });
+
+  test('a list of 1,000 versions reads only the rows on screen, one at a time, and the one chosen once', async () => {
+    const reads = [];
+    let reading = 0;
+    const texts = new VersionTexts({
+      current: text('a\nb'),
+      read: async (id) => {
+        reading += 1;
+        assert.equal(reading, 1, 'one read at a time');
+        await new Promise((resolve) => setTimeout(resolve, 1));
+        reading -= 1;
+        reads.push(id);
+        if (id === 'v7') throw 'Historique inaccessible : le texte gardé est abîmé';
+        return `a\nb\n${id}`;
+      },
+    });
+    const ids = Array.from({ length: 1000 }, (_, index) => `v${index}`);
+    const told = new Map();
+    const onScreen = rowsOnScreen({ count: 1000, scrollTop: 0, scrollHeight: 20000, clientHeight: 200 });
+    assert.deepEqual(onScreen, { first: 0, last: 9 });
+    const first = texts.summarize(ids.slice(onScreen.first, onScreen.last + 1), (id, counts) => told.set(id, countsLabel(counts)));
+    // Scrolled on before the first rows are done: those not read yet give way to the new ones.
+    await new Promise((resolve) => setTimeout(resolve, 3));
+    const scrolled = rowsOnScreen({ count: 1000, scrollTop: 19800, scrollHeight: 20000, clientHeight: 200 });
+    assert.deepEqual(scrolled, { first: 990, last: 999 });
+    texts.summarize(ids.slice(scrolled.first, scrolled.last + 1), (id, counts) => told.set(id, countsLabel(counts)));
+    await first;
+    assert.ok(reads.length <= 13, `${reads.length} reads`);
+    assert.deepEqual(reads.slice(-10), ids.slice(990));
+    assert.equal(told.get('v999'), '+0 ligne, −1');
+    // Rows already summed up are not read again; the chosen one is read once, whatever comes after.
+    const before = reads.length;
+    await texts.summarize(ids.slice(990), () => {});
+    assert.equal(reads.length, before);
+    const chosen = await texts.text('v5');
+    assert.equal(await texts.text('v5'), chosen);
+    assert.equal(reads.length, before + 1);
+    await assert.rejects(texts.text('v7'), /abîmé/);
   });
 });

@@ -10,6 +10,8 @@ export function shellStandIn() {
     files: new Map(),
     calls: [],
     watches: [],
+    // The texts keep_version kept, [{ path, content, encoding }].
+    kept: [],
     compares: true,
     // `failSave(path)`: a save that fails after putting the file's old text back (as on a full disk).
     failSave: null,
@@ -38,6 +40,10 @@ export function shellStandIn() {
   };
   const commands = {
     file_stamp: ({ path }) => shell.stampOf(path),
+    keep_version: (args) => {
+      shell.kept.push(args);
+      return null;
+    },
     watch_file: ({ path, stamp }) => {
       if (!sameStamp(shell.stampOf(path), stamp)) return { stamp: shell.stampOf(path) };
       return new Promise((resolve) => shell.watches.push({ path, stamp, resolve }));

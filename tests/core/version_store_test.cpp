@@ -285,6 +285,18 @@ TEST(SavedFileHistory, EachSaveKeepsTheTextItReplacedOutsideTheFilesFolder) {
     ASSERT_TRUE(latin.ok());
     EXPECT_EQ(latin.value()["text"], "é") << "read as opening the file would";
 
+    // A text the page drops is kept as the file would hold it; the newest again, or none, is not.
+    ASSERT_TRUE(keep_version(scratch.path("b.txt"), "dropped é", Encoding::Iso8859_1).ok());
+    ASSERT_TRUE(keep_version(scratch.path("b.txt"), "dropped é", Encoding::Iso8859_1).ok());
+    ASSERT_TRUE(keep_version(scratch.path("b.txt"), "", Encoding::Utf8).ok());
+    const auto kept = list_versions(scratch.path("b.txt")).value();
+    ASSERT_EQ(kept.size(), 4u) << kept.dump();
+    EXPECT_EQ(kept[0]["size"], 9) << "in Latin-1, as a save writes it";
+    EXPECT_EQ(
+        read_version(scratch.path("b.txt"), kept[0]["id"], Encoding::Iso8859_1).value()["text"],
+        "dropped é");
+    EXPECT_FALSE(keep_version(file, "\xff", Encoding::Utf8).ok());
+
     EXPECT_TRUE(forget_versions(file).ok());
     EXPECT_EQ(list_versions(file).value().size(), 0u);
 

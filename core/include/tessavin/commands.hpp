@@ -81,6 +81,9 @@ Outcome read_version(const std::string& path, const std::string& id,
                      std::optional<Encoding> forced);
 // null, the file's history forgotten.
 Outcome forget_versions(const std::string& path);
+// null once `content`, a text the page is about to drop (a reload), is a version of `path`,
+// written in `encoding` as a save would write it.
+Outcome keep_version(const std::string& path, std::string_view content, Encoding encoding);
 
 // [{"name", "label"}] of every supported encoding, in the order offered.
 Outcome text_encodings();

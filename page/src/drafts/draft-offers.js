@@ -8,6 +8,7 @@ import { everyDraftIsOurs } from './draft-claims.js';
 import { plainFormat } from '../editor/file-format-field.js';
 import { sameStamp, stampOf } from '../files/file-stamp.js';
 import { editsListing, editsOn, formatOf, restoredFormat } from './draft-records.js';
+import { keepCurrentText } from '../files/file-versions.js';
 
 function formatDate(milliseconds) {
   return new Date(milliseconds).toLocaleString('fr-FR', { dateStyle: 'short', timeStyle: 'short' });
@@ -65,6 +66,8 @@ export class DraftOffers {
         this.offer([draft, ...rest]);
         throw error;
       }
+      // The restored text is among the file's versions, whatever is chosen for it next.
+      await keepCurrentText({ model: this.notepad.model, invoke: this.invoke, notices: this.notices });
       await this.adopt(draft);
       this.offer(rest);
     });

@@ -8,12 +8,15 @@
 import { diskChanged, keptMine, restamped, stamped } from '../document/document-field.js';
 import { reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
 import { choose } from '../ui/choice-dialog.js';
+import { keepCurrentText } from './file-versions.js';
 import { sameStamp, stampOf } from './file-stamp.js';
 
 export class DiskWatch {
   /** `ask(question)`: the user's answer to a question of ui/choice-dialog.js, asked in `dialog` unless given. */
-  constructor({ notepad, loader, lock, drafts, notices, dialog, invoke, ask = (question) => choose(dialog, question) }) {
+  /** `whatChanged.showEdits({ changedOnDisk })` shows the document's text against the file on disk (what-changed.js). */
+  constructor({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged, ask = (question) => choose(dialog, question) }) {
     this.notepad = notepad;
+    this.whatChanged = whatChanged;
     this.loader = loader;
     this.lock = lock;
     this.drafts = drafts;
@@ -163,8 +166,16 @@ export class DiskWatch {
         { label: 'Recharger', run: () => this.lock.run(() => this.reloadFromDisk()) },
         // The user's text stays; the next save writes it over the new file without asking again.
         { label: 'Garder ma version', run: () => model.path === path && this.notepad.tell(model, keptMine.of(stamp)) },
+        { label: 'Comparer', run: () => this.compare(model) },
       ],
     });
+  }
+
+  /** The user's text against the file's new version on disk, then the choice again while it still stands. */
+  async compare(model) {
+    await this.lock.run(() => this.whatChanged.showEdits({ changedOnDisk: true }));
+    this.notepad.editor.focus();
+    if (model === this.notepad.model && model.changedUnderText) this.showChanged(model);
   }
 
   showDiskNotice({ text, actions }) {
@@ -201,6 +212,7 @@ export class DiskWatch {
       if (!first.done) editor.setLoading(false);
     }
     if (model !== this.notepad.model || model.path !== path) return false;
+    if (model.modified) await keepCurrentText({ model, invoke: this.invoke, notices: this.notices });
     await this.drafts.discard();
     editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
     await this.follow(path);
@@ -214,6 +226,8 @@ export class DiskWatch {
     const { scrollTop, scrollLeft } = view.scrollDOM;
     let shown = false;
     try {
+      const { model } = this.notepad;
+      if (model.modified) await keepCurrentText({ model, invoke: this.invoke, notices: this.notices });
       await this.drafts.discard();
       await this.loader.showFile(path, first);
       shown = true;

@@ -23,8 +23,9 @@ const anywhere = { mayOpen: async () => true };
 export class FileCommands {
   /** `elsewhere.mayOpen(path)`: false when the user would rather not open a file another window has edited. */
   /** `trimOnSave()`: whether a save takes the spaces off the ends of the lines first. */
-  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere = anywhere, trimOnSave = () => false }) {
+  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, whatChanged, elsewhere = anywhere, trimOnSave = () => false }) {
     this.notepad = notepad;
+    this.whatChanged = whatChanged;
     this.trimOnSave = trimOnSave;
     this.invoke = invoke;
     this.elsewhere = elsewhere;
@@ -117,6 +118,14 @@ export class FileCommands {
     return this.lock.run(() => showVersions({ notepad: this.notepad, invoke: this.invoke, notices: this.notices }));
   }
 
+  /** « Qu’ai-je modifié ? »: the text against its file as it is on disk. */
+  showEdits() {
+    return this.lock.run(async () => {
+      await this.whatChanged.showEdits();
+      this.notepad.editor.focus();
+    });
+  }
+
   /** Reads the file again in an encoding the user picks; the document's edits go, after asking. */
   reopenWithEncoding() {
     return this.lock.run(async () => {
@@ -182,20 +191,26 @@ export class FileCommands {
 
   // ---- under the lock
 
-  /** Asks what to do with unsaved changes; true when the document may be replaced. */
+  /** Asks what to do with unsaved changes, the changes shown first if the user wants; true when the document may be replaced. */
   async mayReplace() {
     const { model } = this.notepad;
     if (!model.modified) return true;
-    const answer = await choose(this.dialog, {
-      title: 'Modifications non enregistrées',
-      message: `Voulez-vous enregistrer les modifications de « ${model.name} » ?`,
-      choices: [
-        { label: 'Enregistrer', value: 'save', primary: true },
-        { label: 'Ne pas enregistrer', value: 'discard' },
-        { label: 'Annuler', value: 'cancel' },
-      ],
-      cancelValue: 'cancel',
-    });
+    let answer;
+    for (;;) {
+      answer = await choose(this.dialog, {
+        title: 'Modifications non enregistrées',
+        message: `Voulez-vous enregistrer les modifications de « ${model.name} » ?`,
+        choices: [
+          ...(model.path === null ? [] : [{ label: 'Voir les modifications', value: 'show' }]),
+          { label: 'Enregistrer', value: 'save', primary: true },
+          { label: 'Ne pas enregistrer', value: 'discard' },
+          { label: 'Annuler', value: 'cancel' },
+        ],
+        cancelValue: 'cancel',
+      });
+      if (answer !== 'show') break;
+      await this.whatChanged.showEdits();
+    }
     if (answer === 'save') return this.saveDocument();
     return answer === 'discard';
   }

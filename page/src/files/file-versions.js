@@ -6,6 +6,7 @@ import { Text } from '@codemirror/state';
 import { narrowChange } from '../document/reload-change.js';
 import { FileTextDecoder } from '../text-format.js';
 import { messageOf } from '../shell.js';
+import { DiffView, countsLabel, diffCounts, layoutToggle } from '../ui/diff-view.js';
 import { chooseFromList } from '../ui/list-dialog.js';
 
 const MONTHS = [
@@ -50,11 +51,12 @@ export function versionSize(bytes) {
 
 /**
  * The transaction that puts `text` (a version's text as read_version answers it: its own line
- * breaks, maybe a byte order mark) in place of the document of `state`: one step of its history,
- * sparing the lines both share. The document's format stays: the user saves in it.
+ * breaks, maybe a byte order mark; or a CodeMirror text made of it) in place of the document of
+ * `state`: one step of its history, sparing the lines both share. The document's format stays:
+ * the user saves in it.
  */
 export function restoreTransaction(state, text) {
-  const doc = Text.of(new FileTextDecoder().addLines(text));
+  const doc = typeof text === 'string' ? Text.of(new FileTextDecoder().addLines(text)) : text;
   const change = narrowChange(state.doc, doc);
   return {
     changes: change,
@@ -65,20 +67,158 @@ export function restoreTransaction(state, text) {
   };
 }
 
-/** The list of versions to pick one from, newest first; resolves with its id, or null when cancelled. */
-export function chooseVersion(name, versions, now = Date.now()) {
-  const items = versions.map(({ id, time, size }) => ({
-    value: id,
-    label: `${versionDate(time, now)} — ${versionSize(size)}`,
-  }));
-  const title = `Versions précédentes de ${name}`;
-  return chooseFromList({
-    title,
+/**
+ * The versions' texts and how each differs from `current` (the document's text, a CodeMirror
+ * text), read only when asked: the chosen one, and the line counts of the rows on screen, one
+ * read at a time. `read(id)` answers a version's text as read_version does.
+ */
+export class VersionTexts {
+  constructor({ read, current }) {
+    this.read = read;
+    this.current = current;
+    this.counts = new Map();
+    // Only the chosen version's text is kept: a long list of big files would not fit.
+    this.last = null;
+    this.queue = [];
+    this.running = null;
+  }
+
+  /** The version's text as a CodeMirror text. */
+  async text(id) {
+    if (this.last?.id === id) return this.last.doc;
+    const doc = await this.load(id);
+    this.last = { id, doc };
+    return doc;
+  }
+
+  async load(id) {
+    return Text.of(new FileTextDecoder().addLines(await this.read(id)));
+  }
+
+  /** Gives the counts of `ids` not known yet to `told(id, counts)`, in their order; a later call replaces the ones not done. */
+  summarize(ids, told) {
+    this.queue = ids.filter((id) => !this.counts.has(id));
+    this.told = told;
+    this.running ??= this.work().finally(() => (this.running = null));
+    return this.running;
+  }
+
+  async work() {
+    while (this.queue.length > 0) {
+      const id = this.queue.shift();
+      if (this.counts.has(id)) continue;
+      try {
+        this.know(id, diffCounts(await this.load(id), this.current));
+      } catch {
+        // A version that cannot be read says so when it is chosen.
+        this.counts.set(id, null);
+      }
+    }
+  }
+
+  know(id, counts) {
+    this.counts.set(id, counts);
+    this.told?.(id, counts);
+  }
+}
+
+/** Which rows of a list of `count` rows of equal height are on screen, given its scroll position and heights. */
+export function rowsOnScreen({ count, scrollTop, scrollHeight, clientHeight }) {
+  if (count === 0 || scrollHeight <= 0) return { first: 0, last: -1 };
+  const row = scrollHeight / count;
+  const first = Math.min(count - 1, Math.floor(scrollTop / row));
+  return { first, last: Math.min(count - 1, Math.ceil((scrollTop + clientHeight) / row) - 1) };
+}
+
+/**
+ * The list of versions to pick one from, newest first, the chosen one's diff against the current
+ * text below it; resolves with its id, or null when cancelled. Tab goes from the list to the diff.
+ */
+export function chooseVersion({ name, versions, texts, now = Date.now() }) {
+  const rowLabel = ({ time, size }) => `${versionDate(time, now)} — ${versionSize(size)}`;
+  const items = versions.map((version) => ({ value: version.id, label: rowLabel(version) }));
+  const byId = new Map(versions.map((version) => [version.id, version]));
+
+  const details = document.createElement('div');
+  details.className = 'version-diff';
+  const caption = document.createElement('p');
+  caption.className = 'version-diff-caption';
+  caption.setAttribute('aria-live', 'polite');
+  const host = document.createElement('div');
+  host.className = 'version-diff-host';
+  const layout = layoutToggle(() => list.value && show(list.value));
+  details.append(caption, host, layout.element);
+
+  let list = null;
+  let shown = null;
+  let diff = null;
+  const showCounts = (id, counts) => {
+    const option = [...list.options].find((entry) => entry.value === id);
+    if (option && counts) option.textContent = `${rowLabel(byId.get(id))} — ${countsLabel(counts)}`;
+  };
+  const show = async (id) => {
+    shown = id;
+    const date = versionDate(byId.get(id).time, now);
+    caption.textContent = `Lecture de la version (${date})…`;
+    let before;
+    try {
+      before = await texts.text(id);
+    } catch (error) {
+      if (shown === id) caption.textContent = messageOf(error);
+      return;
+    }
+    if (shown !== id) return;
+    diff?.destroy();
+    diff = new DiffView(host, {
+      before,
+      after: texts.current,
+      beforeLabel: `Version (${date})`,
+      afterLabel: 'Texte actuel',
+      sideBySide: layout.sideBySide,
+    });
+    texts.know(id, diff.counts);
+    caption.textContent = `Version (${date}) → texte actuel : ${countsLabel(diff.counts)}`;
+  };
+  const summarizeOnScreen = () => {
+    const { scrollTop, scrollHeight, clientHeight } = list;
+    const { first, last } = rowsOnScreen({ count: list.options.length, scrollTop, scrollHeight, clientHeight });
+    texts.summarize(versions.slice(first, last + 1).map(({ id }) => id), showCounts);
+  };
+
+  const chosen = chooseFromList({
+    title: `Versions précédentes de ${name}`,
     action: 'Restaurer',
     label: 'Versions, la plus récente en premier',
     className: 'version-dialog',
     items,
+    details,
+    wire(select) {
+      list = select;
+      list.addEventListener('change', () => list.value && show(list.value));
+      list.addEventListener('scroll', summarizeOnScreen, { passive: true });
+    },
   });
+  show(list.value);
+  // The rows are measured once the dialog is on screen.
+  requestAnimationFrame(summarizeOnScreen);
+  return chosen.finally(() => {
+    diff?.destroy();
+    texts.summarize([], null);
+  });
+}
+
+/**
+ * Keeps the document's text as it is now among its file's versions (keep_version), before a
+ * choice replaces it; a document without a file has no history. A failure is told, and the
+ * choice goes on: the undo history still holds the text.
+ */
+export async function keepCurrentText({ model, invoke, notices }) {
+  if (model.path === null) return;
+  try {
+    await invoke('keep_version', { path: model.path, content: model.fileText(model.state), encoding: model.format.encoding });
+  } catch (error) {
+    notices.error(`Le texte de « ${model.name} » n’a pas pu être gardé dans ses versions précédentes : ${messageOf(error)}`);
+  }
 }
 
 /** Lists the document's versions and restores the one chosen; every failure is told. */
@@ -95,12 +235,16 @@ export async function showVersions({ notepad, invoke, notices, choose = chooseVe
       notices.info(`Aucune version précédente de ${model.name} : chaque enregistrement en gardera une.`, 6000);
       return;
     }
-    const id = await choose(model.name, versions);
+    const texts = new VersionTexts({
+      read: async (id) => (await invoke('read_version', { path, id, encoding: model.format.encoding })).text,
+      current: model.state.doc,
+    });
+    const id = await choose({ name: model.name, versions, texts });
     editor.focus();
     if (id === null) return;
-    const { text } = await invoke('read_version', { path, id, encoding: model.format.encoding });
+    const doc = await texts.text(id);
     if (model !== notepad.model) return;
-    editor.view.dispatch(restoreTransaction(model.state, text));
+    editor.view.dispatch(restoreTransaction(model.state, doc));
   } catch (error) {
     notices.error(messageOf(error));
   }

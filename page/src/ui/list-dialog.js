@@ -5,8 +5,9 @@ import { runModal } from './modal.js';
 /**
  * Resolves with the chosen item's `value`, or null when cancelled. `items` is [{ value, label }];
  * `current` is selected first (else the first item). `label` names the list for a screen reader.
+ * `details`, an element, goes between the list and the buttons; `wire(list)` may listen to the list.
  */
-export function chooseFromList({ title, action, label, className, items, current }) {
+export function chooseFromList({ title, action, label, className, items, current, details = null, wire = () => {} }) {
   const dialog = document.createElement('dialog');
   dialog.className = `choice-dialog list-dialog ${className}`;
   dialog.setAttribute('aria-label', title);
@@ -39,7 +40,7 @@ export function chooseFromList({ title, action, label, className, items, current
   const field = document.createElement('label');
   field.className = 'dialog-field';
   field.append(label, list);
-  form.append(field, buttons);
+  form.append(field, ...(details ? [details] : []), buttons);
   dialog.append(heading, form);
   document.body.append(dialog);
 
@@ -54,6 +55,7 @@ export function chooseFromList({ title, action, label, className, items, current
       });
     },
   });
+  wire(list);
   list.focus();
   return chosen.finally(() => dialog.remove());
 }

@@ -53,6 +53,7 @@ export function menuDescription(commands, { recent, files }) {
       items: () => [
         item('undo'),
         item('redo'),
+        item('whatChanged'),
         separator,
         item('cut'),
         item('copy'),
