@@ -1,5 +1,6 @@
 // The own commands of the history of saved files, over the store in the user's data folder.
 #include <cstdio>
+#include <exception>
 
 #include "tessavin/commands.hpp"
 #include "tessavin/encodings.hpp"
@@ -44,13 +45,20 @@ Result<Json> version_text(const std::string& bytes, std::optional<Encoding> forc
 
 void keep_replaced_text(const std::string& path, std::string_view replaced,
                         std::string_view content, const std::optional<std::string>& from) {
-    auto store = user_store();
-    auto kept = store.ok() ? Result<void>() : Result<void>(store.failure());
-    const auto now = now_in_milliseconds();
-    if (kept.ok() && from) kept = store.value().carry(*from, path, now);
-    // An empty text loses nothing (a new file is made empty, then saved over).
-    if (kept.ok() && !replaced.empty() && replaced != content)
-        kept = store.value().keep(path, replaced, now);
+    Result<void> kept;
+    // The file is saved already: nothing the history meets (out of memory included) may
+    // turn that into a failure.
+    try {
+        auto store = user_store();
+        if (!store.ok()) kept = store.failure();
+        const auto now = now_in_milliseconds();
+        if (kept.ok() && from) kept = store.value().carry(*from, path, now);
+        // An empty text loses nothing (a new file is made empty, then saved over).
+        if (kept.ok() && !replaced.empty() && replaced != content)
+            kept = store.value().keep(path, replaced, now);
+    } catch (const std::exception& error) {
+        kept = Failure{error.what()};
+    }
     if (!kept.ok()) {
         std::fprintf(stderr, "tessavin-notepad: %s pas gardé dans l’historique : %s\n",
                      path.c_str(), kept.failure().reason.c_str());

@@ -223,7 +223,7 @@ Result<VersionStore::Index> VersionStore::load_index(const std::string& path) {
     auto text = TRY(read_file_bytes(file, system_));
     const auto json = Json::parse(text, nullptr, false);
     auto versions = versions_of(json);
-    if (versions.ok() && json["path"] != index.path) {
+    if (versions.ok() && json["path"] != path_for_page(index.path)) {
         versions = Failure{"index d’un autre fichier"};
     }
     if (!versions.ok()) {
@@ -241,7 +241,8 @@ Result<VersionStore::Index> VersionStore::load_index(const std::string& path) {
 Result<void> VersionStore::save_index(const Index& index) {
     Json versions = Json::array();
     for (const auto& version : index.versions) versions.push_back(version_json(version));
-    const Json json{{"path", index.path}, {"versions", std::move(versions)}};
+    // JSON holds Unicode text: a name that is not UTF-8 is written as its file: URL.
+    const Json json{{"path", path_for_page(index.path)}, {"versions", std::move(versions)}};
     return write_whole(root_ / "files", index.name, json.dump(1) + "\n");
 }
 
@@ -336,11 +337,13 @@ Result<void> VersionStore::apply_budget() {
         auto text = read_file_bytes(utf8_of(entry.path()), system_);
         const auto json = text.ok() ? Json::parse(text.value(), nullptr, false) : Json();
         auto versions = versions_of(json);
-        if (!versions.ok()) {
+        const auto path =
+            versions.ok() ? path_from_page(json["path"].get<std::string>()) : std::nullopt;
+        if (!path) {
             all_read = false;
             continue;
         }
-        indexes.push_back({json["path"].get<std::string>(), name, std::move(versions).value()});
+        indexes.push_back({*path, name, std::move(versions).value()});
     }
     if (error) return Failure{error.message(), error.value()};
 

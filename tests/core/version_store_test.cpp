@@ -132,6 +132,23 @@ TEST(VersionStore, PastTheBudgetTheOldestVersionsOfAllFilesGoFirst) {
     EXPECT_EQ(objects_in(scratch.path("history")).size(), 2 * (64u + 4u));
 }
 
+// A name that is not UTF-8 is kept in its index as a file: URL (JSON holds only Unicode text),
+// and the budget, which reads every index, finds it again as the same bytes.
+TEST(VersionStore, ANameThatIsNotUtf8KeepsItsHistory) {
+    ScratchFolder scratch;
+    VersionStore store(scratch.path("history"), HistoryLimits{1'000'000, 50'000'000, 3});
+    const std::string latin = "/notes/caf\xe9.txt";
+    ASSERT_TRUE(store.keep(latin, "un", kNow - 2).ok());
+    ASSERT_TRUE(store.keep(latin, "deux", kNow - 1).ok());
+    ASSERT_TRUE(store.keep("/notes/autre.txt", "trois", kNow).ok());
+    const auto versions = store.list(latin);
+    ASSERT_TRUE(versions.ok());
+    ASSERT_EQ(times_of(versions.value()), (std::vector<std::int64_t>{kNow - 2, kNow - 1}));
+    EXPECT_EQ(store.read(latin, versions.value()[0].id).value(), "un");
+    EXPECT_EQ(store.list("/notes/caf\xc3\xa9.txt").value().size(), 0u)
+        << "the UTF-8 spelling of the name is another file";
+}
+
 TEST(VersionStore, SavedUnderANewNameTheHistoryFollows) {
     ScratchFolder scratch;
     VersionStore store(scratch.path("history"));
