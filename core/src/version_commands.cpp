@@ -21,7 +21,7 @@ Result<VersionStore> user_store() {
 
 // The text the page gets: decoded as opening the file would read those bytes.
 Result<Json> version_text(const std::string& bytes, std::optional<Encoding> forced) {
-    const auto encoding = TRY(detect_encoding(bytes, forced));
+    const auto encoding = TRY(detect_encoding(bytes, forced)).encoding;
     std::string text;
     if (encoding == Encoding::Utf8) {
         text = bytes;
