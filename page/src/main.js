@@ -8,6 +8,7 @@ import { IndexedDbDraftStore, MemoryDraftStore } from './drafts/draft-store.js';
 import { TabDrafts } from './drafts/tab-drafts.js';
 import { blinkFieldCarets } from './editor/caret-blink.js';
 import { Editor } from './editor/create-editor.js';
+import { LiveCount } from './editor/word-count.js';
 import { DiskWatch } from './files/disk-watch.js';
 import { TextEncodings } from './files/encodings.js';
 import { FileCommands } from './files/file-commands.js';
@@ -82,7 +83,8 @@ async function start() {
       ? { share: (selection, text) => invoke('set_selection_text', { selection, text }), read: (selection) => invoke('selection_text', { selection }) }
       : null,
   });
-  const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar });
+  const count = new LiveCount({ show: (counts, scope) => statusBar.showCount(counts, scope) });
+  const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar, count });
   notepad = new Notepad({ editor, view, firstTabId: resume?.firstTabId });
   const drafts = new TabDrafts({ store, notepad, windowId, windows, onError: onDraftError });
   const session = new WindowSession({ store, windowId, windows, notepad, drafts, onError: onDraftError });

@@ -9,9 +9,11 @@ export function windowTitle(name, modified) {
 }
 
 export class DocumentView {
-  constructor({ nameLabel, statusBar }) {
+  /** `count.follow(state)` counts the words of the state in front (editor/word-count.js). */
+  constructor({ nameLabel, statusBar, count = null }) {
     this.nameLabel = nameLabel;
     this.statusBar = statusBar;
+    this.count = count;
   }
 
   /** Shows the name, the modified mark and the format; `kind` is the colouring in use. */
@@ -26,5 +28,6 @@ export class DocumentView {
 
   showSelection(state) {
     this.statusBar.showSelection(state);
+    this.count?.follow(state);
   }
 }
