@@ -79,6 +79,7 @@ async function start() {
     wrap: settings.wrap,
     spellCheck: settings.spellCheck,
     onUpdate: (update) => notepad?.editorChanged(update),
+    onRefusedEdit: () => tellReadOnly(),
     selections: hasShell()
       ? { share: (selection, text) => invoke('set_selection_text', { selection, text }), read: (selection) => invoke('selection_text', { selection }) }
       : null,
@@ -107,6 +108,7 @@ async function start() {
   const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, elsewhere });
   const tabs = new TabCommands({ notepad, lock, files });
   statusBar.onEncodingChosen(() => files.encodingActions());
+  statusBar.onReadOnlyToggled(() => files.toggleReadOnly());
   // Until the program names its encodings, the status bar shows their names.
   encodings
     .load()
@@ -129,6 +131,18 @@ async function start() {
   statusBar.showZoom(settings.zoom);
   view.showSelection(editor.state);
   notepad.showDocument();
+
+  // Keys pressed in a read-only text: told once, not again while the notice is shown.
+  let closeReadOnly = null;
+  const tellReadOnly = () => {
+    if (closeReadOnly && notices.showing(closeReadOnly)) return;
+    closeReadOnly = notices.show({
+      kind: 'info',
+      text: `« ${notepad.model.name} » est en lecture seule : son texte ne peut pas être modifié.`,
+      actions: [{ label: 'Modifier quand même', run: () => files.toggleReadOnly() }],
+      timeout: 8000,
+    });
+  };
 
   const about = async () => {
     let version = '';

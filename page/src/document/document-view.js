@@ -24,6 +24,7 @@ export class DocumentView {
     this.nameLabel.classList.toggle('modified', model.modified);
     this.nameLabel.title = (model.path ?? model.name) + (model.modified ? ' (modifié)' : '');
     this.statusBar.showFormat(model.format, kind, model.state.doc.length > COLOURING_LIMIT);
+    this.statusBar.showReadOnly(model.readOnly);
   }
 
   showSelection(state) {

@@ -30,6 +30,7 @@ export function menuDescription(commands, { recent, files }) {
         item('save'),
         item('saveAs'),
         item('versions'),
+        item('readOnly'),
         separator,
         { heading: 'Encodage' },
         item('reopenWithEncoding'),

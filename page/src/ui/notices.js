@@ -63,6 +63,11 @@ export class Notices {
     return close;
   }
 
+  /** Whether the notice that `close` closes is still shown. */
+  showing(close) {
+    return this.closeMessage === close;
+  }
+
   error(text, detail = '') {
     return this.show({ kind: 'error', text, detail });
   }

@@ -8,7 +8,7 @@ import { zoomLabel } from '../view-settings.js';
 export class StatusBar {
   constructor(element) {
     this.fields = {};
-    for (const name of ['activity', 'position', 'count', 'language', 'eol', 'encoding', 'zoom']) {
+    for (const name of ['activity', 'position', 'count', 'read-only', 'language', 'eol', 'encoding', 'zoom']) {
       this.fields[name] = element.querySelector(`#status-${name}`);
     }
     // Names of encodings to their labels, once the program told them.
@@ -54,6 +54,15 @@ export class StatusBar {
     this.fields.language.textContent = KIND_LABELS[kind] + (colouringOff && kind !== 'plain' ? ' (sans coloration)' : '');
     this.fields.eol.textContent = lineEndingLabel(format.style);
     this.fields.encoding.textContent = encodingLabel(format, this.encodingLabels);
+  }
+
+  /** « Lecture seule » while the text refuses edits; clicking it (or Enter on it) runs `toggle`. */
+  showReadOnly(readOnly) {
+    this.fields['read-only'].hidden = !readOnly;
+  }
+
+  onReadOnlyToggled(toggle) {
+    this.fields['read-only'].addEventListener('click', toggle);
   }
 
   showZoom(zoom) {
