@@ -26,7 +26,7 @@ import { CrashSuspects, planResume } from './session/window-resume.js';
 import { WindowSession } from './session/window-session.js';
 import { TabCommands } from './tabs/tab-commands.js';
 import { hasShell, invoke, messageOf } from './shell.js';
-import { commandForKey } from './shortcuts.js';
+import { commandForKey, editorCommandForKey } from './shortcuts.js';
 import { MenuBar } from './ui/menu-bar.js';
 import { menuDescription } from './ui/menus.js';
 import { Notices } from './ui/notices.js';
@@ -43,7 +43,7 @@ async function start() {
   }
 
   blinkFieldCarets(document);
-  const notices = new Notices(document.getElementById('notices'));
+  const notices = new Notices(document.getElementById('notices'), { focusText: () => editor.focus() });
   const statusBar = new StatusBar(document.getElementById('statusbar'));
   const dialog = document.getElementById('choice-dialog');
 
@@ -73,6 +73,8 @@ async function start() {
   const settings = new ViewSettings(localStorage, () => {
     editor.setWrap(settings.wrap);
     editor.setSpellCheck(settings.spellCheck);
+    // Wrapped lines change height with the font: the line numbers must follow at once, not at the next edit.
+    editor.view.requestMeasure();
     statusBar.showZoom(settings.zoom);
   });
   const editor = new Editor(document.getElementById('editor'), {
@@ -199,7 +201,9 @@ async function start() {
   window.addEventListener(
     'keydown',
     (event) => {
-      const id = commandForKey(event);
+      // Ctrl+A on a button (the search panel's) would select the whole page: it selects the text.
+      const inField = event.target.closest?.('input, textarea, select, [contenteditable=true]');
+      const id = commandForKey(event) ?? (!inField && editorCommandForKey(event) === 'selectAll' ? 'selectAll' : undefined);
       if (!id || document.querySelector('dialog[open]')) return;
       event.preventDefault();
       event.stopPropagation();

@@ -59,6 +59,11 @@ function matches(keyOf, event) {
   );
 }
 
+/** The editor's own command for a key press, or undefined: what the key does in the text. */
+export function editorCommandForKey(event) {
+  return Object.keys(SHORTCUTS).find((command) => SHORTCUTS[command].editor && SHORTCUTS[command].keys.some((keyOf) => matches(keyOf, event)));
+}
+
 /** The command the page runs for a key press, or undefined (the editor's own keys included). */
 export function commandForKey(event) {
   return Object.keys(SHORTCUTS).find(
