@@ -5,7 +5,8 @@ import { closeSearchPanel, openSearchPanel, searchPanelOpen } from '@codemirror/
 import { fileFormatField } from './editor/file-format-field.js';
 import { goToLine } from './editor/go-to-line.js';
 import { pasteOver } from './editor/selection-sharing.js';
-import { shortcutLabel } from './shortcuts.js';
+import { shortcutLabel, shortcutList } from './shortcuts.js';
+import { showShortcuts } from './ui/shortcuts-dialog.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /** `readClipboard()` answers the clipboard's text (or null). */
@@ -86,6 +87,7 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     zoomOut: { label: 'Zoom arrière', run: () => settings.zoomOut() },
     zoomReset: { label: 'Taille normale (100 %)', run: () => settings.resetZoom() },
 
+    shortcuts: { label: 'Raccourcis clavier', run: () => showShortcuts(shortcutList(), commands).then(() => view().focus()) },
     about: { label: 'À propos de Tessavin Notepad', run: about },
   };
   for (const [id, command] of Object.entries(commands)) command.shortcut = shortcutLabel(id);

@@ -43,6 +43,17 @@ function labelOf({ ctrl: withCtrl, alt, shift, key }) {
   return [...modifiers, key.length === 1 ? key.toUpperCase() : key].join('+');
 }
 
+// Physical keys, as the list of shortcuts names them.
+const CODE_LABELS = { Tab: 'Tab', Digit0: '0', Numpad0: '0 (pavé numérique)', NumpadAdd: '+ (pavé numérique)', NumpadSubtract: '- (pavé numérique)' };
+
+/** Every command with a shortcut and all its keys' labels, in the table's order: what « Raccourcis clavier » lists. */
+export function shortcutList() {
+  return Object.entries(SHORTCUTS).map(([command, { keys }]) => ({
+    command,
+    keys: [...new Set(keys.map((keyOf) => labelOf(keyOf.code ? { ...keyOf, key: CODE_LABELS[keyOf.code] ?? keyOf.code } : keyOf)))],
+  }));
+}
+
 /** The menu label of a command's shortcut, e.g. 'Ctrl+Maj+S', or undefined. */
 export function shortcutLabel(command) {
   const shortcut = SHORTCUTS[command];

@@ -86,6 +86,6 @@ export function menuDescription(commands, { recent, files }) {
         item('previousTab'),
       ],
     },
-    { label: 'Aide', mnemonic: 'i', items: () => [item('about')] },
+    { label: 'Aide', mnemonic: 'i', items: () => [item('about'), item('shortcuts')] },
   ];
 }
