@@ -1,9 +1,11 @@
 // The operating system's part of the core on POSIX systems (platform.hpp), and the type of a
 // file's bytes from libmagic.
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <magic.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +48,17 @@ std::optional<std::string> running_executable() {
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return std::nullopt;
     return executable.string();
+}
+
+bool may_write(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) return false;
+        const auto folder = std::filesystem::path(path).parent_path();
+        return ::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK, AT_EACCESS) == 0;
+    }
+    return (status.st_mode & 0222) != 0 &&
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 void refresh_desktop_database(const std::string& applications_folder) {

@@ -98,6 +98,17 @@ std::optional<std::string> running_executable() {
     return utf8_of(std::filesystem::path(path));
 }
 
+// Windows keeps "who may write" in the file's access list, which a save would find out; the
+// read-only attribute is what asks for a file to be left as it is.
+bool may_write(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(path_from_utf8(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND;
+    }
+    return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
 // Windows has no such program; a desktop that reads the files finds them all the same.
 void refresh_desktop_database(const std::string&) {}
 

@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/commands.hpp"
 #include "tessavin/files.hpp"
@@ -114,6 +115,7 @@ Outcome read_into_stream(AppState& state, std::string_view document, std::string
     answer["stream"] = std::move(id);
     answer["encoding"] = std::string(info(encoding).name);
     if (unsure) answer["unsure"] = true;
+    answer["writable"] = may_write(path);
     return Outcome::success(std::move(answer));
 }
 

@@ -18,7 +18,8 @@ import {
   withoutDuplicates,
 } from './editor/line-commands.js';
 import { pasteOver } from './editor/selection-sharing.js';
-import { shortcutLabel } from './shortcuts.js';
+import { shortcutLabel, shortcutList } from './shortcuts.js';
+import { showShortcuts } from './ui/shortcuts-dialog.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /** `readClipboard()` answers the clipboard's text (or null). */
@@ -74,6 +75,7 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     saveAs: { label: 'Enregistrer sous…', run: () => files.saveAs() },
     versions: { label: 'Versions précédentes…', run: () => files.showVersions() },
     whatChanged: { label: 'Qu’ai-je modifié ?', run: () => files.showEdits() },
+    readOnly: { label: 'Lecture seule', checked: () => files.readOnly, run: () => files.toggleReadOnly() },
     print: { label: 'Imprimer…', run: print },
     associate: { label: 'Associer aux fichiers texte', run: () => files.associate() },
     clearRecent: { label: 'Vider la liste', run: () => recent.clear() },
@@ -125,6 +127,7 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     zoomOut: { label: 'Zoom arrière', run: () => settings.zoomOut() },
     zoomReset: { label: 'Taille normale (100 %)', run: () => settings.resetZoom() },
 
+    shortcuts: { label: 'Raccourcis clavier', run: () => showShortcuts(shortcutList(), commands).then(() => view().focus()) },
     about: { label: 'À propos de Tessavin Notepad', run: about },
   };
   for (const [id, command] of Object.entries(commands)) command.shortcut = shortcutLabel(id);

@@ -8,6 +8,7 @@ import { IndexedDbDraftStore, MemoryDraftStore } from './drafts/draft-store.js';
 import { TabDrafts } from './drafts/tab-drafts.js';
 import { blinkFieldCarets } from './editor/caret-blink.js';
 import { Editor } from './editor/create-editor.js';
+import { LiveCount } from './editor/word-count.js';
 import { DiskWatch } from './files/disk-watch.js';
 import { TextEncodings } from './files/encodings.js';
 import { FileCommands } from './files/file-commands.js';
@@ -26,7 +27,7 @@ import { CrashSuspects, planResume } from './session/window-resume.js';
 import { WindowSession } from './session/window-session.js';
 import { TabCommands } from './tabs/tab-commands.js';
 import { hasShell, invoke, messageOf } from './shell.js';
-import { commandForKey } from './shortcuts.js';
+import { commandForKey, editorCommandForKey } from './shortcuts.js';
 import { MenuBar } from './ui/menu-bar.js';
 import { menuDescription } from './ui/menus.js';
 import { Notices } from './ui/notices.js';
@@ -45,7 +46,7 @@ async function start() {
   if (!import.meta.env.DEV) keepPageOffline();
 
   blinkFieldCarets(document);
-  const notices = new Notices(document.getElementById('notices'));
+  const notices = new Notices(document.getElementById('notices'), { focusText: () => editor.focus() });
   const statusBar = new StatusBar(document.getElementById('statusbar'));
   const dialog = document.getElementById('choice-dialog');
 
@@ -75,17 +76,21 @@ async function start() {
   const settings = new ViewSettings(localStorage, () => {
     editor.setWrap(settings.wrap);
     editor.setSpellCheck(settings.spellCheck);
+    // Wrapped lines change height with the font: the line numbers must follow at once, not at the next edit.
+    editor.view.requestMeasure();
     statusBar.showZoom(settings.zoom);
   });
   const editor = new Editor(document.getElementById('editor'), {
     wrap: settings.wrap,
     spellCheck: settings.spellCheck,
     onUpdate: (update) => notepad?.editorChanged(update),
+    onRefusedEdit: () => tellReadOnly(),
     selections: hasShell()
       ? { share: (selection, text) => invoke('set_selection_text', { selection, text }), read: (selection) => invoke('selection_text', { selection }) }
       : null,
   });
-  const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar });
+  const count = new LiveCount({ show: (counts, scope) => statusBar.showCount(counts, scope) });
+  const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar, count });
   notepad = new Notepad({ editor, view, firstTabId: resume?.firstTabId });
   const drafts = new TabDrafts({ store, notepad, windowId, windows, onError: onDraftError });
   const session = new WindowSession({ store, windowId, windows, notepad, drafts, onError: onDraftError });
@@ -109,6 +114,7 @@ async function start() {
   const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, whatChanged, elsewhere, trimOnSave: () => settings.trimOnSave });
   const tabs = new TabCommands({ notepad, lock, files, notices });
   statusBar.onEncodingChosen(() => files.encodingActions());
+  statusBar.onReadOnlyToggled(() => files.toggleReadOnly());
   // Until the program names its encodings, the status bar shows their names.
   encodings
     .load()
@@ -131,6 +137,18 @@ async function start() {
   statusBar.showZoom(settings.zoom);
   view.showSelection(editor.state);
   notepad.showDocument();
+
+  // Keys pressed in a read-only text: told once, not again while the notice is shown.
+  let closeReadOnly = null;
+  const tellReadOnly = () => {
+    if (closeReadOnly && notices.showing(closeReadOnly)) return;
+    closeReadOnly = notices.show({
+      kind: 'info',
+      text: `« ${notepad.model.name} » est en lecture seule : son texte ne peut pas être modifié.`,
+      actions: [{ label: 'Modifier quand même', run: () => files.toggleReadOnly() }],
+      timeout: 8000,
+    });
+  };
 
   const about = async () => {
     let version = '';
@@ -187,7 +205,9 @@ async function start() {
   window.addEventListener(
     'keydown',
     (event) => {
-      const id = commandForKey(event);
+      // Ctrl+A on a button (the search panel's) would select the whole page: it selects the text.
+      const inField = event.target.closest?.('input, textarea, select, [contenteditable=true]');
+      const id = commandForKey(event) ?? (!inField && editorCommandForKey(event) === 'selectAll' ? 'selectAll' : undefined);
       if (!id || document.querySelector('dialog[open]')) return;
       event.preventDefault();
       event.stopPropagation();

@@ -76,14 +76,14 @@ export class Notepad {
   /**
    * Shows a new document in the tab in front: `onDisk` false marks text that no file holds yet,
    * `loading` text whose rest is still to come (`expectedLength` long in all); `expected` is the
-   * stamp of the file the text may be written over, when known. Returns its model.
+   * stamp of the file the text may be written over, when known; `writable` false opens it read-only. Returns its model.
    */
-  showText({ text, format, name, path, onDisk, loading = false, expectedLength, expected }) {
+  showText({ text, format, name, path, onDisk, loading = false, expectedLength, expected, writable }) {
     this.emit('replacing', this.model);
     this.model.freeze();
     this.editor.load(text, format, languageKindFor(name), expectedLength);
     this.tab.model = this.modelOf(this.tab);
-    this.tell(this.model, opened.of({ path, name, onDisk, loading, expected }));
+    this.tell(this.model, opened.of({ path, name, onDisk, loading, expected, writable }));
     this.view.showSelection(this.editor.state);
     this.emit('tabs');
     this.editor.focus();

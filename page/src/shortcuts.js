@@ -52,6 +52,17 @@ function labelOf({ ctrl: withCtrl, alt, shift, key }) {
   return [...modifiers, key.length === 1 ? key.toUpperCase() : (KEY_NAMES[key] ?? key)].join('+');
 }
 
+// Physical keys, as the list of shortcuts names them.
+const CODE_LABELS = { Tab: 'Tab', Digit0: '0', Numpad0: '0 (pavé numérique)', NumpadAdd: '+ (pavé numérique)', NumpadSubtract: '- (pavé numérique)' };
+
+/** Every command with a shortcut and all its keys' labels, in the table's order: what « Raccourcis clavier » lists. */
+export function shortcutList() {
+  return Object.entries(SHORTCUTS).map(([command, { keys }]) => ({
+    command,
+    keys: [...new Set(keys.map((keyOf) => labelOf(keyOf.code ? { ...keyOf, key: CODE_LABELS[keyOf.code] ?? keyOf.code } : keyOf)))],
+  }));
+}
+
 /** The menu label of a command's shortcut, e.g. 'Ctrl+Maj+S', or undefined. */
 export function shortcutLabel(command) {
   const shortcut = SHORTCUTS[command];
@@ -66,6 +77,11 @@ function matches(keyOf, event) {
     (keyOf.shift === ANY || Boolean(keyOf.shift) === event.shiftKey) &&
     (keyOf.code ? keyOf.code === event.code : keyOf.key === key)
   );
+}
+
+/** The editor's own command for a key press, or undefined: what the key does in the text. */
+export function editorCommandForKey(event) {
+  return Object.keys(SHORTCUTS).find((command) => SHORTCUTS[command].editor && SHORTCUTS[command].keys.some((keyOf) => matches(keyOf, event)));
 }
 
 /** The command the page runs for a key press, or undefined (the editor's own keys included). */

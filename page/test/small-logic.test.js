@@ -7,7 +7,7 @@ import { delimitedMode } from '../src/modes/delimited.js';
 import { RECENT_LIMIT, loadRecent, withRecent, withoutRecent } from '../src/files/recent-files.js';
 import { messageOf, invoke, NO_SHELL_MESSAGE } from '../src/shell.js';
 import { buildCommands } from '../src/commands.js';
-import { commandForKey } from '../src/shortcuts.js';
+import { commandForKey, shortcutList } from '../src/shortcuts.js';
 import { steppedZoom } from '../src/view-settings.js';
 import { BLINK_FOR, CaretBlink, HALF_BLINK } from '../src/editor/caret-blink.js';
 
@@ -167,4 +167,19 @@ test('the caret blinks after each move, and rests shown a while after the last',
   blink.wake(false);
   t.mock.timers.tick(BLINK_FOR);
   assert.deepEqual(seen.slice(rested), [false, true]);
+});
+
+test('« Raccourcis clavier » names every shortcut of the table after its command, each key once', () => {
+  const commands = buildCommands({ files: {}, tabs: {}, recent: {}, editor: {}, settings: {}, notices: {}, about() {}, print() {}, chooseFont() {}, quit() {}, readClipboard() {} });
+  const list = shortcutList();
+  for (const { command, keys } of list) {
+    assert.ok(commands[command]?.label, `${command} has a command to name it`);
+    assert.ok(keys.length > 0 && keys.every((key) => /^(Ctrl|Alt)\+/.test(key) || !key.includes('undefined')), command);
+    assert.equal(new Set(keys).size, keys.length, command);
+  }
+  const keysOf = (command) => list.find((row) => row.command === command).keys;
+  assert.deepEqual(keysOf('saveAs'), ['Ctrl+Maj+S']);
+  assert.deepEqual(keysOf('previousTab'), ['Ctrl+Maj+Tab', 'Ctrl+PageUp']);
+  assert.deepEqual(keysOf('zoomIn'), ['Ctrl++', 'Ctrl+=', 'Ctrl++ (pavé numérique)']);
+  assert.deepEqual(keysOf('zoomReset'), ['Ctrl+0', 'Ctrl+0 (pavé numérique)']);
 });

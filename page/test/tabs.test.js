@@ -178,14 +178,15 @@ describe('tabs', () => {
     assert.deepEqual([list.neighbour(1), list.neighbour(-1), list.neighbour(3)], [b, c, a]);
   });
 
-  test('a tab says whether its document is modified and whether its file is gone', () => {
+  test('a tab says whether its document is modified, whether its file is gone and whether it is read-only', () => {
     const cases = [
       [{ name: 'a.txt', path: '/d/a.txt', modified: false, stamp: {} }, { tooltip: '/d/a.txt', modified: false, gone: false }],
       [{ name: 'a.txt', path: '/d/a.txt', modified: true, stamp: {} }, { tooltip: '/d/a.txt (modifié)', modified: true, gone: false }],
       [{ name: 'a.txt', path: '/d/a.txt', modified: false, stamp: null }, { tooltip: '/d/a.txt (n’existe plus sur le disque)', modified: false, gone: true }],
       [{ name: 'Sans titre', path: null, modified: false, stamp: null }, { tooltip: 'Sans titre', modified: false, gone: false }],
+      [{ name: 'a.txt', path: '/d/a.txt', modified: false, stamp: {}, readOnly: true }, { tooltip: '/d/a.txt (lecture seule)', modified: false, gone: false, readOnly: true }],
     ];
-    for (const [model, expected] of cases) assert.deepEqual(tabFace(model), { name: model.name, ...expected });
+    for (const [model, expected] of cases) assert.deepEqual(tabFace(model), { name: model.name, readOnly: false, ...expected });
   });
 });
 

@@ -253,6 +253,42 @@ TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
                               " : trop de fichiers en cours d’ouverture (8 au plus)"));
 }
 
+// The page marks a file it may not write as read-only from the stream's answer. A mode that
+// lets nobody write counts for root too; another user's file counts for whoever is not root.
+TEST(TextStreamCommandsTest, SayWhetherTheUserMayWriteTheFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << testing::kNoUnprivilegedUser;
+#else
+    struct Case {
+        const char* label;
+        mode_t mode;
+        bool unprivileged;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"a file the user may write", 0644, false, true},
+        {"a file whose mode lets nobody write it", 0444, false, false},
+        {"a file only its owner may write, opened by another user", 0644, true, false},
+        {"a file anyone may write, opened by another user", 0666, true, true},
+    };
+    for (const auto& [label, mode, unprivileged, writable] : cases) {
+        SCOPED_TRACE(label);
+        testing::ScratchFolder folder;
+        const auto path = folder.path("notes.txt");
+        testing::write_bytes(path, "texte");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        const auto answer = testing::in_child_process(
+            unprivileged ? &testing::drop_root : +[] {},
+            [&] {
+                AppState state(std::nullopt);
+                const auto opened = open_text_stream(state, "editor", path);
+                return opened.ok() ? opened.value()["writable"].dump() : opened.error();
+            });
+        EXPECT_EQ(answer, writable ? "true" : "false");
+    }
+#endif
+}
+
 TEST(FileSizeLimitTest, RefusesAFileOverTheLimitAndReadsOneAtIt) {
     testing::ScratchFolder folder;
     const auto path = folder.path("limite.txt");

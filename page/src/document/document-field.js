@@ -5,12 +5,12 @@
 // effects below and by the edits themselves, so that every change of it is a
 // transaction the notepad hears of like an edit.
 import { invertedEffects } from '@codemirror/commands';
-import { ChangeSet, StateEffect, StateField } from '@codemirror/state';
+import { ChangeSet, EditorState, StateEffect, StateField } from '@codemirror/state';
 import { fileFormatField, plainFormat, sameFileFormat, setFileFormat } from '../editor/file-format-field.js';
 import { sameStamp } from '../files/file-stamp.js';
 import { UNTITLED, baseName } from '../file-names.js';
 
-/** A new document is shown: `{ path, name, onDisk, loading, expected }` (`onDisk` false: no file holds this text). */
+/** A new document is shown: `{ path, name, onDisk, loading, expected, writable }` (`onDisk` false: no file holds this text; `writable` false: the user may not write its file). */
 export const opened = StateEffect.define();
 /** The rest of the file arrived: the whole text is the base now. */
 export const loaded = StateEffect.define();
@@ -29,8 +29,10 @@ export const saveFailed = StateEffect.define();
 export const saved = StateEffect.define();
 /** A failed save put the file's own text back: its stamp moved `{ from, to }` with nothing else changed. */
 export const restamped = StateEffect.define();
+/** The user makes the text read-only (true) or editable again (false), whatever its file allows. */
+export const readOnlyChosen = StateEffect.define();
 
-const FILE_EFFECTS = [opened, loaded, reloaded, stamped, diskChanged, keptMine, saveStarted, saveFailed, saved, restamped];
+const FILE_EFFECTS = [opened, loaded, reloaded, stamped, diskChanged, keptMine, saveStarted, saveFailed, saved, restamped, readOnlyChosen];
 
 /** The file format after a transaction; only its encoding, mark and style count for `modified`. */
 function formatAfter(transaction) {
@@ -48,7 +50,7 @@ function withModified(file, doc, format) {
   return { ...file, edits: forgotten, modified };
 }
 
-function freshFile({ path = null, name = path === null ? UNTITLED : baseName(path), onDisk = true, loading = false, expected }, doc, format) {
+function freshFile({ path = null, name = path === null ? UNTITLED : baseName(path), onDisk = true, loading = false, expected, writable = true }, doc, format) {
   return {
     path,
     name,
@@ -63,6 +65,10 @@ function freshFile({ path = null, name = path === null ? UNTITLED : baseName(pat
     expected,
     loading,
     modified: false,
+    // Whether the user may write the file, as the program said when it was read; a text the user
+    // may not write opens read-only, which the user may change.
+    writable,
+    readOnly: !writable,
   };
 }
 
@@ -88,8 +94,11 @@ function updated(file, effect, doc, format) {
   if (effect.is(saved)) {
     const { path, stamp } = value;
     const edits = file.editsDuringSave ?? ChangeSet.empty(value.doc.length);
-    return { ...file, path, name: baseName(path), base: { doc: value.doc, format: value.format, stamp }, edits, editsDuringSave: null, stamp, expected: stamp };
+    // A file just written under another name is the user's to write.
+    const access = path === file.path ? {} : { writable: true, readOnly: false };
+    return { ...file, path, name: baseName(path), base: { doc: value.doc, format: value.format, stamp }, edits, editsDuringSave: null, stamp, expected: stamp, ...access };
   }
+  if (effect.is(readOnlyChosen)) return { ...file, readOnly: value };
   if (effect.is(restamped)) {
     const moved = (stamp) => (stamp && sameStamp(stamp, value.from) ? value.to : stamp);
     const base = file.base && { ...file.base, stamp: moved(file.base.stamp) };
@@ -107,7 +116,7 @@ const reloadFormatHistory = invertedEffects.of((transaction) => {
 });
 
 export const documentField = StateField.define({
-  provide: () => reloadFormatHistory,
+  provide: (field) => [reloadFormatHistory, EditorState.readOnly.from(field, (file) => file.readOnly)],
   create: (state) => freshFile({}, state.doc, plainFormat),
   update(file, transaction) {
     const { effects, docChanged, changes, newDoc } = transaction;

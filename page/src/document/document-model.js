@@ -64,6 +64,11 @@ export class DocumentModel {
     return this.file.modified;
   }
 
+  /** Whether the text refuses edits: its file may not be written, or the user chose so. */
+  get readOnly() {
+    return this.file.readOnly;
+  }
+
   /** Whether another program changed the file under this text, and the user has not chosen to write over it. */
   get changedUnderText() {
     return changedUnderText(this.file);

@@ -10,9 +10,11 @@ export function windowTitle(name, modified) {
 }
 
 export class DocumentView {
-  constructor({ nameLabel, statusBar }) {
+  /** `count.follow(state)` counts the words of the state in front (editor/word-count.js). */
+  constructor({ nameLabel, statusBar, count = null }) {
     this.nameLabel = nameLabel;
     this.statusBar = statusBar;
+    this.count = count;
   }
 
   /** Shows the name, the modified mark and the format; `kind` is the colouring in use. */
@@ -23,9 +25,11 @@ export class DocumentView {
     this.nameLabel.classList.toggle('modified', model.modified);
     this.nameLabel.title = displayPath(model.path ?? model.name) + (model.modified ? ' (modifié)' : '');
     this.statusBar.showFormat(model.format, kind, model.state.doc.length > COLOURING_LIMIT);
+    this.statusBar.showReadOnly(model.readOnly);
   }
 
   showSelection(state) {
     this.statusBar.showSelection(state);
+    this.count?.follow(state);
   }
 }

@@ -24,6 +24,7 @@ import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './fi
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
 import { searchCount } from './search-count.js';
+import { readOnlyRefusals } from './read-only.js';
 import { pastedBreaks, selectionSharing } from './selection-sharing.js';
 import { editorHighlighting, editorTheme } from './theme.js';
 
@@ -56,11 +57,13 @@ function wrappingFor(wrap) {
 export class Editor {
   /**
    * `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state;
-   * `selections`: {share, read} of the X selections (see selection-sharing.js), null leaves them to the engine.
+   * `selections`: {share, read} of the X selections (see selection-sharing.js), null leaves them to the engine;
+   * `onRefusedEdit()` runs when the user tries to change a read-only text.
    */
-  constructor(parent, { onUpdate, wrap = false, spellCheck = false, selections = null }) {
+  constructor(parent, { onUpdate, wrap = false, spellCheck = false, selections = null, onRefusedEdit = () => {} }) {
     this.parent = parent;
     this.sharing = selections ? selectionSharing(selections) : [];
+    this.refusals = readOnlyRefusals(() => onRefusedEdit());
     this.onUpdate = onUpdate;
     this.wrap = wrap;
     this.spellCheck = spellCheck;
@@ -96,6 +99,7 @@ export class Editor {
         loading.of([]),
         spelling.of(spellingFor(this.spellCheck, kind)),
         pastedBreaks,
+        this.refusals,
         this.sharing,
         EditorView.updateListener.of((update) => {
           // A document set aside has nothing to report (a late focus change at most).

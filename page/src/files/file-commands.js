@@ -3,7 +3,7 @@
 // text files. A file opens in a tab of its own (in place of an empty document
 // nobody has typed in); nothing modified is closed without asking, and every
 // failure reaches the user as a notice.
-import { saveFailed, saveStarted, saved } from '../document/document-field.js';
+import { readOnlyChosen, saveFailed, saveStarted, saved } from '../document/document-field.js';
 import { reworkLines, trimmedLines } from '../editor/line-commands.js';
 import { fileFormatField } from '../editor/file-format-field.js';
 import { baseName, proposedSaveName } from '../file-names.js';
@@ -12,7 +12,7 @@ import { choose } from '../ui/choice-dialog.js';
 import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
 import { chooseEncoding } from './encoding-dialog.js';
 import { reopenQuestion, unencodableQuestion, unsureNotice } from './encodings.js';
-import { fileError, fileErrorMessage } from './file-errors.js';
+import { fileError, fileErrorMessage, savesElsewhere } from './file-errors.js';
 import { showVersions } from './file-versions.js';
 import { markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
@@ -111,6 +111,18 @@ export class FileCommands {
 
   saveAs() {
     return this.lock.run(() => this.saveDocumentAs());
+  }
+
+  /** Whether the document in front refuses edits. */
+  get readOnly() {
+    return this.notepad.model.readOnly;
+  }
+
+  /** « Lecture seule »: the text refuses edits, or takes them again (a file the user may not write is then saved under another name). */
+  toggleReadOnly() {
+    const { model, editor } = this.notepad;
+    this.notepad.tell(model, readOnlyChosen.of(!model.readOnly));
+    editor.focus();
   }
 
   /** « Versions précédentes… »: one of the file's earlier texts in place of the text, as one undoable edit. */
@@ -269,8 +281,20 @@ export class FileCommands {
   }
 
   async saveDocument() {
-    const { path } = this.notepad.model;
-    return path === null ? this.saveDocumentAs() : this.writeTo(path);
+    const { path, readOnly, name } = this.notepad.model;
+    if (path === null) return this.saveDocumentAs();
+    if (!readOnly) return this.writeTo(path);
+    const answer = await choose(this.dialog, {
+      title: 'Fichier en lecture seule',
+      message: `« ${name} » est en lecture seule : son fichier reste tel qu’il est. Enregistrer le texte sous un autre nom ?`,
+      choices: [
+        { label: 'Enregistrer sous…', value: 'saveAs', primary: true },
+        { label: 'Annuler', value: 'cancel' },
+      ],
+      cancelValue: 'cancel',
+    });
+    this.notepad.editor.focus();
+    return answer === 'saveAs' ? this.saveDocumentAs() : false;
   }
 
   async saveDocumentAs() {
@@ -352,7 +376,9 @@ export class FileCommands {
     } catch (error) {
       this.notepad.tell(model, saveFailed.of(null));
       const { text, detail } = fileErrorMessage('save', path, error);
-      this.notices.error(text, detail);
+      // The file or its disk may not be written: another name may be.
+      if (savesElsewhere(error)) this.notices.show({ kind: 'error', text, detail, actions: [{ label: 'Enregistrer sous…', run: () => this.saveAs() }] });
+      else this.notices.error(text, detail);
       return false;
     } finally {
       this.statusBar.showActivity('');

@@ -64,6 +64,11 @@ export class FileError extends Error {
   }
 }
 
+/** Whether a save failed because the file or its disk may not be written: under another name, it may be. */
+export function savesElsewhere(reason) {
+  return /écriture seule|\(os error (1|13|30)\)/.test(messageOf(reason));
+}
+
 export function fileError(action, path, reason) {
   return new FileError(fileErrorMessage(action, path, reason));
 }

@@ -70,15 +70,17 @@ export class FileLoader {
     const decoder = new FileTextDecoder(first.encoding ?? UTF8);
     const text = decoder.add(first.text);
     const name = baseName(path);
+    // A program that does not say lets the user write.
+    const writable = first.writable !== false;
     if (first.done) {
-      this.notepad.showText({ text, format: decoder.format(), name, path, onDisk: true });
+      this.notepad.showText({ text, format: decoder.format(), name, path, onDisk: true, writable });
       markWhenPainted('notepad:file-shown');
       markWhenPainted('notepad:file-complete');
       await this.shown(path);
       return;
     }
     const model = this.notepad.showText({
-      text, format: decoder.format(), name, path, onDisk: true, loading: true, expectedLength: first.size,
+      text, format: decoder.format(), name, path, onDisk: true, loading: true, expectedLength: first.size, writable,
     });
     this.editor.setLoading(true);
     markWhenPainted('notepad:file-shown');

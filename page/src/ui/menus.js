@@ -30,6 +30,7 @@ export function menuDescription(commands, { recent, files }) {
         item('save'),
         item('saveAs'),
         item('versions'),
+        item('readOnly'),
         separator,
         { heading: 'Encodage' },
         item('reopenWithEncoding'),
@@ -107,6 +108,6 @@ export function menuDescription(commands, { recent, files }) {
         item('previousTab'),
       ],
     },
-    { label: 'Aide', mnemonic: 'i', items: () => [item('about')] },
+    { label: 'Aide', mnemonic: 'i', items: () => [item('about'), item('shortcuts')] },
   ];
 }

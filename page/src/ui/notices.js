@@ -4,8 +4,10 @@
 // file on disk ('draft' notices) stay until answered.
 
 export class Notices {
-  constructor(element) {
+  /** `focusText()` gives the keyboard back to the text. */
+  constructor(element, { focusText = () => {} } = {}) {
     this.element = element;
+    this.focusText = focusText;
     this.closeMessage = null;
   }
 
@@ -31,8 +33,11 @@ export class Notices {
     }
 
     const close = () => {
+      // The keyboard in the notice goes back to the text, not nowhere.
+      const hadFocus = notice.contains(document.activeElement);
       notice.remove();
       if (this.closeMessage === close) this.closeMessage = null;
+      if (hadFocus) this.focusText();
     };
     if (kind !== 'draft') {
       this.closeMessage?.();
@@ -55,12 +60,21 @@ export class Notices {
     dismiss.title = 'Fermer';
     dismiss.setAttribute('aria-label', 'Fermer');
     dismiss.textContent = '×';
-    dismiss.addEventListener('click', close);
+    // A click on ✕ takes the keyboard from the text even where the button takes no focus: it goes back.
+    dismiss.addEventListener('click', () => {
+      close();
+      this.focusText();
+    });
     notice.append(dismiss);
 
     this.element.append(notice);
     if (timeout > 0) setTimeout(close, timeout);
     return close;
+  }
+
+  /** Whether the notice that `close` closes is still shown. */
+  showing(close) {
+    return this.closeMessage === close;
   }
 
   error(text, detail = '') {

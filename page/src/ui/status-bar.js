@@ -1,5 +1,6 @@
-// The line under the text: cursor position, selection, kind of file, line
-// endings, encoding and zoom, or what the notepad is busy with.
+// The line under the text: cursor position, selection, the words and characters,
+// kind of file, line endings, encoding and zoom, or what the notepad is busy with.
+import { countLabel } from '../editor/word-count.js';
 import { KIND_LABELS } from '../language-kinds.js';
 import { encodingLabel, lineEndingLabel } from '../text-format.js';
 import { zoomLabel } from '../view-settings.js';
@@ -7,7 +8,7 @@ import { zoomLabel } from '../view-settings.js';
 export class StatusBar {
   constructor(element) {
     this.fields = {};
-    for (const name of ['activity', 'position', 'language', 'eol', 'encoding', 'zoom']) {
+    for (const name of ['activity', 'position', 'count', 'read-only', 'language', 'eol', 'encoding', 'zoom']) {
       this.fields[name] = element.querySelector(`#status-${name}`);
     }
     // Names of encodings to their labels, once the program told them.
@@ -43,10 +44,25 @@ export class StatusBar {
     this.fields.position.textContent = text;
   }
 
+  /** `counts`: {words, characters} of the `scope` ('selection' or 'document'), or null while they are counted. */
+  showCount(counts, scope) {
+    this.fields.count.textContent = countLabel(counts);
+    this.fields.count.title = scope === 'selection' ? 'Mots et caractères de la sélection' : 'Mots et caractères du document';
+  }
+
   showFormat(format, kind, colouringOff) {
     this.fields.language.textContent = KIND_LABELS[kind] + (colouringOff && kind !== 'plain' ? ' (sans coloration)' : '');
     this.fields.eol.textContent = lineEndingLabel(format.style);
     this.fields.encoding.textContent = encodingLabel(format, this.encodingLabels);
+  }
+
+  /** « Lecture seule » while the text refuses edits; clicking it (or Enter on it) runs `toggle`. */
+  showReadOnly(readOnly) {
+    this.fields['read-only'].hidden = !readOnly;
+  }
+
+  onReadOnlyToggled(toggle) {
+    this.fields['read-only'].addEventListener('click', toggle);
   }
 
   showZoom(zoom) {

@@ -10,7 +10,8 @@ export function tabFace(model) {
   let tooltip = displayPath(model.path ?? model.name);
   if (gone) tooltip += ' (n’existe plus sur le disque)';
   else if (model.modified) tooltip += ' (modifié)';
-  return { name: model.name || UNTITLED, tooltip, modified: model.modified, gone };
+  if (model.readOnly) tooltip += ' (lecture seule)';
+  return { name: model.name || UNTITLED, tooltip, modified: model.modified, gone, readOnly: model.readOnly === true };
 }
 
 export class TabBar {
@@ -104,11 +105,12 @@ export class TabBar {
     }
   }
 
-  tabElement({ id, active, name, tooltip, modified, gone }) {
+  tabElement({ id, active, name, tooltip, modified, gone, readOnly }) {
     const tab = document.createElement('div');
     tab.className = 'tab';
     tab.classList.toggle('modified', modified);
     tab.classList.toggle('gone', gone);
+    tab.classList.toggle('read-only', readOnly);
     tab.setAttribute('role', 'tab');
     tab.setAttribute('aria-selected', String(active));
     tab.tabIndex = active ? 0 : -1;
@@ -129,7 +131,14 @@ export class TabBar {
     close.title = 'Fermer l’onglet (Ctrl+W)';
     close.setAttribute('aria-label', `Fermer « ${name} »`);
     close.textContent = '×';
-    tab.append(label, mark, close);
+    tab.append(label, mark);
+    if (readOnly) {
+      const locked = document.createElement('span');
+      locked.className = 'tab-read-only';
+      locked.textContent = 'lecture seule';
+      tab.append(locked);
+    }
+    tab.append(close);
     return tab;
   }
 }
