@@ -98,6 +98,8 @@ format: setup
 
 check-format: setup
 	git ls-files '*.cpp' '*.hpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
+	cd page && npm run --silent check-format && npm run --silent lint
+	black --check --quiet .
 
 clean:
 	rm -rf build

@@ -40,14 +40,24 @@ CPU_RUNS = 3
 
 
 def machine() -> str:
-    cpu = next((line.split(":", 1)[1].strip() for line in Path("/proc/cpuinfo").read_text().splitlines()
-                if line.startswith("model name")), platform.processor())
-    memory_kib = int(next(line.split()[1] for line in Path("/proc/meminfo").read_text().splitlines()
-                          if line.startswith("MemTotal:")))
-    webkit = subprocess.run(["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True,
-                            text=True).stdout.strip()
-    return (f"{cpu}, {os.cpu_count()} cores, {memory_kib / 1024 / 1024:.1f} GiB memory, "
-            f"WebKitGTK {webkit}, Linux {platform.release()}")
+    cpu = next(
+        (
+            line.split(":", 1)[1].strip()
+            for line in Path("/proc/cpuinfo").read_text().splitlines()
+            if line.startswith("model name")
+        ),
+        platform.processor(),
+    )
+    memory_kib = int(
+        next(line.split()[1] for line in Path("/proc/meminfo").read_text().splitlines() if line.startswith("MemTotal:"))
+    )
+    webkit = subprocess.run(
+        ["pkg-config", "--modversion", "webkit2gtk-4.1"], capture_output=True, text=True
+    ).stdout.strip()
+    return (
+        f"{cpu}, {os.cpu_count()} cores, {memory_kib / 1024 / 1024:.1f} GiB memory, "
+        f"WebKitGTK {webkit}, Linux {platform.release()}"
+    )
 
 
 def load_average() -> str:
@@ -60,14 +70,24 @@ def start_rows(results: rows_start.StartResults) -> list[Row]:
     start_ratio = ready["notepad"].median / ready["bare"].median
     memory_ratio = memory["notepad"].median / memory["bare"].median
     return [
-        Row("1", "cold start: process start → editor page DOMContentLoaded", ready["notepad"].text(),
+        Row(
+            "1",
+            "cold start: process start → editor page DOMContentLoaded",
+            ready["notepad"].text(),
             f"bare WebKitGTK window, same page and server: {ready['bare'].text()}",
-            ratio_text(ready["notepad"].median, ready["bare"].median), "≤ 1.05×",
-            goal_status(start_ratio <= 1.05)),
-        Row("1", "memory once loaded: PSS summed over the process and its web processes",
-            memory["notepad"].text(), f"bare window: {memory['bare'].text()}",
-            ratio_text(memory["notepad"].median, memory["bare"].median), "≤ 1.05×",
-            goal_status(memory_ratio <= 1.05)),
+            ratio_text(ready["notepad"].median, ready["bare"].median),
+            "≤ 1.05×",
+            goal_status(start_ratio <= 1.05),
+        ),
+        Row(
+            "1",
+            "memory once loaded: PSS summed over the process and its web processes",
+            memory["notepad"].text(),
+            f"bare window: {memory['bare'].text()}",
+            ratio_text(memory["notepad"].median, memory["bare"].median),
+            "≤ 1.05×",
+            goal_status(memory_ratio <= 1.05),
+        ),
     ]
 
 
@@ -77,38 +97,71 @@ def bridge_rows(results: rows_bridge.BridgeResults) -> list[Row]:
         bridge = Summary(results.round_trip["bridge"], "ms")
         network = Summary(results.round_trip["network"], "ms")
         rows += [
-            Row("2", "call round trip: `open_from_arg` → null, sequential calls", bridge.text(),
+            Row(
+                "2",
+                "call round trip: `open_from_arg` → null, sequential calls",
+                bridge.text(),
                 f"`fetch()` of a 4-byte file from the loopback server: {network.text()}",
-                ratio_text(bridge.median, network.median), "median ≤ 0.2×",
-                goal_status(bridge.median <= 0.2 * network.median)),
-            Row("2", "call round trip, p99", f"{bridge.p99:.3f} ms", f"fetch() p99 {network.p99:.3f} ms",
-                ratio_text(bridge.p99, network.p99), "p99 < 1 ms", goal_status(bridge.p99 < 1.0)),
+                ratio_text(bridge.median, network.median),
+                "median ≤ 0.2×",
+                goal_status(bridge.median <= 0.2 * network.median),
+            ),
+            Row(
+                "2",
+                "call round trip, p99",
+                f"{bridge.p99:.3f} ms",
+                f"fetch() p99 {network.p99:.3f} ms",
+                ratio_text(bridge.p99, network.p99),
+                "p99 < 1 ms",
+                goal_status(bridge.p99 < 1.0),
+            ),
         ]
     for size, timings in sorted(results.reads.items()):
         bridge = Summary(timings["bridge"], "ms")
         goal = size == max(results.reads)
         rows += [
-            Row("3", f"read {size} MiB: `read_text_file`, call → string in the page", bridge.text(),
+            Row(
+                "3",
+                f"read {size} MiB: `read_text_file`, call → string in the page",
+                bridge.text(),
                 f"`fetch().text()` of the file: {Summary(timings['network'], 'ms').text()}",
                 ratio_text(bridge.median, Summary(timings["network"], "ms").median),
                 "≤ 1.0×" if goal else "—",
-                goal_status(bridge.median <= Summary(timings["network"], "ms").median) if goal else "—"),
-            Row("3", f"read {size} MiB, against the system", "(same)",
+                goal_status(bridge.median <= Summary(timings["network"], "ms").median) if goal else "—",
+            ),
+            Row(
+                "3",
+                f"read {size} MiB, against the system",
+                "(same)",
                 f"C `read()` + UTF-8 check: {Summary(timings['system'], 'ms').text()}",
-                ratio_text(bridge.median, Summary(timings["system"], "ms").median), "—", "—"),
+                ratio_text(bridge.median, Summary(timings["system"], "ms").median),
+                "—",
+                "—",
+            ),
         ]
     for size, timings in sorted(results.writes.items()):
         bridge = Summary(timings["bridge"], "ms")
         network = Summary(timings["network"], "ms")
         goal = size == max(results.writes)
         rows += [
-            Row("4", f"write {size} MiB: `write_text_file`, call → answer", bridge.text(),
+            Row(
+                "4",
+                f"write {size} MiB: `write_text_file`, call → answer",
+                bridge.text(),
                 f"`fetch()` POST of the string to the loopback server: {network.text()}",
-                ratio_text(bridge.median, network.median), "≤ 1.0×" if goal else "—",
-                goal_status(bridge.median <= network.median) if goal else "—"),
-            Row("4", f"write {size} MiB, against the system", "(same)",
+                ratio_text(bridge.median, network.median),
+                "≤ 1.0×" if goal else "—",
+                goal_status(bridge.median <= network.median) if goal else "—",
+            ),
+            Row(
+                "4",
+                f"write {size} MiB, against the system",
+                "(same)",
                 f"C `write()` + `fdatasync()`: {Summary(timings['system'], 'ms').text()}",
-                ratio_text(bridge.median, Summary(timings["system"], "ms").median), "—", "—"),
+                ratio_text(bridge.median, Summary(timings["system"], "ms").median),
+                "—",
+                "—",
+            ),
         ]
     return rows
 
@@ -119,12 +172,24 @@ def save_rows(times: dict[str, list[float]]) -> list[Row]:
     new_file = Summary(times[rows_save.NEW_FILE], "ms")
     label = "crash-safe save of 64 MiB over an existing file, in the core (backup copy, in-place rewrite, each synced)"
     return [
-        Row("4", label, save.text(),
+        Row(
+            "4",
+            label,
+            save.text(),
             f"in-place rewrite + `fsync()`, no copy of the old text: {rewrite.text()}",
-            ratio_text(save.median, rewrite.median), "—", "—"),
-        Row("4", "crash-safe save of 64 MiB, against a new file", "(same)",
+            ratio_text(save.median, rewrite.median),
+            "—",
+            "—",
+        ),
+        Row(
+            "4",
+            "crash-safe save of 64 MiB, against a new file",
+            "(same)",
             f"`write()` + `fdatasync()` of a new file: {new_file.text()}",
-            ratio_text(save.median, new_file.median), "—", "—"),
+            ratio_text(save.median, new_file.median),
+            "—",
+            "—",
+        ),
     ]
 
 
@@ -134,14 +199,33 @@ def history_rows(times: dict[str, list[float]], store: dict[str, float]) -> list
     listed = Summary(times[rows_save.LIST], "ms")
     ratio = kept.median / bare.median
     return [
-        Row("9", "`save_text_file` of 64 MiB over an existing file, keeping the text it replaced in the history (hash, Brotli, synced)",
-            kept.text(), f"the same save with no store to write to: {bare.text()}", ratio_text(kept.median, bare.median),
-            "≤ 1.3×", goal_status(ratio <= 1.3)),
-        Row("9", "history of a 1 MB file saved 1,000 times, one letter changed each time: the store's size",
+        Row(
+            "9",
+            "`save_text_file` of 64 MiB over an existing file, keeping the text it replaced in the history (hash, Brotli, synced)",
+            kept.text(),
+            f"the same save with no store to write to: {bare.text()}",
+            ratio_text(kept.median, bare.median),
+            "≤ 1.3×",
+            goal_status(ratio <= 1.3),
+        ),
+        Row(
+            "9",
+            "history of a 1 MB file saved 1,000 times, one letter changed each time: the store's size",
             f"{fmt(store['store_bytes'], 'MB')} for {store['versions']:.0f} versions",
-            f"the texts saved: {fmt(store['saved_bytes'], 'MB')}", ratio_text(store["store_bytes"], store["saved_bytes"]), "—", "—"),
-        Row("9", "`list_versions` of a file with 1,000 versions, in the core (what the version list waits for before it paints)",
-            listed.text(), "—", "—", "—", "—"),
+            f"the texts saved: {fmt(store['saved_bytes'], 'MB')}",
+            ratio_text(store["store_bytes"], store["saved_bytes"]),
+            "—",
+            "—",
+        ),
+        Row(
+            "9",
+            "`list_versions` of a file with 1,000 versions, in the core (what the version list waits for before it paints)",
+            listed.text(),
+            "—",
+            "—",
+            "—",
+            "—",
+        ),
     ]
 
 
@@ -157,31 +241,47 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
         # first request for the file to the mark after paint.
         own = runs[size]["file requested until it shows"]
         goal = size == max(EDITOR_SIZES)
-        rows.append(Row(
-            "5", f"editor: start with a {size} MB file until its first screen is painted (WebDriver session, median of {rows_editor.RUNS})",
-            f"{runs[size][shown] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
-            f"same with an empty file: {empty[shown] / 1000:.2f} s",
-            ratio_text(runs[size][shown], empty[shown]),
-            "file < 1 s" if goal else "—", goal_status(own < 1000) if goal else "—"))
+        rows.append(
+            Row(
+                "5",
+                f"editor: start with a {size} MB file until its first screen is painted (WebDriver session, median of {rows_editor.RUNS})",
+                f"{runs[size][shown] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
+                f"same with an empty file: {empty[shown] / 1000:.2f} s",
+                ratio_text(runs[size][shown], empty[shown]),
+                "file < 1 s" if goal else "—",
+                goal_status(own < 1000) if goal else "—",
+            )
+        )
         own = runs[size]["file requested until it is complete"]
-        rows.append(Row(
-            "5", f"editor: start with a {size} MB file until all of it is in and editable (median of {rows_editor.RUNS})",
-            f"{runs[size][complete] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
-            f"same with an empty file: {empty[complete] / 1000:.2f} s",
-            ratio_text(runs[size][complete], empty[complete]),
-            "file < 0.5 s" if goal else "—", goal_status(own < 500) if goal else "—"))
+        rows.append(
+            Row(
+                "5",
+                f"editor: start with a {size} MB file until all of it is in and editable (median of {rows_editor.RUNS})",
+                f"{runs[size][complete] / 1000:.2f} s, of which the file: **{own / 1000:.2f} s**",
+                f"same with an empty file: {empty[complete] / 1000:.2f} s",
+                ratio_text(runs[size][complete], empty[complete]),
+                "file < 0.5 s" if goal else "—",
+                goal_status(own < 500) if goal else "—",
+            )
+        )
     big = runs.get(max(EDITOR_SIZES))
     if big:
         median = big["key press to frame, median"]
-        rows.append(Row(
-            "5", f"editor: typed key to screen in the {max(EDITOR_SIZES)} MB file "
-                 "(WebDriver key events; keydown → second animation frame; 40 keys a run, "
-                 f"{rows_editor.RUNS} runs: median of the runs' medians, and of their worst)",
-            f"median {median:.0f} ms, worst {big['key press to frame, worst']:.0f} ms",
-            f"same in the empty file: median {empty['key press to frame, median']:.0f} ms",
-            ratio_text(median, empty["key press to frame, median"]), "≤ 1.1× the empty file, worst < 100 ms",
-            goal_status(median <= 1.1 * empty["key press to frame, median"]
-                        and big["key press to frame, worst"] < 100)))
+        rows.append(
+            Row(
+                "5",
+                f"editor: typed key to screen in the {max(EDITOR_SIZES)} MB file "
+                "(WebDriver key events; keydown → second animation frame; 40 keys a run, "
+                f"{rows_editor.RUNS} runs: median of the runs' medians, and of their worst)",
+                f"median {median:.0f} ms, worst {big['key press to frame, worst']:.0f} ms",
+                f"same in the empty file: median {empty['key press to frame, median']:.0f} ms",
+                ratio_text(median, empty["key press to frame, median"]),
+                "≤ 1.1× the empty file, worst < 100 ms",
+                goal_status(
+                    median <= 1.1 * empty["key press to frame, median"] and big["key press to frame, worst"] < 100
+                ),
+            )
+        )
     if big:
         rows += search_rows(big)
     return rows
@@ -196,10 +296,18 @@ def opened_rows(opened: dict[int, list[dict]], empty: dict[str, float]) -> list[
         label = f"{size} MB file opened with Ctrl+O beside a typed document"
         if "refused" in runs[0]:
             refused = Summary([run["file requested until refused"] for run in runs], "ms")
-            rows.append(Row(
-                "5", f"editor: {label}: refused before it is read, file request → message shown "
-                     f"(page clock; the typed document kept its text)",
-                f"{refused.text()}: « {runs[0]['refused']} »", "—", "—", "clear refusal, nothing lost", "met"))
+            rows.append(
+                Row(
+                    "5",
+                    f"editor: {label}: refused before it is read, file request → message shown "
+                    f"(page clock; the typed document kept its text)",
+                    f"{refused.text()}: « {runs[0]['refused']} »",
+                    "—",
+                    "—",
+                    "clear refusal, nothing lost",
+                    "met",
+                )
+            )
             continue
         shown = Summary([run["file requested until it shows"] for run in runs], "ms")
         complete = Summary([run["file requested until it is complete"] for run in runs], "ms")
@@ -207,40 +315,80 @@ def opened_rows(opened: dict[int, list[dict]], empty: dict[str, float]) -> list[
         goal = size == OPENED_GOAL_MIB
         if size >= OPENED_GOAL_MIB:
             rows += [
-                Row("5", f"editor: {label}: file request → first screen painted (page clock)", shown.text(),
-                    "—", "—", "< 1 s" if goal else "—", goal_status(shown.median < 1000) if goal else "—"),
-                Row("5", f"editor: {label}: file request → all of it in and editable (page clock)",
-                    complete.text(), "—", "—", "< 10 s" if goal else "—",
-                    goal_status(complete.median < 10_000) if goal else "—"),
+                Row(
+                    "5",
+                    f"editor: {label}: file request → first screen painted (page clock)",
+                    shown.text(),
+                    "—",
+                    "—",
+                    "< 1 s" if goal else "—",
+                    goal_status(shown.median < 1000) if goal else "—",
+                ),
+                Row(
+                    "5",
+                    f"editor: {label}: file request → all of it in and editable (page clock)",
+                    complete.text(),
+                    "—",
+                    "—",
+                    "< 10 s" if goal else "—",
+                    goal_status(complete.median < 10_000) if goal else "—",
+                ),
             ]
-        rows.append(Row(
-            "5", f"editor: {label}: memory growth, PSS summed over the process tree "
-                 "(`smaps_rollup`), after opening − before, same session",
-            growth.text(), f"the file: {file_bytes / 1e6:.0f} MB", ratio_text(growth.median, file_bytes),
-            "≤ 2×", goal_status(growth.median <= 2 * file_bytes)))
+        rows.append(
+            Row(
+                "5",
+                f"editor: {label}: memory growth, PSS summed over the process tree "
+                "(`smaps_rollup`), after opening − before, same session",
+                growth.text(),
+                f"the file: {file_bytes / 1e6:.0f} MB",
+                ratio_text(growth.median, file_bytes),
+                "≤ 2×",
+                goal_status(growth.median <= 2 * file_bytes),
+            )
+        )
         if size < OPENED_GOAL_MIB:
             continue
-        typing = Summary([run["memory of the program's processes, peak while typing and drafting"]
-                          - run["memory after opening"] for run in runs], "MB")
-        rows.append(Row(
-            "5", f"editor: {label}: memory while typing 40 keys and drafting them, peak − after opening",
-            typing.text(), f"the growth opening it: {fmt(growth.median, 'MB')}",
-            ratio_text(typing.median, growth.median), "flat (≤ 5 % of the file)",
-            goal_status(typing.median <= 0.05 * file_bytes)))
+        typing = Summary(
+            [
+                run["memory of the program's processes, peak while typing and drafting"] - run["memory after opening"]
+                for run in runs
+            ],
+            "MB",
+        )
+        rows.append(
+            Row(
+                "5",
+                f"editor: {label}: memory while typing 40 keys and drafting them, peak − after opening",
+                typing.text(),
+                f"the growth opening it: {fmt(growth.median, 'MB')}",
+                ratio_text(typing.median, growth.median),
+                "flat (≤ 5 % of the file)",
+                goal_status(typing.median <= 0.05 * file_bytes),
+            )
+        )
         keys = Summary([run["key press to frame, median"] for run in runs], "ms")
         reference = empty["key press to frame, median"]
-        rows.append(Row(
-            "5", f"editor: typed key to screen in the {label} (keydown → second animation frame, "
-                 "median of 40 keys a run)",
-            keys.text(), f"the empty file at the start: {reference:.0f} ms", ratio_text(keys.median, reference),
-            "≤ 1.2×", goal_status(keys.median <= 1.2 * reference)))
+        rows.append(
+            Row(
+                "5",
+                f"editor: typed key to screen in the {label} (keydown → second animation frame, "
+                "median of 40 keys a run)",
+                keys.text(),
+                f"the empty file at the start: {reference:.0f} ms",
+                ratio_text(keys.median, reference),
+                "≤ 1.2×",
+                goal_status(keys.median <= 1.2 * reference),
+            )
+        )
     return rows
 
 
 def search_rows(big: dict[str, float]) -> list[Row]:
     """The search panel in the big file, each beside CodeMirror's own cursor doing the same."""
+
     def measure(prefix: str) -> tuple[str, float]:
         return next((name, value) for name, value in big.items() if name.startswith(prefix))
+
     size = max(EDITOR_SIZES)
     runs = f"median of {rows_editor.RUNS}"
     next_match = big["search: next match of a common word"]
@@ -250,15 +398,33 @@ def search_rows(big: dict[str, float]) -> list[Row]:
     _, cursor_replace = measure("search: the same by CodeMirror's cursor, ")
     matches = replace_name.rsplit(", ", 1)[1]
     return [
-        Row("7", f"search in the {size} MB file: next match of a common word, click → second frame (median of 9 clicks, {runs})",
-            f"{next_match:.1f} ms", f"a typed key to screen in the same file: {big['key press to frame, median']:.0f} ms",
-            ratio_text(next_match, big["key press to frame, median"]), "< 50 ms", goal_status(next_match < 50)),
-        Row("7", f"search in the {size} MB file: all matches of a common word counted and shown in the panel ({runs})",
-            f"{count:.0f} ms", f"counted by CodeMirror's search cursor: {cursor_count:.0f} ms",
-            ratio_text(count, cursor_count), "< 500 ms", goal_status(count < 500)),
-        Row("7", f"search in the {size} MB file: replace all, {matches}, one undo step, → second frame ({runs})",
-            f"{replace:.0f} ms", f"CodeMirror's way (its cursor, then one transaction): {cursor_replace:.0f} ms",
-            ratio_text(replace, cursor_replace), "< 2 s", goal_status(replace < 2000)),
+        Row(
+            "7",
+            f"search in the {size} MB file: next match of a common word, click → second frame (median of 9 clicks, {runs})",
+            f"{next_match:.1f} ms",
+            f"a typed key to screen in the same file: {big['key press to frame, median']:.0f} ms",
+            ratio_text(next_match, big["key press to frame, median"]),
+            "< 50 ms",
+            goal_status(next_match < 50),
+        ),
+        Row(
+            "7",
+            f"search in the {size} MB file: all matches of a common word counted and shown in the panel ({runs})",
+            f"{count:.0f} ms",
+            f"counted by CodeMirror's search cursor: {cursor_count:.0f} ms",
+            ratio_text(count, cursor_count),
+            "< 500 ms",
+            goal_status(count < 500),
+        ),
+        Row(
+            "7",
+            f"search in the {size} MB file: replace all, {matches}, one undo step, → second frame ({runs})",
+            f"{replace:.0f} ms",
+            f"CodeMirror's way (its cursor, then one transaction): {cursor_replace:.0f} ms",
+            ratio_text(replace, cursor_replace),
+            "< 2 s",
+            goal_status(replace < 2000),
+        ),
     ]
 
 
@@ -275,58 +441,100 @@ def tabs_rows(results: rows_tabs.TabsResults) -> list[Row]:
     own = statistics.median(results.restore_ms["session"])
     mb = {label: f"{size / rows_tabs.MB:.1f} MB" for label, size in results.encoded_bytes.items()}
     return [
-        Row("8", f"{rows_tabs.TAB_COUNT} tabs of {size} each, dropped on the window: memory they add "
-                 "(PSS of the whole process tree, before and after, same session)",
-            tabs.text(), f"the same {total} in one tab: {one.text()}",
-            ratio_text(tabs.median, one.median), "—", "—"),
-        Row("8", f"switching among the {rows_tabs.TAB_COUNT} tabs: Ctrl+Tab keydown → second animation frame "
-                 f"({rows_tabs.SWITCHES} switches a session, {len(results.frame_ms)} sessions)",
+        Row(
+            "8",
+            f"{rows_tabs.TAB_COUNT} tabs of {size} each, dropped on the window: memory they add "
+            "(PSS of the whole process tree, before and after, same session)",
+            tabs.text(),
+            f"the same {total} in one tab: {one.text()}",
+            ratio_text(tabs.median, one.median),
+            "—",
+            "—",
+        ),
+        Row(
+            "8",
+            f"switching among the {rows_tabs.TAB_COUNT} tabs: Ctrl+Tab keydown → second animation frame "
+            f"({rows_tabs.SWITCHES} switches a session, {len(results.frame_ms)} sessions)",
             f"median {switch.median:.0f} ms, worst {max(switch.values):.0f} ms",
             f"a typed key to screen in the same window: median {key.median:.0f} ms, worst {max(key.values):.0f} ms; "
             f"frame interval {frame:.1f} ms",
-            ratio_text(switch.median, key.median), "within one frame of a typed key",
-            goal_status(switch.median <= key.median + frame)),
-        Row("8", f"start with a session of {rows_tabs.SESSION_TABS} tabs "
-                 f"({rows_tabs.SESSION_FILE_SIZE // 1000} KB files), process start → all back, the front one editable",
+            ratio_text(switch.median, key.median),
+            "within one frame of a typed key",
+            goal_status(switch.median <= key.median + frame),
+        ),
+        Row(
+            "8",
+            f"start with a session of {rows_tabs.SESSION_TABS} tabs "
+            f"({rows_tabs.SESSION_FILE_SIZE // 1000} KB files), process start → all back, the front one editable",
             f"{session.text()}, of which the session: **{fmt(own, 'ms')}**",
             f"empty start, same HOME layout, no session: {empty.text()}",
-            ratio_text(session.median, empty.median), "—", "—"),
+            ratio_text(session.median, empty.median),
+            "—",
+            "—",
+        ),
     ] + [encoded_row(results, legacy, mb) for legacy in rows_tabs.LEGACY_FILES]
 
 
 def encoded_row(results: rows_tabs.TabsResults, legacy: rows_tabs.Legacy, mb: dict[str, str]) -> Row:
     opened = Summary(results.encoded_ms[legacy.label], "ms")
     utf8 = Summary(results.encoded_ms[legacy.utf8_label], "ms")
-    return Row("8", f"open a {mb[legacy.label]} {legacy.label} file given at start: "
-                    f"file requested → all in and editable (page clock)",
-               opened.text(), f"the same text in UTF-8 ({mb[legacy.utf8_label]}): {utf8.text()}",
-               ratio_text(opened.median, utf8.median), "—", "—")
+    return Row(
+        "8",
+        f"open a {mb[legacy.label]} {legacy.label} file given at start: "
+        f"file requested → all in and editable (page clock)",
+        opened.text(),
+        f"the same text in UTF-8 ({mb[legacy.utf8_label]}): {utf8.text()}",
+        ratio_text(opened.median, utf8.median),
+        "—",
+        "—",
+    )
 
 
 def cpu_rows(results: rows_cpu.CpuResults) -> list[Row]:
     peer = rows_cpu.PEER
     ours = Summary([share * 100 for share in results.idle_share["notepad"]], "%")
     theirs = Summary([share * 100 for share in results.idle_share[peer]], "%")
-    rows = [Row(
-        "6", f"at rest for {rows_cpu.IDLE_SECONDS:.0f} s, empty file, window focused, caret blinking: "
-             "processor time of the whole process tree, in % of a core",
-        ours.text(), f"{peer}, same file and window state: {theirs.text()}",
-        ratio_text(ours.median, theirs.median), "< 0.5 %", goal_status(ours.median < 0.5))]
+    rows = [
+        Row(
+            "6",
+            f"at rest for {rows_cpu.IDLE_SECONDS:.0f} s, empty file, window focused, caret blinking: "
+            "processor time of the whole process tree, in % of a core",
+            ours.text(),
+            f"{peer}, same file and window state: {theirs.text()}",
+            ratio_text(ours.median, theirs.median),
+            "< 0.5 %",
+            goal_status(ours.median < 0.5),
+        )
+    ]
     for label, times in results.per_key_ms.items():
         ours = Summary(times["notepad"], "ms")
         theirs = Summary(times[peer], "ms")
-        rows.append(Row(
-            "6", f"processor time per typed character, {label} file ({rows_cpu.TYPED} keys through the X server, "
-                 f"one every {rows_cpu.KEY_INTERVAL * 1000:.0f} ms, whole process tree)",
-            ours.text(), f"{peer}, same file and keys: {theirs.text()}",
-            ratio_text(ours.median, theirs.median), "≤ 10 ms", goal_status(ours.median <= 10)))
+        rows.append(
+            Row(
+                "6",
+                f"processor time per typed character, {label} file ({rows_cpu.TYPED} keys through the X server, "
+                f"one every {rows_cpu.KEY_INTERVAL * 1000:.0f} ms, whole process tree)",
+                ours.text(),
+                f"{peer}, same file and keys: {theirs.text()}",
+                ratio_text(ours.median, theirs.median),
+                "≤ 10 ms",
+                goal_status(ours.median <= 10),
+            )
+        )
     ours = Summary([seconds * 1000 for seconds in results.jump_seconds["notepad"]], "ms")
     theirs = Summary([seconds * 1000 for seconds in results.jump_seconds[peer]], "ms")
-    rows.append(Row(
-        "6", f"Ctrl+End in the {CPU_BIG_MIB} MiB file (caret at its first screen) until the whole process tree is "
-             f"idle again (under {rows_cpu.JUMP_QUIET_SHARE:.0%} of a core over {rows_cpu.JUMP_WINDOW * 1000:.0f} ms)",
-        ours.text(), f"{peer}, same file and key: {theirs.text()}",
-        ratio_text(ours.median, theirs.median), "≤ 0.5 s", goal_status(ours.median <= 500)))
+    rows.append(
+        Row(
+            "6",
+            f"Ctrl+End in the {CPU_BIG_MIB} MiB file (caret at its first screen) until the whole process tree is "
+            f"idle again (under {rows_cpu.JUMP_QUIET_SHARE:.0%} of a core over {rows_cpu.JUMP_WINDOW * 1000:.0f} ms)",
+            ours.text(),
+            f"{peer}, same file and key: {theirs.text()}",
+            ratio_text(ours.median, theirs.median),
+            "≤ 0.5 s",
+            goal_status(ours.median <= 500),
+        )
+    )
     return rows
 
 
@@ -338,11 +546,15 @@ def main() -> int:
     parser.add_argument("--out", type=Path)
     parser.add_argument("--starts", type=int, default=7, help="cold starts of each")
     parser.add_argument("--calls", type=int, default=2000, help="sequential calls in the round trip")
-    parser.add_argument("--round-trip-only", action="store_true",
-                        help="the bridge rows measure the call round trip only, not reads and "
-                        "writes (a partial run: printed, not written to --out)")
-    parser.add_argument("--only", choices=SECTIONS, action="append",
-                        help="run only these rows (printed, not written to --out)")
+    parser.add_argument(
+        "--round-trip-only",
+        action="store_true",
+        help="the bridge rows measure the call round trip only, not reads and "
+        "writes (a partial run: printed, not written to --out)",
+    )
+    parser.add_argument(
+        "--only", choices=SECTIONS, action="append", help="run only these rows (printed, not written to --out)"
+    )
     options = parser.parse_args()
     sections = options.only or SECTIONS
 
@@ -350,16 +562,19 @@ def main() -> int:
     notes: list[str] = []
     load_before = load_average()
     with tempfile.TemporaryDirectory(prefix="notepad-bench-") as scratch, SessionBus() as bus:
-        context = Context(options.build.resolve(), options.page_dist.resolve(), options.cert.resolve(),
-                          Path(scratch), bus)
+        context = Context(
+            options.build.resolve(), options.page_dist.resolve(), options.cert.resolve(), Path(scratch), bus
+        )
         if "start" in sections:
             print("cold starts…", file=sys.stderr, flush=True)
             rows += start_rows(rows_start.measure(context, options.starts))
         if "bridge" in sections:
             print("calls, reads and writes in the page…", file=sys.stderr, flush=True)
-            files = [] if options.round_trip_only else [
-                rows_bridge.FilePlan(1, 15, 0), rows_bridge.FilePlan(16, 7, 7),
-                rows_bridge.FilePlan(64, 5, 5)]
+            files = (
+                []
+                if options.round_trip_only
+                else [rows_bridge.FilePlan(1, 15, 0), rows_bridge.FilePlan(16, 7, 7), rows_bridge.FilePlan(64, 5, 5)]
+            )
             bridge = rows_bridge.measure(context, files, options.calls)
             rows += bridge_rows(bridge)
             notes.append(f"The page's clock (`performance.now()`) steps by {bridge.clock_step_ms:.3f} ms.")
@@ -382,8 +597,9 @@ def main() -> int:
             print("twenty tabs, a start with a session, a Windows-1252 file…", file=sys.stderr, flush=True)
             rows += tabs_rows(rows_tabs.measure(context))
 
-    notes.append(f"Load average (1 min) of the shared machine: {load_before} at the start, "
-                 f"{load_average()} at the end.")
+    notes.append(
+        f"Load average (1 min) of the shared machine: {load_before} at the start, " f"{load_average()} at the end."
+    )
     table = markdown(rows)
     print(table)
     # A partial run would replace the whole table with a few rows.
@@ -402,7 +618,8 @@ def write_results(path: Path, table: str, notes: list[str]) -> None:
         "Timings are min / **median** / max over n runs, or median and p99 over many calls; "
         "ratios are program median ÷ reference median.\n\n"
         f"{table}\n\n" + "".join(f"{note}\n" for note in notes) + "\n" + method,
-        encoding="utf-8")
+        encoding="utf-8",
+    )
 
 
 if __name__ == "__main__":

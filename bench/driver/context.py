@@ -14,12 +14,18 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "support"))
 
 from notepad_harness import (  # noqa: E402,F401
-    EDITOR_PORT, DevServer, HarnessError, SessionBus, program_environment, wait_for)
+    EDITOR_PORT,
+    DevServer,
+    HarnessError,
+    SessionBus,
+    program_environment,
+    wait_for,
+)
 
 
 @dataclass
 class Context:
-    build: Path      # the build folder with tessavin-notepad, tessavin-devserver and bench/
+    build: Path  # the build folder with tessavin-notepad, tessavin-devserver and bench/
     page_dist: Path  # the built editor page
     cert: Path
     scratch: Path
@@ -39,8 +45,9 @@ class Context:
     def server(self, root: Path, record: Path, isolated: bool = False) -> DevServer:
         """The page server on the program's editor address; `isolated` pages get a clock
         with a fine step (about 20 µs instead of 1 ms)."""
-        server = DevServer(self.build / "tessavin-devserver", root, EDITOR_PORT, cert=self.cert,
-                           key=self.key, record=record)
+        server = DevServer(
+            self.build / "tessavin-devserver", root, EDITOR_PORT, cert=self.cert, key=self.key, record=record
+        )
         if isolated:
             server.command.append("--isolated")
         return server
@@ -52,10 +59,12 @@ class Context:
         return program_environment(self.fresh_home(), self.bus)
 
 
-def wait_for_record(server: DevServer, seen: int, accept: Callable[[dict[str, Any]], bool],
-                    timeout: float, what: str) -> dict[str, Any]:
+def wait_for_record(
+    server: DevServer, seen: int, accept: Callable[[dict[str, Any]], bool], timeout: float, what: str
+) -> dict[str, Any]:
     """The first record after the first `seen` ones that `accept` takes; a record carrying
     an error ends the wait at once."""
+
     def found():
         for record in server.records()[seen:]:
             if "error" in record:
@@ -63,6 +72,7 @@ def wait_for_record(server: DevServer, seen: int, accept: Callable[[dict[str, An
             if accept(record):
                 return record
         return None
+
     return wait_for(found, timeout, what, interval=0.02)
 
 

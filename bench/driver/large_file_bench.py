@@ -28,8 +28,16 @@ sys.path[:0] = [str(TESTS / "support"), str(TESTS / "page")]
 
 import process_tree  # noqa: E402
 from notepad_harness import DevServer, DriverSession, SessionBus, program_environment, wait_for  # noqa: E402
-from page_actions import (click_editor, editor_lines, open_with_dialog, shortcut, status, title,  # noqa: E402
-                          type_text, wait_ready)
+from page_actions import (
+    click_editor,
+    editor_lines,
+    open_with_dialog,
+    shortcut,
+    status,
+    title,  # noqa: E402
+    type_text,
+    wait_ready,
+)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 FRAME_PROBE = """
@@ -154,7 +162,9 @@ if (notice) {
 }
 const marks = (() => { MARKS })();
 return marks && { marks };
-""".replace("MARKS", FILE_MARKS)
+""".replace(
+    "MARKS", FILE_MARKS
+)
 
 # The text typed in the first tab before the big file is opened beside it.
 KEPT = "brouillon gardé"
@@ -251,8 +261,11 @@ def typing(driver, pid: int, storage: Path, results: list) -> None:
     driver.execute_script(KEY_LATENCY_PROBE)
     for _ in range(40):
         type_text(driver, "x")
-    latencies = wait_for(lambda: (values := driver.execute_script("return window.__keyLatencies"))
-                         and len(values) >= 40 and values, 30, "the key timings")
+    latencies = wait_for(
+        lambda: (values := driver.execute_script("return window.__keyLatencies")) and len(values) >= 40 and values,
+        30,
+        "the key timings",
+    )
     results.append(("key press to frame, median", statistics.median(latencies), "ms"))
     results.append(("key press to frame, worst", max(latencies), "ms"))
     handled = driver.execute_script("return window.__taskLatencies")
@@ -281,8 +294,7 @@ def launched(session, big: Path, size_mb: int, lines: int, start: float, results
     """The file given at the start: opening, typing, scrolling, searching and saving it."""
     driver = session.driver
     wait_ready(driver, timeout=120)
-    shown, complete, own_shown, own_complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 300,
-                                                        "the big file")
+    shown, complete, own_shown, own_complete = wait_for(lambda: driver.execute_script(FILE_MARKS), 300, "the big file")
     if not title(driver).startswith(big.name):
         raise RuntimeError(f"the page shows {title(driver)!r}, not the file")
     results.append(("start with the file until it shows", shown / 1000 - start, "s"))
@@ -311,8 +323,7 @@ def launched(session, big: Path, size_mb: int, lines: int, start: float, results
         results.append(("search: its matches counted and shown", found["count"], "ms"))
         results.append(("search: the same count by CodeMirror's cursor", found["cursorCountTime"], "ms"))
         results.append((f"search: replace all, {phrases} matches", found["replaceAll"], "ms"))
-        results.append((f"search: the same by CodeMirror's cursor, {phrases} matches",
-                        found["cursorReplaceAll"], "ms"))
+        results.append((f"search: the same by CodeMirror's cursor, {phrases} matches", found["cursorReplaceAll"], "ms"))
         shortcut(driver, Keys.ESCAPE)
         click_editor(driver)
     to_the_end_and_save(driver, lines, results)
@@ -356,8 +367,13 @@ def served_page():
     binary_dir = Path(os.environ["NOTEPAD_BINARY_DIR"])
     cert = Path(os.environ["NOTEPAD_TRUSTED_CERT"])
     port = urlsplit(os.environ["NOTEPAD_EDITOR_URL"]).port
-    with DevServer(binary_dir / "tessavin-devserver", Path(os.environ["NOTEPAD_PAGE_DIST"]), port,
-                   cert=cert, key=cert.with_name("localhost-key.pem")), SessionBus() as bus:
+    with DevServer(
+        binary_dir / "tessavin-devserver",
+        Path(os.environ["NOTEPAD_PAGE_DIST"]),
+        port,
+        cert=cert,
+        key=cert.with_name("localhost-key.pem"),
+    ), SessionBus() as bus:
         yield binary_dir, bus
 
 
@@ -371,8 +387,9 @@ def main() -> None:
         with served_page() as (binary_dir, bus):
             start = time.time()
             launch = [] if "--open" in sys.argv else [str(big)]
-            with DriverSession(binary_dir / "tessavin-notepad", program_environment(Path(scratch) / "home", bus),
-                               launch, timeout=300) as session:
+            with DriverSession(
+                binary_dir / "tessavin-notepad", program_environment(Path(scratch) / "home", bus), launch, timeout=300
+            ) as session:
                 if launch:
                     launched(session, big, size_mb, lines, start, results)
                 else:

@@ -40,7 +40,9 @@ const notice = document.querySelector('.notice .notice-text');
 if (notice) return { notice: notice.textContent };
 const marks = (() => { MARKS })();
 return marks && { marks };
-""".replace("MARKS", FILE_MARKS)
+""".replace(
+    "MARKS", FILE_MARKS
+)
 
 
 # Replace all in the search panel, timed until the frame after it: milliseconds.
@@ -131,8 +133,11 @@ def typed_latencies(driver, count: int, pause: float) -> list:
     for _ in range(count):
         type_text(driver, "x")
         time.sleep(pause)
-    return wait_for(lambda: (values := driver.execute_script("return window.__keyLatencies"))
-                    and len(values) >= count and values, 300, "the key timings")
+    return wait_for(
+        lambda: (values := driver.execute_script("return window.__keyLatencies")) and len(values) >= count and values,
+        300,
+        "the key timings",
+    )
 
 
 def main() -> None:
@@ -144,8 +149,12 @@ def main() -> None:
         big = Path(scratch) / "gros.log"
         lines = make_file(big, size_mb, beyond_latin1)
         with served_page() as (binary_dir, bus):
-            with DriverSession(binary_dir / "tessavin-notepad", program_environment(Path(scratch) / "home", bus),
-                               [str(big)], timeout=600) as session:
+            with DriverSession(
+                binary_dir / "tessavin-notepad",
+                program_environment(Path(scratch) / "home", bus),
+                [str(big)],
+                timeout=600,
+            ) as session:
                 driver = session.driver
                 peak = Peak(session.program_pid)
                 wait_ready(driver, timeout=300)
@@ -179,9 +188,13 @@ def main() -> None:
                     results.append(("replace all of a word on every line", took / 1000, "s"))
                     results.append(("web process, peak while replacing", peak.stop() / 1e6, "MB"))
                     results.append(("web process, after replacing", peak.now() / 1e6, "MB"))
-                results.append(("web process, peak resident (VmHWM)",
-                                max(peak_resident_bytes(pid) for pid in web_processes(session.program_pid)) / 1e6,
-                                "MB"))
+                results.append(
+                    (
+                        "web process, peak resident (VmHWM)",
+                        max(peak_resident_bytes(pid) for pid in web_processes(session.program_pid)) / 1e6,
+                        "MB",
+                    )
+                )
 
     kind = "one line in 20,000 beyond Latin-1" if beyond_latin1 else "all in Latin-1"
     print(f"\nWeb process with a {size_mb} MB log ({lines} lines, CRLF, {kind})\n")

@@ -61,10 +61,18 @@ def served_root(context: Context, files: list[FilePlan], calls: int) -> Path:
     for file in files:
         source, length = sample(context, file.mebibytes)
         name = source.name
-        plan["files"].append({
-            "name": name, "size": file.mebibytes, "length": length, "path": str(source),
-            "url": f"/{name}", "readRuns": file.read_runs, "writeRuns": file.write_runs,
-            "writeTarget": str(written / name)})
+        plan["files"].append(
+            {
+                "name": name,
+                "size": file.mebibytes,
+                "length": length,
+                "path": str(source),
+                "url": f"/{name}",
+                "readRuns": file.read_runs,
+                "writeRuns": file.write_runs,
+                "writeTarget": str(written / name),
+            }
+        )
     (root / "plan.json").write_text(json.dumps(plan))
     return root
 
@@ -81,23 +89,26 @@ def system_reference(context: Context, files: list[FilePlan], results: BridgeRes
         results.reads[file.mebibytes]["system"] = run("read", str(source), str(file.read_runs))
         if file.write_runs:
             target = context.scratch / "written" / f"system-{file.mebibytes}.txt"
-            results.writes[file.mebibytes]["system"] = run(
-                "write", str(source), str(target), str(file.write_runs))
+            results.writes[file.mebibytes]["system"] = run("write", str(source), str(target), str(file.write_runs))
 
 
 def measure(context: Context, files: list[FilePlan], calls: int) -> BridgeResults:
     results = BridgeResults()
     root = served_root(context, files, calls)
     with context.server(root, context.scratch / "bridge-records.jsonl", isolated=True) as server:
-        process = subprocess.Popen([str(context.notepad)], env=context.environment(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        process = subprocess.Popen(
+            [str(context.notepad)], env=context.environment(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+        )
         try:
             started, seen = time.monotonic(), 0
             while True:
                 record = wait_for_record(server, seen, lambda r: True, 400, "the page measured")
                 seen = server.records().index(record, seen) + 1
-                print(f"  {time.monotonic() - started:5.0f} s  {record.get('row', 'done')} "
-                      f"{record.get('size', '')}", file=sys.stderr, flush=True)
+                print(
+                    f"  {time.monotonic() - started:5.0f} s  {record.get('row', 'done')} " f"{record.get('size', '')}",
+                    file=sys.stderr,
+                    flush=True,
+                )
                 if record.get("done"):
                     break
         finally:

@@ -91,8 +91,9 @@ def focus_text(pid: int, timeout: float = 60) -> None:
     """Gives the program's window the keyboard focus and puts the caret in its text."""
     deadline = time.monotonic() + timeout
     while True:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                               capture_output=True, text=True).stdout.split()
+        found = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True, text=True
+        ).stdout.split()
         if found:
             break
         if time.monotonic() > deadline:
@@ -102,19 +103,25 @@ def focus_text(pid: int, timeout: float = 60) -> None:
     xdotool("windowfocus", "--sync", window)
     # The middle of the window is text in both programs; a click there puts the caret in it.
     geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
-    xdotool("mousemove", "--window", window, str(int(geometry["WIDTH"]) // 2),
-            str(int(geometry["HEIGHT"]) // 2), "click", "1")
+    xdotool(
+        "mousemove",
+        "--window",
+        window,
+        str(int(geometry["WIDTH"]) // 2),
+        str(int(geometry["HEIGHT"]) // 2),
+        "click",
+        "1",
+    )
 
 
-def one_run(context: Context, subject: str, path: Path, measure_idle: bool,
-            measure_jump: bool) -> tuple[float | None, float | None, float]:
+def one_run(
+    context: Context, subject: str, path: Path, measure_idle: bool, measure_jump: bool
+) -> tuple[float | None, float | None, float]:
     """(share of a core at rest, or None; seconds until idle after Ctrl+End, or None;
     milliseconds of processor time per typed key)."""
-    command = ([str(context.notepad), str(path)] if subject == "notepad"
-               else [PEER, "--disable-server", str(path)])
+    command = [str(context.notepad), str(path)] if subject == "notepad" else [PEER, "--disable-server", str(path)]
     environment = context.environment()
-    process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         focus_text(process.pid)
         wait_quiet(process.pid, SETTLE_TIMEOUT)
@@ -148,16 +155,16 @@ def check_typed(subject: str, pid: int, home: Path, since: float) -> None:
         if not written:
             raise RuntimeError("the notepad stored no draft of the typed keys: they did not reach its text")
         return
-    window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                            capture_output=True, text=True).stdout.split()[-1]
+    window = subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True, text=True
+    ).stdout.split()[-1]
     if not xdotool("getwindowname", window).startswith("*"):
         raise RuntimeError(f"{subject} does not show its text as changed: the keys did not reach it")
 
 
 def measure(context: Context, big_mib: int, runs: int) -> CpuResults:
     """`runs` rounds; each round measures the notepad and the peer, alternating which goes first."""
-    files = {"empty": context.scratch / "cpu-empty.txt",
-             f"{big_mib} MiB": context.scratch / "cpu-big.txt"}
+    files = {"empty": context.scratch / "cpu-empty.txt", f"{big_mib} MiB": context.scratch / "cpu-big.txt"}
     files["empty"].write_bytes(b"")
     write_sample(files[f"{big_mib} MiB"], big_mib * 1024 * 1024)
     results = CpuResults()
@@ -169,8 +176,7 @@ def measure(context: Context, big_mib: int, runs: int) -> CpuResults:
             for label, path in files.items():
                 for subject in order:
                     big = label != "empty"
-                    idle, jump, per_key = one_run(context, subject, path, measure_idle=not big,
-                                                  measure_jump=big)
+                    idle, jump, per_key = one_run(context, subject, path, measure_idle=not big, measure_jump=big)
                     if idle is not None:
                         results.idle_share[subject].append(idle)
                     if jump is not None:

@@ -29,8 +29,10 @@ def measure_all(context: Context, sizes: tuple[int, ...]) -> dict[int, dict[str,
     for _ in range(RUNS):
         for size in sizes:
             runs[size].append(measure(context, size))
-    return {size: {name: statistics.median(run[name] for run in results) for name in results[0]}
-            for size, results in runs.items()}
+    return {
+        size: {name: statistics.median(run[name] for run in results) for name in results[0]}
+        for size, results in runs.items()
+    }
 
 
 def measure_opened(context: Context, plan: dict[int, int]) -> dict[int, list[dict]]:
@@ -51,18 +53,23 @@ def measure(context: Context, mebibytes: int, opened: bool = False) -> dict[str,
         except RuntimeError as error:
             if attempt == ATTEMPTS:
                 raise
-            print(f"  {SCRIPT.name} {mebibytes}: failed, again ({str(error).strip().splitlines()[-1]})",
-                  file=sys.stderr, flush=True)
+            print(
+                f"  {SCRIPT.name} {mebibytes}: failed, again ({str(error).strip().splitlines()[-1]})",
+                file=sys.stderr,
+                flush=True,
+            )
     raise AssertionError("unreachable")
 
 
 def measure_once(context: Context, mebibytes: int, opened: bool = False) -> dict[str, float]:
-    environment = dict(os.environ,
-                       NOTEPAD_BINARY_DIR=str(context.build),
-                       NOTEPAD_PAGE_DIST=str(context.page_dist),
-                       NOTEPAD_EDITOR_URL=f"https://localhost:{EDITOR_PORT}/notepad.php",
-                       NOTEPAD_TRUSTED_CERT=str(context.cert),
-                       TMPDIR=str(context.scratch))
+    environment = dict(
+        os.environ,
+        NOTEPAD_BINARY_DIR=str(context.build),
+        NOTEPAD_PAGE_DIST=str(context.page_dist),
+        NOTEPAD_EDITOR_URL=f"https://localhost:{EDITOR_PORT}/notepad.php",
+        NOTEPAD_TRUSTED_CERT=str(context.cert),
+        TMPDIR=str(context.scratch),
+    )
     command = ["/usr/bin/python3", str(SCRIPT), str(mebibytes), *(["--open"] if opened else [])]
     output = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=900)
     if output.returncode != 0:

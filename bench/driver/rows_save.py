@@ -25,9 +25,16 @@ def run_bench(context: Context, program: str, repetitions: int = REPETITIONS) ->
     """The iteration runs of one of the core benchmarks, as Google Benchmark reports them."""
     report = context.scratch / f"{program}.json"
     subprocess.run(
-        [str(context.build / "bench" / "core" / program), f"--benchmark_out={report}",
-         "--benchmark_out_format=json", f"--benchmark_repetitions={repetitions}"],
-        check=True, capture_output=True, cwd=context.scratch)
+        [
+            str(context.build / "bench" / "core" / program),
+            f"--benchmark_out={report}",
+            "--benchmark_out_format=json",
+            f"--benchmark_repetitions={repetitions}",
+        ],
+        check=True,
+        capture_output=True,
+        cwd=context.scratch,
+    )
     return [run for run in json.loads(report.read_text())["benchmarks"] if run.get("run_type") == "iteration"]
 
 

@@ -30,25 +30,24 @@ def probed_page(context: Context) -> Path:
     page = root / "notepad.php"
     html = page.read_text(encoding="utf-8")
     head = html.index("<head>") + len("<head>")
-    page.write_text(html[:head] + "\n" + PROBE.read_text(encoding="utf-8") + html[head:],
-                    encoding="utf-8")
+    page.write_text(html[:head] + "\n" + PROBE.read_text(encoding="utf-8") + html[head:], encoding="utf-8")
     return root
 
 
 def one_start(context: Context, server, subject: str) -> tuple[float, int]:
     url = f"https://localhost:{EDITOR_PORT}/notepad.php"
-    command = ([str(context.notepad)] if subject == "notepad"
-               else [str(context.tool("bench-bare-window")), url, str(context.cert)])
+    command = (
+        [str(context.notepad)]
+        if subject == "notepad"
+        else [str(context.tool("bench-bare-window")), url, str(context.cert)]
+    )
     seen = len(server.records())
     environment = context.environment()
     started = now_ms()
-    process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        ready = wait_for_record(server, seen, lambda r: r.get("event") == "ready", 60,
-                                f"the {subject} start")
-        wait_for_record(server, seen, lambda r: r.get("event") == "loaded", 60,
-                        f"the {subject} page load")
+        ready = wait_for_record(server, seen, lambda r: r.get("event") == "ready", 60, f"the {subject} start")
+        wait_for_record(server, seen, lambda r: r.get("event") == "loaded", 60, f"the {subject} page load")
         time.sleep(SETTLE_SECONDS)
         memory = proportional_memory(descendants(process.pid))
     finally:

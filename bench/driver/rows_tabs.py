@@ -22,8 +22,16 @@ from sample_text import write_sample
 
 sys.path.insert(0, str(ROOT / "tests" / "page"))
 
-from page_actions import (click_editor, drop_on_editor, notices, shortcut, status, stored_sessions,  # noqa: E402
-                          type_text, wait_ready)
+from page_actions import (
+    click_editor,
+    drop_on_editor,
+    notices,
+    shortcut,
+    status,
+    stored_sessions,  # noqa: E402
+    type_text,
+    wait_ready,
+)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 MB = 1000 * 1000
@@ -41,11 +49,12 @@ SESSION_STARTS = 4
 ENCODED_SIZE = 50 * MB
 ENCODED_RUNS = 3
 
+
 @dataclass(frozen=True)
 class Legacy:
-    label: str        # as the row names it
-    codec: str        # Python's name for it
-    shown: str        # the status bar's name of it
+    label: str  # as the row names it
+    codec: str  # Python's name for it
+    shown: str  # the status bar's name of it
     file_name: str
 
     @property
@@ -102,20 +111,25 @@ class TabsResults:
     start_ms: dict[str, list[float]] = field(default_factory=lambda: {"session": [], "empty": []})
     restore_ms: dict[str, list[float]] = field(default_factory=lambda: {"session": [], "empty": []})
     # a legacy file's label or its UTF-8 twin's → file requested → complete, page clock
-    encoded_ms: dict[str, list[float]] = field(default_factory=lambda: {
-        label: [] for legacy in LEGACY_FILES for label in (legacy.label, legacy.utf8_label)})
+    encoded_ms: dict[str, list[float]] = field(
+        default_factory=lambda: {label: [] for legacy in LEGACY_FILES for label in (legacy.label, legacy.utf8_label)}
+    )
     encoded_bytes: dict[str, int] = field(default_factory=dict)
 
 
 @contextlib.contextmanager
 def driven(context: Context, home: Path, args: list[str] = ()) -> Iterator[DriverSession]:
     """The program under WebDriver with `home`, once its page is ready."""
-    with DriverSession(context.notepad, program_environment(home, context.bus), list(args),
-                       timeout=PATIENCE) as session:
+    with DriverSession(
+        context.notepad, program_environment(home, context.bus), list(args), timeout=PATIENCE
+    ) as session:
         wait_ready(session.driver, timeout=PATIENCE)
         # A file operation started before the last session is back would be refused.
-        wait_for(lambda: session.driver.execute_script("return document.body.dataset.sessionRestored === 'true'"),
-                 PATIENCE, "the start's session restore")
+        wait_for(
+            lambda: session.driver.execute_script("return document.body.dataset.sessionRestored === 'true'"),
+            PATIENCE,
+            "the start's session restore",
+        )
         yield session
 
 
@@ -128,9 +142,14 @@ def drop_files(session: DriverSession, paths: list[Path], expected_tabs: int) ->
     driver = session.driver
     drop_on_editor(driver, {"text/uri-list": "".join(f"file://{quote(str(path))}\r\n" for path in paths)})
     front = f"{paths[-1].name} – "
-    wait_for(lambda: len(driver.execute_script(TABS)) == expected_tabs and driver.execute_script(
-        "return document.body.dataset.busy === 'false' && document.title.startsWith(arguments[0])", front),
-        PATIENCE, f"{expected_tabs} tabs open")
+    wait_for(
+        lambda: len(driver.execute_script(TABS)) == expected_tabs
+        and driver.execute_script(
+            "return document.body.dataset.busy === 'false' && document.title.startsWith(arguments[0])", front
+        ),
+        PATIENCE,
+        f"{expected_tabs} tabs open",
+    )
     if notices(driver):
         raise RuntimeError(f"opening the dropped files said: {notices(driver)}")
 
@@ -140,8 +159,11 @@ def key_frames(session: DriverSession, kind: str, press, count: int) -> list[flo
     driver = session.driver
     for number in range(1, count + 1):
         press()
-        wait_for(lambda: len(driver.execute_script(f"return window.__keyFrames.{kind}")) >= number, 30,
-                 f"the frame after key {number}")
+        wait_for(
+            lambda: len(driver.execute_script(f"return window.__keyFrames.{kind}")) >= number,
+            30,
+            f"the frame after key {number}",
+        )
     return driver.execute_script(f"return window.__keyFrames.{kind}")
 
 
@@ -202,8 +224,11 @@ def session_homes(context: Context) -> dict[str, Path]:
             driver = session.driver
             if kind == "session":
                 drop_files(session, files, SESSION_TABS)
-                wait_for(lambda: [str(path) for path in files] in [record["paths"] for record in stored_sessions(driver)],
-                         PATIENCE, "the session stored")
+                wait_for(
+                    lambda: [str(path) for path in files] in [record["paths"] for record in stored_sessions(driver)],
+                    PATIENCE,
+                    "the session stored",
+                )
             shortcut(driver, Keys.CONTROL, "q")
             wait_for(lambda: not alive(session.program_pid), PATIENCE, "the program to quit")
     return homes
@@ -216,16 +241,19 @@ def session_start(context: Context, template: Path, kind: str, results: TabsResu
     started = time.time() * 1000
     with driven(context, home) as session:
         driver = session.driver
-        restored = wait_for(lambda: driver.execute_script(MARK, "notepad:session-restored"), PATIENCE,
-                            "the session restored")
+        restored = wait_for(
+            lambda: driver.execute_script(MARK, "notepad:session-restored"), PATIENCE, "the session restored"
+        )
         requested, origin = driver.execute_script(
-            "return [performance.getEntriesByName('notepad:file-requested')[0].startTime, performance.timeOrigin]")
+            "return [performance.getEntriesByName('notepad:file-requested')[0].startTime, performance.timeOrigin]"
+        )
         expected = SESSION_TABS if kind == "session" else 1
         tabs = driver.execute_script(TABS)
         editable = driver.execute_script("return document.querySelector('.cm-content').contentEditable === 'true'")
         if len(tabs) != expected or not editable or notices(driver):
-            raise RuntimeError(f"the {kind} start shows {len(tabs)} tabs (editable: {editable}), "
-                               f"notices {notices(driver)}")
+            raise RuntimeError(
+                f"the {kind} start shows {len(tabs)} tabs (editable: {editable}), " f"notices {notices(driver)}"
+            )
     results.start_ms[kind].append(origin + restored - started)
     results.restore_ms[kind].append(restored - requested)
 
@@ -265,7 +293,7 @@ def legacy_text(context: Context, legacy: Legacy) -> str:
 def encoded_files(context: Context, legacy: Legacy) -> dict[str, Path]:
     """The same generated text, ENCODED_SIZE bytes in a legacy encoding and again in UTF-8."""
     encoded = legacy_text(context, legacy).encode(legacy.codec)
-    encoded = encoded[:encoded.rindex(b"\n", 0, ENCODED_SIZE) + 1]
+    encoded = encoded[: encoded.rindex(b"\n", 0, ENCODED_SIZE) + 1]
     encoded += b"\n" * (ENCODED_SIZE - len(encoded))
     files = {legacy.label: context.scratch / legacy.file_name, legacy.utf8_label: context.scratch / "utf8.txt"}
     files[legacy.label].write_bytes(encoded)
@@ -276,8 +304,9 @@ def encoded_files(context: Context, legacy: Legacy) -> dict[str, Path]:
 def encoded_run(context: Context, label: str, shown: str, path: Path, results: TabsResults) -> None:
     with driven(context, context.fresh_home(), [str(path)]) as session:
         driver = session.driver
-        complete = wait_for(lambda: driver.execute_script(MARK, "notepad:file-complete"), PATIENCE,
-                            f"the {label} file complete")
+        complete = wait_for(
+            lambda: driver.execute_script(MARK, "notepad:file-complete"), PATIENCE, f"the {label} file complete"
+        )
         requested = driver.execute_script(MARK, "notepad:file-requested")
         found = status(driver, "encoding")
         if found != shown:
@@ -308,4 +337,3 @@ def measure(context: Context) -> TabsResults:
         measure_session_start(context, results)
         measure_encoded(context, results)
     return results
-

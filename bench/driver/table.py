@@ -32,8 +32,10 @@ class Summary:
             return f"median {fmt(self.median, self.unit)}, p99 {fmt(self.p99, self.unit)} (n={len(self.values)})"
         if len(self.values) == 1:
             return fmt(self.values[0], self.unit)
-        return (f"{fmt(min(self.values), self.unit)} / **{fmt(self.median, self.unit)}** / "
-                f"{fmt(max(self.values), self.unit)} (n={len(self.values)})")
+        return (
+            f"{fmt(min(self.values), self.unit)} / **{fmt(self.median, self.unit)}** / "
+            f"{fmt(max(self.values), self.unit)} (n={len(self.values)})"
+        )
 
 
 def fmt(value: float, unit: str) -> str:
@@ -68,9 +70,10 @@ def goal_status(met: bool | None) -> str:
 
 
 def markdown(rows: list[Row]) -> str:
-    lines = ["| # | measure | program | reference | ratio | goal | result |",
-             "|---|---|---|---|---|---|---|"]
+    lines = ["| # | measure | program | reference | ratio | goal | result |", "|---|---|---|---|---|---|---|"]
     for row in rows:
-        lines.append(f"| {row.number} | {row.measure} | {row.program} | {row.reference} | "
-                     f"{row.ratio} | {row.goal} | {row.status} |")
+        lines.append(
+            f"| {row.number} | {row.measure} | {row.program} | {row.reference} | "
+            f"{row.ratio} | {row.goal} | {row.status} |"
+        )
     return "\n".join(lines)

@@ -24,7 +24,20 @@ import { CR, CRLF, LF } from './text-format.js';
 
 /** `readClipboard()` answers the clipboard's text (or null). */
 /** `now()`: the date and time to insert. */
-export function buildCommands({ files, tabs, recent, editor, settings, notices, about, print, chooseFont, quit, readClipboard, now = () => new Date() }) {
+export function buildCommands({
+  files,
+  tabs,
+  recent,
+  editor,
+  settings,
+  notices,
+  about,
+  print,
+  chooseFont,
+  quit,
+  readClipboard,
+  now = () => new Date(),
+}) {
   const view = () => editor.view;
   const format = () => editor.state.field(fileFormatField);
 
@@ -32,7 +45,8 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
 
   const clipboard = (action) => () => {
     view().focus();
-    if (!document.execCommand(action)) notices.error(`Utilisez le raccourci clavier pour ${action === 'cut' ? 'couper' : 'copier'}.`);
+    if (!document.execCommand(action))
+      notices.error(`Utilisez le raccourci clavier pour ${action === 'cut' ? 'couper' : 'copier'}.`);
   };
 
   const paste = async () => {
@@ -60,14 +74,22 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
   const edit = (command) => () => command(view());
   const lines = (rework, options) => edit(asCommand((state) => reworkLines(state, rework, options)));
   const textCase = (convert) => edit(asCommand((state) => reworkCase(state, convert)));
-  const insertDateTime = asCommand((state) => ({ ...state.replaceSelection(dateTimeText(now())), scrollIntoView: true, userEvent: 'input' }));
+  const insertDateTime = asCommand((state) => ({
+    ...state.replaceSelection(dateTimeText(now())),
+    scrollIntoView: true,
+    userEvent: 'input',
+  }));
 
   const commands = {
     new: { label: 'Nouveau', run: () => tabs.newTab() },
     newTab: { label: 'Nouvel onglet', run: () => tabs.newTab() },
     open: { label: 'Ouvrir…', run: () => files.open() },
     closeTab: { label: 'Fermer l’onglet', run: () => tabs.closeTab() },
-    reopenClosedTab: { label: 'Rouvrir l’onglet fermé', disabled: () => !tabs.canReopenTab(), run: () => tabs.reopenClosedTab() },
+    reopenClosedTab: {
+      label: 'Rouvrir l’onglet fermé',
+      disabled: () => !tabs.canReopenTab(),
+      run: () => tabs.reopenClosedTab(),
+    },
     nextTab: { label: 'Onglet suivant', run: () => tabs.switchTab(1) },
     previousTab: { label: 'Onglet précédent', run: () => tabs.switchTab(-1) },
     quit: { label: 'Quitter', run: quit },
@@ -104,9 +126,21 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     upperCase: { label: 'MAJUSCULES', run: textCase(upperCase) },
     lowerCase: { label: 'minuscules', run: textCase(lowerCase) },
     titleCase: { label: 'Première Lettre', run: textCase(titleCase) },
-    lineEndingsLf: { label: 'LF (Linux, macOS)', checked: () => format().style === 'LF', run: () => setLineEndings('LF', LF) },
-    lineEndingsCrlf: { label: 'CRLF (Windows)', checked: () => format().style === 'CRLF', run: () => setLineEndings('CRLF', CRLF) },
-    lineEndingsCr: { label: 'CR (ancien Mac)', checked: () => format().style === 'CR', run: () => setLineEndings('CR', CR) },
+    lineEndingsLf: {
+      label: 'LF (Linux, macOS)',
+      checked: () => format().style === 'LF',
+      run: () => setLineEndings('LF', LF),
+    },
+    lineEndingsCrlf: {
+      label: 'CRLF (Windows)',
+      checked: () => format().style === 'CRLF',
+      run: () => setLineEndings('CRLF', CRLF),
+    },
+    lineEndingsCr: {
+      label: 'CR (ancien Mac)',
+      checked: () => format().style === 'CR',
+      run: () => setLineEndings('CR', CR),
+    },
     bom: {
       label: "Marque d'ordre des octets (BOM)",
       checked: () => format().bom,
@@ -116,7 +150,11 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     saveWithEncoding: { label: 'Enregistrer avec l’encodage…', run: () => files.saveWithEncoding() },
 
     wrap: { label: 'Retour à la ligne automatique', checked: () => settings.wrap, run: () => settings.toggleWrap() },
-    spellCheck: { label: 'Vérification orthographique', checked: () => settings.spellCheck, run: () => settings.toggleSpellCheck() },
+    spellCheck: {
+      label: 'Vérification orthographique',
+      checked: () => settings.spellCheck,
+      run: () => settings.toggleSpellCheck(),
+    },
     font: { label: 'Police…', run: chooseFont },
     trimOnSave: {
       label: 'Supprimer les espaces de fin à l’enregistrement',
@@ -127,7 +165,10 @@ export function buildCommands({ files, tabs, recent, editor, settings, notices, 
     zoomOut: { label: 'Zoom arrière', run: () => settings.zoomOut() },
     zoomReset: { label: 'Taille normale (100 %)', run: () => settings.resetZoom() },
 
-    shortcuts: { label: 'Raccourcis clavier', run: () => showShortcuts(shortcutList(), commands).then(() => view().focus()) },
+    shortcuts: {
+      label: 'Raccourcis clavier',
+      run: () => showShortcuts(shortcutList(), commands).then(() => view().focus()),
+    },
     about: { label: 'À propos de Tessavin Notepad', run: about },
   };
   for (const [id, command] of Object.entries(commands)) command.shortcut = shortcutLabel(id);

@@ -2,12 +2,19 @@
 import { extensionOf } from './file-names.js';
 
 const KIND_OF_EXTENSION = {
-  md: 'markdown', markdown: 'markdown',
+  md: 'markdown',
+  markdown: 'markdown',
   json: 'json',
-  html: 'html', htm: 'html',
+  html: 'html',
+  htm: 'html',
   css: 'css',
-  js: 'javascript', mjs: 'javascript', cjs: 'javascript',
-  ini: 'ini', cfg: 'ini', conf: 'ini', properties: 'ini',
+  js: 'javascript',
+  mjs: 'javascript',
+  cjs: 'javascript',
+  ini: 'ini',
+  cfg: 'ini',
+  conf: 'ini',
+  properties: 'ini',
   csv: 'csv',
   tsv: 'tsv',
   log: 'log',

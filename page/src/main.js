@@ -56,7 +56,9 @@ async function start() {
     draftErrorShown = true;
     notices.error(`Le brouillon de secours n'a pas pu être conservé : ${messageOf(error)}`);
   };
-  const store = globalThis.indexedDB ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange) : new MemoryDraftStore();
+  const store = globalThis.indexedDB
+    ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange)
+    : new MemoryDraftStore();
   // This window: its tabs' drafts and its session are named after it, and it is known to be open
   // under that name before anything is written under it. A page loaded again after its web
   // process died is the window it was (session/window-resume.js).
@@ -68,7 +70,12 @@ async function start() {
     ? await planResume({ store, windowId, crashes: resumed.crashes }).catch((error) => {
         notices.error(`Les onglets d’avant l’arrêt de l’éditeur n’ont pas pu être relus : ${messageOf(error)}`);
         // Tab numbers the window's drafts cannot have used yet: none is written over.
-        return { record: { id: windowId, tabs: [], active: 0 }, skipped: null, skippedDraft: null, firstTabId: Date.now() };
+        return {
+          record: { id: windowId, tabs: [], active: 0 },
+          skipped: null,
+          skippedDraft: null,
+          firstTabId: Date.now(),
+        };
       })
     : null;
 
@@ -86,7 +93,10 @@ async function start() {
     onUpdate: (update) => notepad?.editorChanged(update),
     onRefusedEdit: () => tellReadOnly(),
     selections: hasShell()
-      ? { share: (selection, text) => invoke('set_selection_text', { selection, text }), read: (selection) => invoke('selection_text', { selection }) }
+      ? {
+          share: (selection, text) => invoke('set_selection_text', { selection, text }),
+          read: (selection) => invoke('selection_text', { selection }),
+        }
       : null,
   });
   const count = new LiveCount({ show: (counts, scope) => statusBar.showCount(counts, scope) });
@@ -95,7 +105,11 @@ async function start() {
   const drafts = new TabDrafts({ store, notepad, windowId, windows, onError: onDraftError });
   const session = new WindowSession({ store, windowId, windows, notepad, drafts, onError: onDraftError });
   // The page's state for whoever drives it: an operation under way refuses another one.
-  const lock = new OperationLock({ notices, statusBar, onChange: (busy) => (document.body.dataset.busy = String(busy)) });
+  const lock = new OperationLock({
+    notices,
+    statusBar,
+    onChange: (busy) => (document.body.dataset.busy = String(busy)),
+  });
   const recent = new RecentFiles(localStorage);
   const loader = new FileLoader({
     notepad,
@@ -110,8 +124,29 @@ async function start() {
   const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged });
   const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
-  const elsewhere = new EditedElsewhere({ store, windows, windowId, ask: (question) => choose(dialog, question).finally(() => editor.focus()) });
-  const files = new FileCommands({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, whatChanged, elsewhere, trimOnSave: () => settings.trimOnSave });
+  const elsewhere = new EditedElsewhere({
+    store,
+    windows,
+    windowId,
+    ask: (question) => choose(dialog, question).finally(() => editor.focus()),
+  });
+  const files = new FileCommands({
+    notepad,
+    loader,
+    watch,
+    lock,
+    recent,
+    drafts,
+    notices,
+    dialog,
+    statusBar,
+    encodings,
+    lastFolder,
+    invoke,
+    whatChanged,
+    elsewhere,
+    trimOnSave: () => settings.trimOnSave,
+  });
   const tabs = new TabCommands({ notepad, lock, files, notices });
   statusBar.onEncodingChosen(() => files.encodingActions());
   statusBar.onReadOnlyToggled(() => files.toggleReadOnly());
@@ -125,7 +160,19 @@ async function start() {
     .catch(() => {});
   const claims = new DraftClaims({ store, windowId, windows });
   const offers = new DraftOffers({ notepad, files, loader, watch, lock, drafts, notices, invoke, claims });
-  const restore = new SessionRestore({ session, store, notepad, files, loader, offers, lock, notices, invoke, claims, elsewhere });
+  const restore = new SessionRestore({
+    session,
+    store,
+    notepad,
+    files,
+    loader,
+    offers,
+    lock,
+    notices,
+    invoke,
+    claims,
+    elsewhere,
+  });
   new TabBar(document.getElementById('tabbar'), notepad, {
     show: (tab) => tabs.showTab(tab),
     close: (tab) => tabs.showTab(tab).then(() => notepad.tab === tab && tabs.closeTab()),
@@ -192,22 +239,41 @@ async function start() {
   const hearOfRefusedDownloads = () =>
     invoke('wait_for_refused_download')
       .then(({ name }) => {
-        notices.info(`« ${name} » n’a pas été téléchargé : le bloc-notes n’enregistre aucun fichier qu’une page lui envoie.`);
+        notices.info(
+          `« ${name} » n’a pas été téléchargé : le bloc-notes n’enregistre aucun fichier qu’une page lui envoie.`,
+        );
         hearOfRefusedDownloads();
       })
       .catch(() => {});
   if (hasShell()) hearOfRefusedDownloads();
   // The engine lets a page read only what it copied itself: the shell reads any program's.
-  const readClipboard = hasShell() ? () => invoke('selection_text', { selection: 'clipboard' }) : () => navigator.clipboard.readText();
-  const commands = buildCommands({ files, tabs, recent, editor, settings, notices, about, print, chooseFont: font, quit, readClipboard });
-  new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), { focusText: () => editor.focus() });
+  const readClipboard = hasShell()
+    ? () => invoke('selection_text', { selection: 'clipboard' })
+    : () => navigator.clipboard.readText();
+  const commands = buildCommands({
+    files,
+    tabs,
+    recent,
+    editor,
+    settings,
+    notices,
+    about,
+    print,
+    chooseFont: font,
+    quit,
+    readClipboard,
+  });
+  new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), {
+    focusText: () => editor.focus(),
+  });
 
   window.addEventListener(
     'keydown',
     (event) => {
       // Ctrl+A on a button (the search panel's) would select the whole page: it selects the text.
       const inField = event.target.closest?.('input, textarea, select, [contenteditable=true]');
-      const id = commandForKey(event) ?? (!inField && editorCommandForKey(event) === 'selectAll' ? 'selectAll' : undefined);
+      const id =
+        commandForKey(event) ?? (!inField && editorCommandForKey(event) === 'selectAll' ? 'selectAll' : undefined);
       if (!id || document.querySelector('dialog[open]')) return;
       event.preventDefault();
       event.stopPropagation();
@@ -248,7 +314,9 @@ async function start() {
       if (paths.length === 0 && !file && !hidden) return;
       event.preventDefault();
       event.stopPropagation();
-      openDrop(paths, file).catch((error) => notices.error(`Les fichiers déposés n’ont pas pu être ouverts : ${messageOf(error)}`));
+      openDrop(paths, file).catch((error) =>
+        notices.error(`Les fichiers déposés n’ont pas pu être ouverts : ${messageOf(error)}`),
+      );
     },
     { capture: true },
   );
@@ -279,8 +347,12 @@ async function start() {
   // Timing tools find the last session back (all its files whole, the front tab editable) by its mark.
   const restored = resume
     ? launch.then(() => restore.resume(resume)).finally(() => session.start())
-    : launch.then(() => (files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored'))));
-  restored.catch((error) => notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`));
+    : launch.then(() =>
+        files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored')),
+      );
+  restored.catch((error) =>
+    notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`),
+  );
   restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
   // Every draft of a window gone is offered, also those of sessions left for other starts: nothing
   // typed waits for a second window to be seen again (one taken meanwhile stays where it went).

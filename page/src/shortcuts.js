@@ -53,13 +53,23 @@ function labelOf({ ctrl: withCtrl, alt, shift, key }) {
 }
 
 // Physical keys, as the list of shortcuts names them.
-const CODE_LABELS = { Tab: 'Tab', Digit0: '0', Numpad0: '0 (pavé numérique)', NumpadAdd: '+ (pavé numérique)', NumpadSubtract: '- (pavé numérique)' };
+const CODE_LABELS = {
+  Tab: 'Tab',
+  Digit0: '0',
+  Numpad0: '0 (pavé numérique)',
+  NumpadAdd: '+ (pavé numérique)',
+  NumpadSubtract: '- (pavé numérique)',
+};
 
 /** Every command with a shortcut and all its keys' labels, in the table's order: what « Raccourcis clavier » lists. */
 export function shortcutList() {
   return Object.entries(SHORTCUTS).map(([command, { keys }]) => ({
     command,
-    keys: [...new Set(keys.map((keyOf) => labelOf(keyOf.code ? { ...keyOf, key: CODE_LABELS[keyOf.code] ?? keyOf.code } : keyOf)))],
+    keys: [
+      ...new Set(
+        keys.map((keyOf) => labelOf(keyOf.code ? { ...keyOf, key: CODE_LABELS[keyOf.code] ?? keyOf.code } : keyOf)),
+      ),
+    ],
   }));
 }
 
@@ -81,7 +91,9 @@ function matches(keyOf, event) {
 
 /** The editor's own command for a key press, or undefined: what the key does in the text. */
 export function editorCommandForKey(event) {
-  return Object.keys(SHORTCUTS).find((command) => SHORTCUTS[command].editor && SHORTCUTS[command].keys.some((keyOf) => matches(keyOf, event)));
+  return Object.keys(SHORTCUTS).find(
+    (command) => SHORTCUTS[command].editor && SHORTCUTS[command].keys.some((keyOf) => matches(keyOf, event)),
+  );
 }
 
 /** The command the page runs for a key press, or undefined (the editor's own keys included). */

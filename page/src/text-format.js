@@ -243,10 +243,17 @@ export function formatWithInsertedBreaks(format, changes, oldDoc, raw) {
   const separators = new Uint8Array(before - removed + total);
   for (let index = 0; index < at; index++) separators[index] = breakCode(format, index);
   separators.set(breakCodes(raw, total), at);
-  for (let index = at + removed; index < before; index++) separators[index - removed + total] = breakCode(format, index);
+  for (let index = at + removed; index < before; index++)
+    separators[index - removed + total] = breakCode(format, index);
   const first = separators[0];
-  if (separators.every((code) => code === first)) return { ...format, style: STYLE_OF_CODE[first], separators: null, fill: first };
-  return { ...format, style: 'mixed', separators, fill: format.style === 'mixed' ? format.fill : STYLE_OF_CODE.indexOf(format.style) };
+  if (separators.every((code) => code === first))
+    return { ...format, style: STYLE_OF_CODE[first], separators: null, fill: first };
+  return {
+    ...format,
+    style: 'mixed',
+    separators,
+    fill: format.style === 'mixed' ? format.fill : STYLE_OF_CODE.indexOf(format.style),
+  };
 }
 
 /** The status-bar text of a line-ending style. */

@@ -26,7 +26,8 @@ export function zoomLabel(zoom) {
 function storedFont(storage) {
   try {
     const { family, size } = JSON.parse(storage.getItem(FONT_KEY));
-    if ((family === null || (typeof family === 'string' && family !== '')) && validFontSize(size)) return { family, size };
+    if ((family === null || (typeof family === 'string' && family !== '')) && validFontSize(size))
+      return { family, size };
   } catch {
     // Nothing stored, or not by this page: the default font.
   }

@@ -42,7 +42,9 @@ function pageOver(shell, { answers = [], store = null, trimOnSave = false } = {}
     },
   };
   const timers = { setTimeout: (run, delay) => setTimeout(run, delay).unref(), clearTimeout };
-  const drafts = store ? new DraftKeeper({ store, draftId: `tab-${Math.random()}`, timers }) : { discard: async () => {} };
+  const drafts = store
+    ? new DraftKeeper({ store, draftId: `tab-${Math.random()}`, timers })
+    : { discard: async () => {} };
   if (store) notepad.on('changed', (model, changes) => drafts.documentChanged(model, changes));
   page.drafts = drafts;
   const loader = {
@@ -60,7 +62,13 @@ function pageOver(shell, { answers = [], store = null, trimOnSave = false } = {}
   };
   page.watch = new DiskWatch({ notepad, loader, lock, drafts, notices, invoke: shell.invoke, ask });
   page.files = new FileCommands({
-    notepad, loader, watch: page.watch, lock, drafts, notices, invoke: shell.invoke,
+    notepad,
+    loader,
+    watch: page.watch,
+    lock,
+    drafts,
+    notices,
+    invoke: shell.invoke,
     recent: { remember() {} },
     statusBar: { showActivity() {} },
     encodings: { load: async () => [], labelOf: (name) => name },
@@ -68,7 +76,16 @@ function pageOver(shell, { answers = [], store = null, trimOnSave = false } = {}
     trimOnSave: () => trimOnSave,
   });
   page.tabs = new TabCommands({ notepad, lock, files: page.files });
-  page.offers = new DraftOffers({ notepad, files: page.files, loader, watch: page.watch, lock, drafts, notices, invoke: shell.invoke });
+  page.offers = new DraftOffers({
+    notepad,
+    files: page.files,
+    loader,
+    watch: page.watch,
+    lock,
+    drafts,
+    notices,
+    invoke: shell.invoke,
+  });
   /** The text of the bar about the file on disk, if one is shown. */
   page.bar = () => page.bars.filter((bar) => bar.open).at(-1)?.text ?? null;
   page.type = (text) => editor.dispatch({ changes: { from: 0, insert: text } });
@@ -127,7 +144,10 @@ describe('disk watch', () => {
         run: async (page, shell) => {
           shell.write(FILE, 'autre\n');
           await shell.settle();
-          page.bars.at(-1).actions.find((action) => action.label === 'Garder ma version').run();
+          page.bars
+            .at(-1)
+            .actions.find((action) => action.label === 'Garder ma version')
+            .run();
           await page.files.save();
         },
         expect: { disk: '> un\n', bar: null, asked: [], modified: false },
@@ -163,7 +183,7 @@ describe('disk watch', () => {
         run: async (page, shell) => {
           shell.write(FILE, null);
           await shell.settle();
-          assert.equal(page.bar(), '« note.txt » n\'existe plus sur le disque.');
+          assert.equal(page.bar(), "« note.txt » n'existe plus sur le disque.");
           await page.files.save();
         },
         expect: { disk: '> un\n', bar: null, asked: [], modified: false },
@@ -224,7 +244,10 @@ describe('disk watch', () => {
   });
 
   test('a save takes the spaces off the ends of the lines only when asked to, as one undoable change', async () => {
-    for (const [trimOnSave, disk] of [[false, '> \t\nun  \n'], [true, '>\nun\n']]) {
+    for (const [trimOnSave, disk] of [
+      [false, '> \t\nun  \n'],
+      [true, '>\nun\n'],
+    ]) {
       const shell = shellStandIn();
       shell.write(FILE, 'un  \n');
       const page = pageOver(shell, { trimOnSave });
@@ -232,7 +255,11 @@ describe('disk watch', () => {
       page.type('> \t\n');
       await page.files.save();
       await shell.settle();
-      assert.deepEqual([shell.textOf(FILE), page.text(), page.notepad.model.modified], [disk, disk, false], `trim ${trimOnSave}`);
+      assert.deepEqual(
+        [shell.textOf(FILE), page.text(), page.notepad.model.modified],
+        [disk, disk, false],
+        `trim ${trimOnSave}`,
+      );
       if (trimOnSave) {
         undo(page.editor);
         assert.deepEqual([page.text(), page.notepad.model.modified], ['> \t\nun  \n', true]);
@@ -258,13 +285,32 @@ describe('disk watch', () => {
 
   test('a file changed under the text is still told, and asked about before a save, after a restart', async () => {
     const cases = [
-      { name: 'changed, then the window closed', before: async () => {}, bar: CHANGED_BAR, asked: [ASKED], disk: 'autre\n' },
+      {
+        name: 'changed, then the window closed',
+        before: async () => {},
+        bar: CHANGED_BAR,
+        asked: [ASKED],
+        disk: 'autre\n',
+      },
       {
         name: 'the user chose to keep the text before closing',
-        before: async (page) => page.bars.at(-1).actions.find((action) => action.label === 'Garder ma version').run(),
-        bar: null, asked: [], disk: '> un\n',
+        before: async (page) =>
+          page.bars
+            .at(-1)
+            .actions.find((action) => action.label === 'Garder ma version')
+            .run(),
+        bar: null,
+        asked: [],
+        disk: '> un\n',
       },
-      { name: 'a record that kept no stamp: written as before', before: async () => {}, stampless: true, bar: null, asked: [], disk: '> un\n' },
+      {
+        name: 'a record that kept no stamp: written as before',
+        before: async () => {},
+        stampless: true,
+        bar: null,
+        asked: [],
+        disk: '> un\n',
+      },
     ];
     for (const { name, before, bar, asked, disk, stampless = false } of cases) {
       const shell = shellStandIn();
@@ -300,7 +346,11 @@ describe('disk watch', () => {
       {
         name: '« Recharger » over an edited document',
         open: async (page) => page.type('> '),
-        reload: async (page) => page.bars.at(-1).actions.find((action) => action.label === 'Recharger').run(),
+        reload: async (page) =>
+          page.bars
+            .at(-1)
+            .actions.find((action) => action.label === 'Recharger')
+            .run(),
         before: '> un\n',
         kept: ['> un\n'],
       },
@@ -318,17 +368,33 @@ describe('disk watch', () => {
       const { model, editor } = page.notepad;
       const onDisk = shell.stampOf(FILE);
       assert.deepEqual([page.text(), model.modified, page.bar()], ['un\ndeux\n', false, null], `${name}: reloaded`);
-      assert.deepEqual(shell.kept.map(({ content }) => content), kept, `${name}: the text dropped among the versions`);
+      assert.deepEqual(
+        shell.kept.map(({ content }) => content),
+        kept,
+        `${name}: the text dropped among the versions`,
+      );
 
       assert.equal(undo(editor), true, `${name}: undone`);
-      assert.deepEqual([page.text(), model.modified, model.base.doc.toString()], [before, true, 'un\ndeux\n'], `${name}: the old text, unsaved`);
-      assert.deepEqual([model.base.stamp, model.stamp, model.expected], [onDisk, onDisk, onDisk], `${name}: over the file as it is`);
+      assert.deepEqual(
+        [page.text(), model.modified, model.base.doc.toString()],
+        [before, true, 'un\ndeux\n'],
+        `${name}: the old text, unsaved`,
+      );
+      assert.deepEqual(
+        [model.base.stamp, model.stamp, model.expected],
+        [onDisk, onDisk, onDisk],
+        `${name}: over the file as it is`,
+      );
       redo(editor);
       assert.deepEqual([page.text(), model.modified], ['un\ndeux\n', false], `${name}: redone`);
       undo(editor);
 
       await page.files.save();
-      assert.deepEqual([shell.textOf(FILE), page.asked, model.modified, shell.watches.length], [before, [], false, 1], `${name}: saved without a question`);
+      assert.deepEqual(
+        [shell.textOf(FILE), page.asked, model.modified, shell.watches.length],
+        [before, [], false, 1],
+        `${name}: saved without a question`,
+      );
     }
   });
 
@@ -340,9 +406,16 @@ describe('disk watch', () => {
     shell.write(FILE, 'deux\n');
     await shell.settle();
     const typed = page.text();
-    await page.bars.at(-1).actions.find((action) => action.label === 'Recharger').run();
+    await page.bars
+      .at(-1)
+      .actions.find((action) => action.label === 'Recharger')
+      .run();
     assert.deepEqual([page.text(), page.notepad.model.modified, undo(page.editor)], ['deux\n', false, false]);
-    assert.deepEqual(shell.kept.map(({ path, content }) => [path, content]), [[FILE, typed]], 'the edited text dropped is kept');
+    assert.deepEqual(
+      shell.kept.map(({ path, content }) => [path, content]),
+      [[FILE, typed]],
+      'the edited text dropped is kept',
+    );
 
     page.watch.loader.read = read;
     page.type('> ');
@@ -351,8 +424,14 @@ describe('disk watch', () => {
     };
     shell.write(FILE, 'trois\n');
     await shell.settle();
-    await page.bars.at(-1).actions.find((action) => action.label === 'Recharger').run();
-    assert.deepEqual([page.text(), page.notepad.model.modified, page.errors], ['> deux\n', true, ['Lecture impossible : flux s inconnu ou déjà terminé']]);
+    await page.bars
+      .at(-1)
+      .actions.find((action) => action.label === 'Recharger')
+      .run();
+    assert.deepEqual(
+      [page.text(), page.notepad.model.modified, page.errors],
+      ['> deux\n', true, ['Lecture impossible : flux s inconnu ou déjà terminé']],
+    );
     undo(page.editor);
     assert.equal(page.text(), 'deux\n');
   });

@@ -1,7 +1,15 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Transaction } from '@codemirror/state';
-import { diskChanged, keptMine, restamped, saveFailed, saveStarted, saved, stamped } from '../src/document/document-field.js';
+import {
+  diskChanged,
+  keptMine,
+  restamped,
+  saveFailed,
+  saveStarted,
+  saved,
+  stamped,
+} from '../src/document/document-field.js';
 import { fileFormatField, setFileFormat } from '../src/editor/file-format-field.js';
 import { decodeFileText } from '../src/text-format.js';
 import { documentOn, notepadWithStandIn } from './editor-stand-in.js';
@@ -22,8 +30,16 @@ describe('document model', () => {
       { name: 'text typed', spec: { changes: { from: 0, insert: 'x' } }, modified: true },
       { name: 'same length, other text', spec: { changes: { from: 0, to: 1, insert: 'U' } }, modified: true },
       { name: 'mark added', spec: { effects: setFileFormat.of({ ...format, bom: true }) }, modified: true },
-      { name: 'other line endings', spec: { effects: setFileFormat.of({ ...format, style: 'LF', fill: 0 }) }, modified: true },
-      { name: 'other encoding', spec: { effects: setFileFormat.of({ ...format, encoding: 'ISO-8859-1' }) }, modified: true },
+      {
+        name: 'other line endings',
+        spec: { effects: setFileFormat.of({ ...format, style: 'LF', fill: 0 }) },
+        modified: true,
+      },
+      {
+        name: 'other encoding',
+        spec: { effects: setFileFormat.of({ ...format, encoding: 'ISO-8859-1' }) },
+        modified: true,
+      },
       { name: 'same format set again', spec: { effects: setFileFormat.of({ ...format }) }, modified: false },
     ];
     for (const { name, spec, modified } of cases) {
@@ -52,7 +68,10 @@ describe('document model', () => {
     update({ changes: { from: 0, insert: '# Titre\n' } });
     const written = model.state;
     tell(saved.of({ path: '/d/notes.md', doc: written.doc, format: model.format, stamp: STAMP_AFTER_SAVE }));
-    assert.deepEqual([model.path, model.name, model.kind, model.modified], ['/d/notes.md', 'notes.md', 'markdown', false]);
+    assert.deepEqual(
+      [model.path, model.name, model.kind, model.modified],
+      ['/d/notes.md', 'notes.md', 'markdown', false],
+    );
     assert.equal(model.base.doc, written.doc);
   });
 });
@@ -72,7 +91,10 @@ describe('edits since the base', () => {
     typed(document, 0, '>');
     tell(saved.of({ path: '/d/a.txt', doc: written.doc, format: model.format, stamp: STAMP_AFTER_SAVE }));
     assert.equal(model.base.doc.toString(), 'abcd');
-    assert.deepEqual([model.base.stamp, model.stamp, model.expected], [STAMP_AFTER_SAVE, STAMP_AFTER_SAVE, STAMP_AFTER_SAVE]);
+    assert.deepEqual(
+      [model.base.stamp, model.stamp, model.expected],
+      [STAMP_AFTER_SAVE, STAMP_AFTER_SAVE, STAMP_AFTER_SAVE],
+    );
     assert.ok(leadsToDocument(model));
     assert.equal(model.edits.empty, false);
   });
@@ -109,18 +131,50 @@ describe('a document’s file on disk', () => {
   const OTHER = { ...FIRST, size: 9, modified: '5', changed: '5' };
   const RESTORED = { ...FIRST, modified: '6', changed: '6' };
   const facts = ({ model }) => ({
-    stamp: model.stamp, base: model.base?.stamp, expected: model.expected, changedUnderText: model.changedUnderText, modified: model.modified,
+    stamp: model.stamp,
+    base: model.base?.stamp,
+    expected: model.expected,
+    changedUnderText: model.changedUnderText,
+    modified: model.modified,
   });
 
   test('follows the effects that tell it, and knows when the file changed under the text', () => {
     const cases = [
-      { name: 'read, its stamp taken', effects: [], facts: { stamp: FIRST, base: FIRST, expected: FIRST, changedUnderText: false, modified: true } },
-      { name: 'another program wrote it', effects: [diskChanged.of(OTHER)], facts: { stamp: OTHER, base: FIRST, expected: FIRST, changedUnderText: true, modified: true } },
-      { name: 'the user keeps the text', effects: [diskChanged.of(OTHER), keptMine.of(OTHER)], facts: { stamp: OTHER, base: FIRST, expected: OTHER, changedUnderText: false, modified: true } },
-      { name: 'the file went', effects: [diskChanged.of(null)], facts: { stamp: null, base: undefined, expected: null, changedUnderText: false, modified: true } },
-      { name: 'a failed save put its text back', effects: [restamped.of({ from: FIRST, to: RESTORED })], facts: { stamp: RESTORED, base: RESTORED, expected: RESTORED, changedUnderText: false, modified: true } },
-      { name: 'put back over another program’s version', effects: [diskChanged.of(OTHER), restamped.of({ from: OTHER, to: RESTORED })], facts: { stamp: RESTORED, base: FIRST, expected: FIRST, changedUnderText: true, modified: true } },
-      { name: 'looked at and found gone', effects: [stamped.of(null)], facts: { stamp: null, base: FIRST, expected: null, changedUnderText: false, modified: true } },
+      {
+        name: 'read, its stamp taken',
+        effects: [],
+        facts: { stamp: FIRST, base: FIRST, expected: FIRST, changedUnderText: false, modified: true },
+      },
+      {
+        name: 'another program wrote it',
+        effects: [diskChanged.of(OTHER)],
+        facts: { stamp: OTHER, base: FIRST, expected: FIRST, changedUnderText: true, modified: true },
+      },
+      {
+        name: 'the user keeps the text',
+        effects: [diskChanged.of(OTHER), keptMine.of(OTHER)],
+        facts: { stamp: OTHER, base: FIRST, expected: OTHER, changedUnderText: false, modified: true },
+      },
+      {
+        name: 'the file went',
+        effects: [diskChanged.of(null)],
+        facts: { stamp: null, base: undefined, expected: null, changedUnderText: false, modified: true },
+      },
+      {
+        name: 'a failed save put its text back',
+        effects: [restamped.of({ from: FIRST, to: RESTORED })],
+        facts: { stamp: RESTORED, base: RESTORED, expected: RESTORED, changedUnderText: false, modified: true },
+      },
+      {
+        name: 'put back over another program’s version',
+        effects: [diskChanged.of(OTHER), restamped.of({ from: OTHER, to: RESTORED })],
+        facts: { stamp: RESTORED, base: FIRST, expected: FIRST, changedUnderText: true, modified: true },
+      },
+      {
+        name: 'looked at and found gone',
+        effects: [stamped.of(null)],
+        facts: { stamp: null, base: FIRST, expected: null, changedUnderText: false, modified: true },
+      },
     ];
     for (const { name, effects, facts: expected } of cases) {
       const document = fileDocument('abc');
@@ -179,7 +233,10 @@ describe('notepad', () => {
 
   test('parts of a file arriving are not edits', () => {
     const { notepad, editor, shown, changes } = notepadOn('début\n', { loading: true });
-    editor.dispatch({ changes: { from: editor.state.doc.length, insert: 'suite\n' }, annotations: Transaction.addToHistory.of(false) });
+    editor.dispatch({
+      changes: { from: editor.state.doc.length, insert: 'suite\n' },
+      annotations: Transaction.addToHistory.of(false),
+    });
     assert.equal(notepad.model.modified, false);
     assert.deepEqual([shown, changes], [[], []]);
   });
@@ -189,7 +246,13 @@ describe('notepad', () => {
     const old = notepad.model;
     const replaced = [];
     notepad.on('replacing', (model) => replaced.push(model));
-    const model = notepad.showText({ text: 'déposé', format: notepad.model.format, name: 'd.txt', path: null, onDisk: false });
+    const model = notepad.showText({
+      text: 'déposé',
+      format: notepad.model.format,
+      name: 'd.txt',
+      path: null,
+      onDisk: false,
+    });
     assert.deepEqual(replaced, [old]);
     assert.notEqual(model, old);
     assert.equal(notepad.model, model);

@@ -9,7 +9,13 @@ import { fileFormatField, setFileFormat } from '../src/editor/file-format-field.
 import { decodeFileText } from '../src/text-format.js';
 import { notepadWithStandIn } from './editor-stand-in.js';
 
-const stampOf = (text, version = 1) => ({ size: text.length, modified: String(version), changed: String(version), inode: '5', device: '1' });
+const stampOf = (text, version = 1) => ({
+  size: text.length,
+  modified: String(version),
+  changed: String(version),
+  inode: '5',
+  device: '1',
+});
 
 // The files the program would read, and their stamps.
 let disk;
@@ -95,8 +101,15 @@ describe('restoring a draft', () => {
     assert.deepEqual([model.path, model.modified], [FILE, true]);
     assert.equal(model.fileText(), 'un et demi\r\nencore\r\ndeux\nfin\r\n');
     assert.deepEqual(notices, []);
-    assert.deepEqual(stored.map((each) => [each.id, each.kind]), [['me', 'edits']]);
-    assert.deepEqual(kept, [{ path: FILE, content: model.fileText(), encoding: 'UTF-8' }], 'the restored text among the versions');
+    assert.deepEqual(
+      stored.map((each) => [each.id, each.kind]),
+      [['me', 'edits']],
+    );
+    assert.deepEqual(
+      kept,
+      [{ path: FILE, content: model.fileText(), encoding: 'UTF-8' }],
+      'the restored text among the versions',
+    );
   });
 
   test('of edits, on a file that changed or went: the edits listed in a new document, the user told, nothing lost', async () => {
@@ -116,14 +129,27 @@ describe('restoring a draft', () => {
       assert.deepEqual([model.name, model.path, model.modified], ['Modifications de note.txt', null, true], name);
       assert.match(model.state.doc.toString(), /Ligne 2, colonne 5, ajouté :\ntapé avant\n/, name);
       assert.match(notices[0], /« note.txt » a changé depuis le brouillon/, name);
-      assert.deepEqual(stored.map((each) => [each.id, each.kind]), [['me', 'text']], name);
+      assert.deepEqual(
+        stored.map((each) => [each.id, each.kind]),
+        [['me', 'text']],
+        name,
+      );
       assert.equal(await drafts.textOf(stored[0]), model.state.doc.toString(), name);
     }
   });
 
   test('that this tab cannot store keeps the old record', async () => {
     const { notepad, offers, drafts } = restoring();
-    const draft = { id: 'earlier', kind: 'text', name: 'a.txt', path: null, format: {}, chunks: [0], length: 18, updatedAt: 5 };
+    const draft = {
+      id: 'earlier',
+      kind: 'text',
+      name: 'a.txt',
+      path: null,
+      format: {},
+      chunks: [0],
+      length: 18,
+      updatedAt: 5,
+    };
     await drafts.store.write(draft, { put: [{ number: 0, text: 'texte sans fichier' }] });
     drafts.onError = () => {};
     const write = drafts.store.write.bind(drafts.store);
@@ -133,14 +159,29 @@ describe('restoring a draft', () => {
     };
     await offers.restore(draft, []);
     assert.equal(notepad.model.state.doc.toString(), 'texte sans fichier');
-    assert.deepEqual((await drafts.store.list()).drafts.map((each) => each.id), ['earlier']);
+    assert.deepEqual(
+      (await drafts.store.list()).drafts.map((each) => each.id),
+      ['earlier'],
+    );
   });
 
   test('of text: the text under its name, counted as unsaved', async () => {
-    const draft = { id: 'earlier', kind: 'text', name: 'déposé.txt', path: null, format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 18, updatedAt: 5 };
+    const draft = {
+      id: 'earlier',
+      kind: 'text',
+      name: 'déposé.txt',
+      path: null,
+      format: { bom: false, style: 'LF', separators: null, fill: 0 },
+      chunks: [0],
+      length: 18,
+      updatedAt: 5,
+    };
     const { model, stored } = await restore(draft);
     assert.equal(model.state.doc.toString(), 'texte sans fichier');
     assert.deepEqual([model.name, model.modified, model.format.encoding], ['déposé.txt', true, 'UTF-8']);
-    assert.deepEqual(stored.map((each) => each.id), ['me']);
+    assert.deepEqual(
+      stored.map((each) => each.id),
+      ['me'],
+    );
   });
 });

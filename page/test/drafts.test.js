@@ -5,21 +5,41 @@ import { ChangeSet, Text } from '@codemirror/state';
 import { diskChanged, restamped, saved, stamped } from '../src/document/document-field.js';
 import { setFileFormat } from '../src/editor/file-format-field.js';
 import { DraftKeeper, WRITE_PAUSE, WRITE_WAIT } from '../src/drafts/draft-keeper.js';
-import { CHUNK_LENGTH, EDITS_LIMIT, editsListing, editsOn, editsRecord, keepsEdits, rechunk, restoredFormat, textOf } from '../src/drafts/draft-records.js';
+import {
+  CHUNK_LENGTH,
+  EDITS_LIMIT,
+  editsListing,
+  editsOn,
+  editsRecord,
+  keepsEdits,
+  rechunk,
+  restoredFormat,
+  textOf,
+} from '../src/drafts/draft-records.js';
 import { IndexedDbDraftStore, MemoryDraftStore } from '../src/drafts/draft-store.js';
 import { TabDrafts } from '../src/drafts/tab-drafts.js';
 import { decodeFileText } from '../src/text-format.js';
 import { documentOn, notepadWithStandIn } from './editor-stand-in.js';
 import { openWindows } from './open-windows-stand-in.js';
 
-const STAMP = { size: 10, modified: '1700000000000000000', changed: '1700000000000000000', inode: '42', device: '2049' };
+const STAMP = {
+  size: 10,
+  modified: '1700000000000000000',
+  changed: '1700000000000000000',
+  inode: '42',
+  device: '2049',
+};
 
 // A document as the page holds it: `raw` read from `path` (null: text no file holds), its stamp
 // known unless `known` is false.
 const documents = new WeakMap();
 function documentOf(raw, { path = '/d/note.txt', stamp = STAMP, known = true } = {}) {
   const { text, format } = decodeFileText(raw);
-  const document = documentOn(text, format, { path, name: path === null ? 'Sans titre' : undefined, onDisk: path !== null });
+  const document = documentOn(text, format, {
+    path,
+    name: path === null ? 'Sans titre' : undefined,
+    onDisk: path !== null,
+  });
   if (path !== null && known) document.tell(stamped.of(stamp));
   documents.set(document.model, document);
   return document.model;
@@ -45,21 +65,38 @@ for (const { name, create } of STORES) {
     test('writes a record with its chunks in one go, drops chunks by number or all, and deletes everything of a draft', async () => {
       const store = create();
       const separators = new Uint8Array([0, 1, 2]);
-      await store.write({ id: 'a', updatedAt: 1, format: { style: 'mixed', separators } }, { put: [{ number: 0, text: 'un ' }, { number: 1, text: 'deux' }] });
+      await store.write(
+        { id: 'a', updatedAt: 1, format: { style: 'mixed', separators } },
+        {
+          put: [
+            { number: 0, text: 'un ' },
+            { number: 1, text: 'deux' },
+          ],
+        },
+      );
       await store.write({ id: 'b', updatedAt: 2 }, { put: [{ number: 0, text: 'autre' }] });
       assert.deepEqual(await store.chunks('a', [1, 0, 7]), ['deux', 'un ', undefined]);
 
-      await store.write({ id: 'a', updatedAt: 3, format: { style: 'mixed', separators } }, { put: [{ number: 2, text: 'trois' }], drop: [0] });
+      await store.write(
+        { id: 'a', updatedAt: 3, format: { style: 'mixed', separators } },
+        { put: [{ number: 2, text: 'trois' }], drop: [0] },
+      );
       assert.deepEqual(await store.chunks('a', [0, 1, 2]), [undefined, 'deux', 'trois']);
       await store.write({ id: 'a', updatedAt: 4 }, { put: [{ number: 3, text: 'neuf' }], drop: 'all' });
       assert.deepEqual(await store.chunks('a', [1, 2, 3]), [undefined, undefined, 'neuf']);
 
       const { drafts } = await store.list();
-      assert.deepEqual(drafts.map((draft) => [draft.id, draft.updatedAt]).sort(), [['a', 4], ['b', 2]]);
+      assert.deepEqual(drafts.map((draft) => [draft.id, draft.updatedAt]).sort(), [
+        ['a', 4],
+        ['b', 2],
+      ]);
 
       await store.delete('a');
       await store.delete('missing');
-      assert.deepEqual((await store.list()).drafts.map((draft) => draft.id), ['b']);
+      assert.deepEqual(
+        (await store.list()).drafts.map((draft) => draft.id),
+        ['b'],
+      );
       assert.deepEqual(await store.chunks('a', [3]), [undefined]);
       assert.deepEqual(await store.chunks('b', [0]), ['autre'], "another draft's chunks stay");
     });
@@ -67,7 +104,10 @@ for (const { name, create } of STORES) {
     test('a window record is put, listed, and taken out by one taker only', async () => {
       const store = create();
       await store.putWindow({ id: 'w', tabs: [{ path: '/a' }], active: 0, updatedAt: 3 });
-      assert.deepEqual((await store.listWindows()).windows.map((record) => record.id), ['w']);
+      assert.deepEqual(
+        (await store.listWindows()).windows.map((record) => record.id),
+        ['w'],
+      );
       const [first, second] = await Promise.all([store.takeWindow('w'), store.takeWindow('w')]);
       assert.deepEqual([first?.tabs, second], [[{ path: '/a' }], null]);
       assert.deepEqual((await store.listWindows()).windows, []);
@@ -80,7 +120,10 @@ for (const { name, create } of STORES) {
       assert.deepEqual([first?.heldBy, second], ['a', null]);
       assert.equal(await store.claim('gone.1', 'c'), null, 'held by a: not free to a window that saw it unheld');
       assert.equal((await store.claim('gone.1', 'c', 'a'))?.heldBy, 'c', 'a being gone, c takes it over');
-      assert.deepEqual((await store.list()).drafts.map((draft) => draft.heldBy), ['c']);
+      assert.deepEqual(
+        (await store.list()).drafts.map((draft) => draft.heldBy),
+        ['c'],
+      );
       assert.deepEqual(await store.chunks('gone.1', [0]), ['texte'], 'its text stays');
       assert.equal(await store.claim('missing', 'a'), null);
     });
@@ -90,7 +133,10 @@ for (const { name, create } of STORES) {
 describe('IndexedDB drafts across page loads', () => {
   test('a draft outlives the page that wrote it', async () => {
     const factory = new IDBFactory();
-    await new IndexedDbDraftStore(factory, IDBKeyRange).write({ id: 'earlier', kind: 'text', chunks: [0], length: 8, updatedAt: 1 }, { put: [{ number: 0, text: 'à garder' }] });
+    await new IndexedDbDraftStore(factory, IDBKeyRange).write(
+      { id: 'earlier', kind: 'text', chunks: [0], length: 8, updatedAt: 1 },
+      { put: [{ number: 0, text: 'à garder' }] },
+    );
     const later = new IndexedDbDraftStore(factory, IDBKeyRange);
     const [draft] = (await later.list()).drafts;
     assert.equal(textOf(draft, await later.chunks(draft.id, draft.chunks)), 'à garder');
@@ -107,18 +153,28 @@ describe('IndexedDB drafts across page loads', () => {
       return refused;
     };
     await store.write({ id: 'a', updatedAt: 1 });
-    assert.deepEqual((await store.list()).drafts.map((draft) => draft.id), ['a']);
+    assert.deepEqual(
+      (await store.list()).drafts.map((draft) => draft.id),
+      ['a'],
+    );
     refusals = Infinity;
     await assert.rejects(store.delete('a'));
     refusals = 0;
-    assert.deepEqual((await store.list()).drafts.map((draft) => draft.id), ['a'], 'a refused transaction changed nothing');
+    assert.deepEqual(
+      (await store.list()).drafts.map((draft) => draft.id),
+      ['a'],
+      'a refused transaction changed nothing',
+    );
   });
 
   test('drafts written before the chunks and tabs existed are still offered and read', async () => {
     const factory = new IDBFactory();
     await new Promise((resolve, reject) => {
       const request = factory.open('tessavin-notepad', 1);
-      request.onupgradeneeded = () => request.result.createObjectStore('drafts', { keyPath: 'id' }).put({ id: 'v1', name: 'vieux.txt', text: 'ancien texte', updatedAt: 3 });
+      request.onupgradeneeded = () =>
+        request.result
+          .createObjectStore('drafts', { keyPath: 'id' })
+          .put({ id: 'v1', name: 'vieux.txt', text: 'ancien texte', updatedAt: 3 });
       request.onsuccess = () => {
         request.result.close();
         resolve();
@@ -126,7 +182,12 @@ describe('IndexedDB drafts across page loads', () => {
       request.onerror = () => reject(request.error);
     });
     const { notepad } = notepadWithStandIn();
-    const drafts = new TabDrafts({ store: new IndexedDbDraftStore(factory, IDBKeyRange), notepad, windowId: 'me-1', windows: openWindows('me-1') });
+    const drafts = new TabDrafts({
+      store: new IndexedDbDraftStore(factory, IDBKeyRange),
+      notepad,
+      windowId: 'me-1',
+      windows: openWindows('me-1'),
+    });
     const [draft] = await drafts.others();
     assert.equal(draft.id, 'v1');
     assert.equal(await drafts.textOf(draft), 'ancien texte');
@@ -157,7 +218,8 @@ describe('draft records', () => {
       const changes = ChangeSet.of({ from, to, insert }, doc.length);
       doc = changes.apply(doc);
       const result = rechunk(layout, changes, doc, newNumber);
-      if (to - from <= 2 && insert.length <= 4) assert.ok(result.put.length <= 3, `step ${step}: a small edit rewrote ${result.put.length} chunks`);
+      if (to - from <= 2 && insert.length <= 4)
+        assert.ok(result.put.length <= 3, `step ${step}: a small edit rewrote ${result.put.length} chunks`);
       for (const dropped of result.drop) texts.delete(dropped);
       for (const chunk of result.put) texts.set(chunk.number, chunk.text);
       layout = result.layout;
@@ -169,10 +231,22 @@ describe('draft records', () => {
   test('an edits record stores the edits, and brings the same text and format back on the same file', () => {
     const raw = 'un\r\ndeux\ntrois\r\n'.repeat(3);
     const cases = [
-      { name: 'typing in a mixed file', spec: (doc) => ({ changes: { from: doc.line(2).to, insert: ' !\nnouvelle' } }) },
+      {
+        name: 'typing in a mixed file',
+        spec: (doc) => ({ changes: { from: doc.line(2).to, insert: ' !\nnouvelle' } }),
+      },
       { name: 'deleting across lines', spec: (doc) => ({ changes: { from: 1, to: doc.line(4).to } }) },
-      { name: 'mark added', spec: (doc, format) => ({ changes: { from: 0, insert: '>' }, effects: setFileFormat.of({ ...format, bom: true }) }) },
-      { name: 'made CRLF', spec: (doc, format) => ({ effects: setFileFormat.of({ ...format, style: 'CRLF', separators: null, fill: 1 }) }) },
+      {
+        name: 'mark added',
+        spec: (doc, format) => ({
+          changes: { from: 0, insert: '>' },
+          effects: setFileFormat.of({ ...format, bom: true }),
+        }),
+      },
+      {
+        name: 'made CRLF',
+        spec: (doc, format) => ({ effects: setFileFormat.of({ ...format, style: 'CRLF', separators: null, fill: 1 }) }),
+      },
     ];
     for (const { name, spec } of cases) {
       const model = documentOf(raw);
@@ -189,18 +263,30 @@ describe('draft records', () => {
   });
 
   test('a document is kept as its file plus edits only while the file holds its base and the edits are small', () => {
-    const file = (change = () => {}) => () => {
-      const model = documentOf('abc\n');
-      change(model);
-      return model;
-    };
+    const file =
+      (change = () => {}) =>
+      () => {
+        const model = documentOf('abc\n');
+        change(model);
+        return model;
+      };
     const cases = [
       { name: 'a file, a few keys typed', make: file(), insert: 'xyz', edits: true },
       { name: 'no file', make: () => documentOf('abc\n', { path: null }), insert: 'xyz', edits: false },
       { name: 'stamp not known yet', make: () => documentOf('abc\n', { known: false }), insert: 'xyz', edits: false },
-      { name: 'file changed on disk', make: file((model) => tell(model, diskChanged.of({ ...STAMP, size: 11 }))), insert: 'xyz', edits: false },
+      {
+        name: 'file changed on disk',
+        make: file((model) => tell(model, diskChanged.of({ ...STAMP, size: 11 }))),
+        insert: 'xyz',
+        edits: false,
+      },
       { name: 'file gone', make: file((model) => tell(model, diskChanged.of(null))), insert: 'xyz', edits: false },
-      { name: 'its text put back by a failed save', make: file((model) => tell(model, restamped.of({ from: STAMP, to: { ...STAMP, modified: '2' } }))), insert: 'xyz', edits: true },
+      {
+        name: 'its text put back by a failed save',
+        make: file((model) => tell(model, restamped.of({ from: STAMP, to: { ...STAMP, modified: '2' } }))),
+        insert: 'xyz',
+        edits: true,
+      },
       { name: 'a huge paste', make: file(), insert: 'p'.repeat(EDITS_LIMIT + 1), edits: false },
     ];
     for (const { name, make, insert, edits } of cases) {
@@ -223,7 +309,8 @@ describe('draft records', () => {
       { name: 'stamp unknown', doc, stamp: undefined, fits: false },
       { name: 'same stamp, other length', doc: Text.of(['abcd', '']), stamp: STAMP, fits: false },
     ];
-    for (const { name, doc: file, stamp, fits } of cases) assert.equal(editsOn(record, file, stamp) !== null, fits, name);
+    for (const { name, doc: file, stamp, fits } of cases)
+      assert.equal(editsOn(record, file, stamp) !== null, fits, name);
     assert.equal(editsOn({ ...record, changes: [3, 'not a change set'] }, doc, STAMP), null, 'damaged record');
   });
 
@@ -241,10 +328,18 @@ describe('draft records', () => {
     assert.equal(
       listing,
       [
-        'En-tête.', '', "Modifications de /d/note.txt, aux lignes du fichier tel qu'il était :", '',
-        'Ligne 2, colonne 10, ajouté :', 'nouvelle ', '',
-        'Ligne 3, colonne 1 : 5 caractères supprimés.', '',
-        'Ligne 3, colonne 10, ajouté :', ' fin\net suite', '',
+        'En-tête.',
+        '',
+        "Modifications de /d/note.txt, aux lignes du fichier tel qu'il était :",
+        '',
+        'Ligne 2, colonne 10, ajouté :',
+        'nouvelle ',
+        '',
+        'Ligne 3, colonne 1 : 5 caractères supprimés.',
+        '',
+        'Ligne 3, colonne 10, ajouté :',
+        ' fin\net suite',
+        '',
       ].join('\n'),
     );
   });
@@ -314,12 +409,17 @@ describe('draft keeper', () => {
   test('a pause in typing is written at once, and steady typing at least every few hundred milliseconds', async () => {
     const { time, drafts, writes } = keeper();
     const model = documentOf('', { path: null });
-    const type = (text) => drafts.documentChanged(model, edit(model, { changes: { from: model.state.doc.length, insert: text } }));
+    const type = (text) =>
+      drafts.documentChanged(model, edit(model, { changes: { from: model.state.doc.length, insert: text } }));
     type('a');
     await time.advance(WRITE_PAUSE - 1);
     type('b');
     await time.advance(WRITE_PAUSE);
-    assert.deepEqual(writes.map((each) => each.at), [2 * WRITE_PAUSE - 1], 'written a pause after the last key');
+    assert.deepEqual(
+      writes.map((each) => each.at),
+      [2 * WRITE_PAUSE - 1],
+      'written a pause after the last key',
+    );
 
     writes.length = 0;
     for (let at = 0; at < 2000; at += 50) {
@@ -329,7 +429,10 @@ describe('draft keeper', () => {
     // Typed from 300 ms to 2300 ms: each key is stored at most WRITE_WAIT after it was typed.
     const times = [300, ...writes.map((each) => each.at), 2300];
     const gaps = times.slice(1).map((at, index) => at - times[index]);
-    assert.ok(gaps.every((gap) => gap <= WRITE_WAIT), `gaps between writes: ${gaps}`);
+    assert.ok(
+      gaps.every((gap) => gap <= WRITE_WAIT),
+      `gaps between writes: ${gaps}`,
+    );
     await drafts.flush();
     assert.equal(await storedText(drafts), `ab${'x'.repeat(40)}`);
   });
@@ -355,7 +458,10 @@ describe('draft keeper', () => {
     assert.equal(writes[0].chunks.put.length, 5);
     drafts.documentChanged(model, edit(model, { changes: { from: 2 * CHUNK_LENGTH + 10, insert: 'milieu' } }));
     await time.advance(WRITE_WAIT);
-    assert.deepEqual(writes[1].chunks.put.map((chunk) => chunk.text.length), [CHUNK_LENGTH, 6]);
+    assert.deepEqual(
+      writes[1].chunks.put.map((chunk) => chunk.text.length),
+      [CHUNK_LENGTH, 6],
+    );
     assert.equal(await storedText(drafts), model.state.doc.toString());
   });
 

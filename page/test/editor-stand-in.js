@@ -13,7 +13,10 @@ export function notepadWithStandIn() {
   const editor = {
     kind: 'plain',
     createState(text, format) {
-      return EditorState.create({ doc: text, extensions: [fileFormatField.init(() => format), documentField, history()] });
+      return EditorState.create({
+        doc: text,
+        extensions: [fileFormatField.init(() => format), documentField, history()],
+      });
     },
     load(text, format) {
       this.state = this.createState(text, format);

@@ -24,7 +24,8 @@ test('the status bar names the encoding by its label, with the mark only where t
     // Before the program answered, the name stands in for the label.
     [{ encoding: 'ISO-8859-15', bom: false }, new Map(), 'ISO-8859-15'],
   ];
-  for (const [format, labels, expected] of cases) assert.equal(encodingLabel(format, labels), expected, JSON.stringify(format));
+  for (const [format, labels, expected] of cases)
+    assert.equal(encodingLabel(format, labels), expected, JSON.stringify(format));
 });
 
 test('the format keeps the encoding the file was read in', () => {
@@ -39,7 +40,10 @@ test('the unencodable question names the character, its line and the encoding', 
   assert.match(question.message, /^Le caractère « œ » \(ligne 3\) n’existe pas en ISO-8859-1\. /);
   assert.deepEqual(
     question.choices.map(({ label, value }) => [label, value]),
-    [['Enregistrer en UTF-8', 'utf8'], ['Annuler', 'cancel']],
+    [
+      ['Enregistrer en UTF-8', 'utf8'],
+      ['Annuler', 'cancel'],
+    ],
   );
   assert.equal(question.cancelValue, 'cancel');
 
@@ -49,28 +53,63 @@ test('the unencodable question names the character, its line and the encoding', 
     [{ character: '\u00A0', codePoint: 0xa0, line: 2 }, 'Le caractère U+00A0 (ligne 2)'],
     [{ character: '😀', codePoint: 0x1f600, line: 12 }, 'Le caractère « 😀 » (ligne 12)'],
   ];
-  for (const [where, start] of cases) assert.ok(unencodableQuestion(where, 'Windows-1252').message.startsWith(start), start);
+  for (const [where, start] of cases)
+    assert.ok(unencodableQuestion(where, 'Windows-1252').message.startsWith(start), start);
 });
 
 test('common failures get a French sentence naming the file, the program’s text as detail', () => {
   const read = (reason) => `Lecture impossible de /home/moi/notes.txt : ${reason}`;
   const write = (reason) => `Écriture impossible : ${reason}`;
   const cases = [
-    ['open', read('Permission denied (os error 13)'), 'Impossible d’ouvrir notes.txt : vous n’avez pas le droit de le lire.'],
+    [
+      'open',
+      read('Permission denied (os error 13)'),
+      'Impossible d’ouvrir notes.txt : vous n’avez pas le droit de le lire.',
+    ],
     // The system's message may be in French: the error number decides.
-    ['open', read('Permission non accordée (os error 13)'), 'Impossible d’ouvrir notes.txt : vous n’avez pas le droit de le lire.'],
-    ['save', write('Permission denied (os error 13)'), 'Impossible d’enregistrer notes.txt : vous n’avez pas le droit d’y écrire.'],
-    ['save', write('Operation not permitted (os error 1)'), 'Impossible d’enregistrer notes.txt : vous n’avez pas le droit d’y écrire.'],
+    [
+      'open',
+      read('Permission non accordée (os error 13)'),
+      'Impossible d’ouvrir notes.txt : vous n’avez pas le droit de le lire.',
+    ],
     [
       'save',
-      write('fichier en écriture seule : son ancien contenu ne peut pas être mis à l’abri pendant l’enregistrement (os error 13)'),
+      write('Permission denied (os error 13)'),
+      'Impossible d’enregistrer notes.txt : vous n’avez pas le droit d’y écrire.',
+    ],
+    [
+      'save',
+      write('Operation not permitted (os error 1)'),
+      'Impossible d’enregistrer notes.txt : vous n’avez pas le droit d’y écrire.',
+    ],
+    [
+      'save',
+      write(
+        'fichier en écriture seule : son ancien contenu ne peut pas être mis à l’abri pendant l’enregistrement (os error 13)',
+      ),
       'Impossible d’enregistrer notes.txt : il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement.',
     ],
-    ['save', write('No space left on device (os error 28)'), 'Impossible d’enregistrer notes.txt : le disque est plein.'],
+    [
+      'save',
+      write('No space left on device (os error 28)'),
+      'Impossible d’enregistrer notes.txt : le disque est plein.',
+    ],
     ['save', write('Disk quota exceeded (os error 122)'), 'Impossible d’enregistrer notes.txt : le disque est plein.'],
-    ['save', write('Read-only file system (os error 30)'), 'Impossible d’enregistrer notes.txt : le disque est en lecture seule.'],
-    ['open', read('No such file or directory (os error 2)'), 'Impossible d’ouvrir notes.txt : il n’existe pas (ou plus).'],
-    ['save', write('No such file or directory (os error 2)'), 'Impossible d’enregistrer notes.txt : son dossier n’existe pas (ou plus).'],
+    [
+      'save',
+      write('Read-only file system (os error 30)'),
+      'Impossible d’enregistrer notes.txt : le disque est en lecture seule.',
+    ],
+    [
+      'open',
+      read('No such file or directory (os error 2)'),
+      'Impossible d’ouvrir notes.txt : il n’existe pas (ou plus).',
+    ],
+    [
+      'save',
+      write('No such file or directory (os error 2)'),
+      'Impossible d’enregistrer notes.txt : son dossier n’existe pas (ou plus).',
+    ],
     ['open', read('Is a directory (os error 21)'), 'Impossible d’ouvrir notes.txt : c’est un dossier, pas un fichier.'],
     ['open', read('File too large (os error 27)'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],
     ['open', read('out of memory'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],
@@ -106,7 +145,11 @@ test('common failures get a French sentence naming the file, the program’s tex
     ],
   ];
   for (const [action, shellText, expected] of cases) {
-    assert.deepEqual(fileErrorMessage(action, '/home/moi/notes.txt', shellText), { text: expected, detail: shellText }, shellText);
+    assert.deepEqual(
+      fileErrorMessage(action, '/home/moi/notes.txt', shellText),
+      { text: expected, detail: shellText },
+      shellText,
+    );
   }
 });
 
@@ -123,8 +166,12 @@ test('a failure without a sentence of its own keeps the program’s text', () =>
 });
 
 test('the launch file’s failure names the file from the program’s text', () => {
-  const shellText = 'Lecture impossible de /tmp/x/image.png : le fichier ne semble pas être du texte (type image/png) : octet nul à la position 8';
-  assert.equal(fileErrorMessage('open', null, shellText).text, 'Impossible d’ouvrir image.png : ce n’est pas un fichier texte.');
+  const shellText =
+    'Lecture impossible de /tmp/x/image.png : le fichier ne semble pas être du texte (type image/png) : octet nul à la position 8';
+  assert.equal(
+    fileErrorMessage('open', null, shellText).text,
+    'Impossible d’ouvrir image.png : ce n’est pas un fichier texte.',
+  );
 });
 
 test('dialogs start in the document’s folder, else the last one used', () => {
@@ -136,7 +183,10 @@ test('dialogs start in the document’s folder, else the last one used', () => {
   );
 
   const storage = new Map();
-  const folders = new LastFolder({ getItem: (key) => storage.get(key) ?? null, setItem: (key, value) => storage.set(key, value) });
+  const folders = new LastFolder({
+    getItem: (key) => storage.get(key) ?? null,
+    setItem: (key, value) => storage.set(key, value),
+  });
   assert.equal(folders.startFor(null), null);
   folders.used('/home/moi/textes/a.txt');
   assert.equal(folders.startFor(null), '/home/moi/textes');
@@ -155,7 +205,10 @@ test('dialogs start in the document’s folder, else the last one used', () => {
 });
 
 test('the encodings are asked once, and again after a failure', async () => {
-  const answers = [() => Promise.reject(new Error('pas encore')), async () => [{ name: 'WINDOWS-1252', label: 'Windows-1252' }]];
+  const answers = [
+    () => Promise.reject(new Error('pas encore')),
+    async () => [{ name: 'WINDOWS-1252', label: 'Windows-1252' }],
+  ];
   let calls = 0;
   const encodings = new TextEncodings(() => answers[calls++]());
   await assert.rejects(encodings.load(), /pas encore/);
@@ -195,7 +248,11 @@ test('the encodings are offered by region, in French, and found by a filter', as
     ['shift', []],
   ];
   for (const [filter, names] of cases) {
-    assert.deepEqual(list.filter((encoding) => matchesFilter(encoding, filter)).map(({ name }) => name), names, filter);
+    assert.deepEqual(
+      list.filter((encoding) => matchesFilter(encoding, filter)).map(({ name }) => name),
+      names,
+      filter,
+    );
   }
   assert.equal(statusName(list[1]), 'Cyrillique (Windows-1251)');
   assert.equal(statusName(list[0]), 'UTF-8');
@@ -216,7 +273,10 @@ test('the program’s list gives the status bar its French names and the message
   let chosen = 0;
   const notice = unsureNotice('Cyrillique (Windows-1251)', () => (chosen += 1));
   assert.match(notice.text, /^Encodage choisi : Cyrillique \(Windows-1251\)\./);
-  assert.deepEqual(notice.actions.map(({ label }) => label), ['Choisir un autre encodage…']);
+  assert.deepEqual(
+    notice.actions.map(({ label }) => label),
+    ['Choisir un autre encodage…'],
+  );
   notice.actions[0].run();
   assert.equal(chosen, 1);
 });

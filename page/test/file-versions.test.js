@@ -2,7 +2,14 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { history, undo } from '@codemirror/commands';
 import { EditorState, Text } from '@codemirror/state';
-import { VersionTexts, restoreTransaction, rowsOnScreen, showVersions, versionDate, versionSize } from '../src/files/file-versions.js';
+import {
+  VersionTexts,
+  restoreTransaction,
+  rowsOnScreen,
+  showVersions,
+  versionDate,
+  versionSize,
+} from '../src/files/file-versions.js';
 import { countsLabel, diffCounts } from '../src/ui/diff-view.js';
 
 const text = (string) => Text.of(string.split('\n'));
@@ -42,7 +49,12 @@ describe('versions précédentes', () => {
     const notices = { info: (text) => told.push(text), error: (text) => told.push(text) };
     let dispatched = 0;
     const notepad = {
-      model: { path: '/notes/a.txt', name: 'a.txt', format: { encoding: 'UTF-8' }, state: EditorState.create({ doc: 'texte' }) },
+      model: {
+        path: '/notes/a.txt',
+        name: 'a.txt',
+        format: { encoding: 'UTF-8' },
+        state: EditorState.create({ doc: 'texte' }),
+      },
       editor: { focus() {}, view: { dispatch: () => dispatched++ } },
     };
     await showVersions({ notepad, notices, invoke: async () => [] });
@@ -70,7 +82,8 @@ describe('versions précédentes', () => {
       ['an empty version', '', '+4 lignes, −1'],
       ['two places', 'un\n2\ntrois\nquatre\ncinq', '+1 ligne, −2'],
     ];
-    for (const [label, version, expected] of cases) assert.equal(countsLabel(diffCounts(text(version), text(current))), expected, label);
+    for (const [label, version, expected] of cases)
+      assert.equal(countsLabel(diffCounts(text(version), text(current))), expected, label);
   });
 
   test('a list of 1,000 versions reads only the rows on screen, one at a time, and the one chosen once', async () => {
@@ -92,7 +105,9 @@ describe('versions précédentes', () => {
     const told = new Map();
     const onScreen = rowsOnScreen({ count: 1000, scrollTop: 0, scrollHeight: 20000, clientHeight: 200 });
     assert.deepEqual(onScreen, { first: 0, last: 9 });
-    const first = texts.summarize(ids.slice(onScreen.first, onScreen.last + 1), (id, counts) => told.set(id, countsLabel(counts)));
+    const first = texts.summarize(ids.slice(onScreen.first, onScreen.last + 1), (id, counts) =>
+      told.set(id, countsLabel(counts)),
+    );
     // Scrolled on before the first rows are done: those not read yet give way to the new ones.
     await new Promise((resolve) => setTimeout(resolve, 3));
     const scrolled = rowsOnScreen({ count: 1000, scrollTop: 19800, scrollHeight: 20000, clientHeight: 200 });

@@ -34,7 +34,10 @@ test('go to line: a number or line:column, past the end is the last line, anythi
   ];
   for (const [typed, expected] of cases) assert.deepEqual(lineTarget(typed, 50), expected, JSON.stringify(typed));
   // Large counts are written the French way (a narrow no-break space between thousands).
-  assert.equal(lineTarget('x', 12345).error, "« x » n'est pas un numéro de ligne : tapez un nombre de 1 à 12\u202f345.");
+  assert.equal(
+    lineTarget('x', 12345).error,
+    "« x » n'est pas un numéro de ligne : tapez un nombre de 1 à 12\u202f345.",
+  );
 });
 
 test('a caret taken to the end of a file still loading ends at the real end; any other selection stays where it is', () => {
@@ -44,16 +47,49 @@ test('a caret taken to the end of a file still loading ends at the real end; any
     ['a selection to the end (Ctrl+Shift+End) grows with it', [[3, 7]], [[3, 13]], true],
     ['one made from the end backwards stays', [[7, 3]], [[7, 3]], false],
     ['a caret elsewhere stays', [[3, 3]], [[3, 3]], false],
-    ['the main selection follows, the others stay', [[2, 2], [7, 7]], [[2, 2], [13, 13]], true],
-    ['a caret at the end that is not the main one stays', [[7, 7], [2, 2]], [[2, 2], [7, 7]], false],
+    [
+      'the main selection follows, the others stay',
+      [
+        [2, 2],
+        [7, 7],
+      ],
+      [
+        [2, 2],
+        [13, 13],
+      ],
+      true,
+    ],
+    [
+      'a caret at the end that is not the main one stays',
+      [
+        [7, 7],
+        [2, 2],
+      ],
+      [
+        [2, 2],
+        [7, 7],
+      ],
+      false,
+    ],
   ];
   for (const [name, ranges, expected, following] of cases) {
-    const selection = EditorSelection.create(ranges.map(([anchor, head]) => EditorSelection.range(anchor, head)), ranges.length - 1);
-    const state = EditorState.create({ doc: 'un\ndeux', selection, extensions: EditorState.allowMultipleSelections.of(true) });
+    const selection = EditorSelection.create(
+      ranges.map(([anchor, head]) => EditorSelection.range(anchor, head)),
+      ranges.length - 1,
+    );
+    const state = EditorState.create({
+      doc: 'un\ndeux',
+      selection,
+      extensions: EditorState.allowMultipleSelections.of(true),
+    });
     const appended = appendedLines(state, ['', 'trois']);
     const after = state.update(appended.spec).state;
     assert.equal(after.doc.toString(), 'un\ndeux\ntrois', name);
-    assert.deepEqual(after.selection.ranges.map((range) => [range.anchor, range.head]), expected, name);
+    assert.deepEqual(
+      after.selection.ranges.map((range) => [range.anchor, range.head]),
+      expected,
+      name,
+    );
     assert.equal(appended.following, following, name);
   }
   // A first part with nothing in it leaves the caret at the start of the file; an empty part moves nothing.
@@ -82,7 +118,10 @@ test('the association question names every file type by what it is, and cancelli
   const names = question.list.map((entry) => entry.text);
   assert.equal(names[0], 'Texte brut (.txt)');
   // Any other extension named "Texte brut" would have no label of its own in language-kinds.js.
-  assert.deepEqual(names.filter((name) => name.startsWith('Texte brut')), ['Texte brut (.txt)']);
+  assert.deepEqual(
+    names.filter((name) => name.startsWith('Texte brut')),
+    ['Texte brut (.txt)'],
+  );
   assert.equal(question.cancelValue, 'cancel');
   assert.match(question.note, /Applications par défaut.*Ouvrir avec/);
 });

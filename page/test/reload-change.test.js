@@ -42,7 +42,11 @@ describe('reload as an edit', () => {
       ['past the end of a shorter file', 'un\ndeux', 7, 'un', 2],
     ];
     for (const [label, before, cursor, after, expected] of cases) {
-      const state = EditorState.create({ doc: before, selection: { anchor: cursor }, extensions: [fileFormatField.init(() => plainFormat), documentField] });
+      const state = EditorState.create({
+        doc: before,
+        selection: { anchor: cursor },
+        extensions: [fileFormatField.init(() => plainFormat), documentField],
+      });
       const reloaded = state.update(reloadTransaction(state, text(after), plainFormat)).state;
       assert.deepEqual([reloaded.doc.toString(), reloaded.selection.main.head], [after, expected], label);
     }
@@ -50,7 +54,10 @@ describe('reload as an edit', () => {
 
   test('undone, gives the text and its format back; redone, takes the file again', () => {
     const crlf = { ...plainFormat, style: 'CRLF' };
-    let state = EditorState.create({ doc: 'un\ndeux', extensions: [fileFormatField.init(() => plainFormat), documentField, history()] });
+    let state = EditorState.create({
+      doc: 'un\ndeux',
+      extensions: [fileFormatField.init(() => plainFormat), documentField, history()],
+    });
     const dispatch = (transaction) => (state = transaction.state);
     dispatch(state.update({ effects: opened.of({ path: '/d/a.txt', name: 'a.txt' }) }));
     dispatch(state.update({ changes: { from: 0, insert: '> ' } }));
@@ -59,7 +66,11 @@ describe('reload as an edit', () => {
     assert.deepEqual(now(), ['un\ntrois', 'CRLF', false]);
     undo({ state, dispatch });
     assert.deepEqual(now(), ['> un\ndeux', 'LF', true]);
-    assert.equal(state.field(documentField).edits.apply(state.field(documentField).base.doc).toString(), '> un\ndeux', 'the edits lead from the file to the text');
+    assert.equal(
+      state.field(documentField).edits.apply(state.field(documentField).base.doc).toString(),
+      '> un\ndeux',
+      'the edits lead from the file to the text',
+    );
     undo({ state, dispatch });
     assert.deepEqual(now(), ['un\ndeux', 'LF', true], 'the edit before the reload is undone after it');
     redo({ state, dispatch });

@@ -24,7 +24,7 @@ const doc = Text.of([
 // What CodeMirror's own cursor finds: the count must agree with what the panel steps through.
 function cursorStarts(spec) {
   const starts = [];
-  for (const cursor = spec.getCursor(doc); !cursor.next().done; ) {
+  for (const cursor = spec.getCursor(doc); !cursor.next().done;) {
     if (cursor.value.to > cursor.value.from) starts.push(cursor.value.from);
   }
   return starts;
@@ -75,17 +75,28 @@ test('queries that may span lines or do not compile leave the fast path', () => 
     [{ search: '(', regexp: true }, null],
     [{ search: '' }, null],
   ];
-  for (const [config, expected] of cases) assert.equal(linePattern(new SearchQuery(config)), expected, JSON.stringify(config));
+  for (const [config, expected] of cases)
+    assert.equal(linePattern(new SearchQuery(config)), expected, JSON.stringify(config));
   assert.ok(linePattern(new SearchQuery({ search: 'a\\tb' })) instanceof RegExp);
 });
 
 test('the selected match’s number and the count read in French', () => {
   const starts = [3, 10, 42];
-  const numbers = [[3, 1], [10, 2], [42, 3], [0, 0], [11, 0], [50, 0]];
+  const numbers = [
+    [3, 1],
+    [10, 2],
+    [42, 3],
+    [0, 0],
+    [11, 0],
+    [50, 0],
+  ];
   for (const [from, expected] of numbers) assert.equal(matchNumber(starts, from), expected, String(from));
   const texts = [
-    [3, 1204, `3 sur 1${'\u202f'}204`], [0, 1204, `1${'\u202f'}204 occurrences`], [0, 1, '1 occurrence'],
-    [0, 0, 'Aucune occurrence'], [1, 1, '1 sur 1'],
+    [3, 1204, `3 sur 1${'\u202f'}204`],
+    [0, 1204, `1${'\u202f'}204 occurrences`],
+    [0, 1, '1 occurrence'],
+    [0, 0, 'Aucune occurrence'],
+    [1, 1, '1 sur 1'],
   ];
   for (const [current, total, expected] of texts) assert.equal(countText(current, total), expected);
 });
@@ -96,10 +107,13 @@ test('replacing all matches of a plain query is one undo step and skips matches 
   const changes = replaceAllChanges(state.doc, spec);
   // CodeMirror replaces only the matches that cover whole characters: no "e" inside "é" or "½".
   const replacedByCodeMirror = [];
-  for (const cursor = spec.getCursor(doc); !cursor.next().done; ) {
+  for (const cursor = spec.getCursor(doc); !cursor.next().done;) {
     if (cursor.value.precise !== false) replacedByCodeMirror.push([cursor.value.from, cursor.value.to]);
   }
-  assert.deepEqual(changes.map(({ from, to }) => [from, to]), replacedByCodeMirror);
+  assert.deepEqual(
+    changes.map(({ from, to }) => [from, to]),
+    replacedByCodeMirror,
+  );
   assert.ok(changes.every(({ insert }) => insert.toString() === '[\t]'));
   state = replaceAllTransaction(state, changes).state;
   // The replacement's escapes are read as in CodeMirror's panel: "\\t" is a tab.
@@ -128,6 +142,10 @@ test('the document a replace-all builds from the lines is the one CodeMirror wou
     const transaction = replaceAllTransaction(state, changes);
     // Set before anything asks for it: CodeMirror does not apply the changes itself.
     assert.notEqual(transaction._doc, null, `${search} → ${replace}`);
-    assert.deepEqual(transaction.state.doc.toJSON(), state.update({ changes }).state.doc.toJSON(), `${search} → ${replace}`);
+    assert.deepEqual(
+      transaction.state.doc.toJSON(),
+      state.update({ changes }).state.doc.toJSON(),
+      `${search} → ${replace}`,
+    );
   }
 });

@@ -24,7 +24,11 @@ function parse(notation) {
 
 function stateOf(notation, extensions = []) {
   const { raw, selection } = parse(notation);
-  return EditorState.create({ doc: raw, selection, extensions: [EditorState.allowMultipleSelections.of(true), extensions] });
+  return EditorState.create({
+    doc: raw,
+    selection,
+    extensions: [EditorState.allowMultipleSelections.of(true), extensions],
+  });
 }
 
 // A file's text, decoded as the page opens it, with the selection of the notation.
@@ -70,7 +74,11 @@ test('a middle click pastes where it points and leaves the caret after the text'
   for (const [label, notation, at, text, after, caret] of cases) {
     const state = stateOf(notation);
     const pasted = state.update(pasteAt(state, at, text)).state;
-    assert.deepEqual([pasted.doc.toString(), pasted.selection.main.head, pasted.selection.main.empty], [after, caret, true], label);
+    assert.deepEqual(
+      [pasted.doc.toString(), pasted.selection.main.head, pasted.selection.main.empty],
+      [after, caret, true],
+      label,
+    );
   }
 });
 

@@ -25,7 +25,11 @@ export function shellStandIn() {
      */
     write(path, text, { quiet = false } = {}) {
       if (text === null) shell.files.delete(path);
-      else shell.files.set(path, { text, stamp: { size: text.length, modified: String(++version), changed: String(version), inode: '5', device: '1' } });
+      else
+        shell.files.set(path, {
+          text,
+          stamp: { size: text.length, modified: String(++version), changed: String(version), inode: '5', device: '1' },
+        });
       const now = shell.stampOf(path);
       if (quiet) return;
       for (const watch of shell.watches.filter((each) => each.path === path && !sameStamp(each.stamp, now))) {
@@ -60,7 +64,8 @@ export function shellStandIn() {
       return { stream: 's', text: shell.textOf(path), loaded: 1, size: 1, done: true, encoding: 'UTF-8' };
     },
     save_text_file: async ({ path, content, expected }) => {
-      if (shell.compares && expected !== undefined && !sameStamp(shell.stampOf(path), expected)) return { changed: shell.stampOf(path) };
+      if (shell.compares && expected !== undefined && !sameStamp(shell.stampOf(path), expected))
+        return { changed: shell.stampOf(path) };
       if (shell.failSave?.(path)) {
         // The old text put back: the same bytes, a new stamp, answered to a page that expects one.
         shell.write(path, shell.textOf(path));

@@ -13,19 +13,35 @@ import { BLINK_FOR, CaretBlink, HALF_BLINK } from '../src/editor/caret-blink.js'
 
 test('the colouring follows the extension, in any case', () => {
   const cases = [
-    ['notes.md', 'markdown'], ['LISEZMOI.MD', 'markdown'], ['data.json', 'json'], ['index.html', 'html'],
-    ['page.htm', 'html'], ['style.css', 'css'], ['app.js', 'javascript'], ['module.mjs', 'javascript'],
-    ['php.ini', 'ini'], ['table.csv', 'csv'], ['table.tsv', 'tsv'], ['syslog.log', 'log'],
-    ['notes.txt', 'plain'], ['Sans titre', 'plain'], ['.bashrc', 'plain'], ['archive.tar.gz', 'plain'],
-    ['rapport.json.txt', 'plain'], ['fin.', 'plain'],
+    ['notes.md', 'markdown'],
+    ['LISEZMOI.MD', 'markdown'],
+    ['data.json', 'json'],
+    ['index.html', 'html'],
+    ['page.htm', 'html'],
+    ['style.css', 'css'],
+    ['app.js', 'javascript'],
+    ['module.mjs', 'javascript'],
+    ['php.ini', 'ini'],
+    ['table.csv', 'csv'],
+    ['table.tsv', 'tsv'],
+    ['syslog.log', 'log'],
+    ['notes.txt', 'plain'],
+    ['Sans titre', 'plain'],
+    ['.bashrc', 'plain'],
+    ['archive.tar.gz', 'plain'],
+    ['rapport.json.txt', 'plain'],
+    ['fin.', 'plain'],
   ];
   for (const [name, kind] of cases) assert.equal(languageKindFor(name), kind, name);
 });
 
 test('file names come from either kind of path', () => {
   const cases = [
-    ['/home/moi/notes.txt', 'notes.txt'], ['C:\\Users\\moi\\notes.txt', 'notes.txt'], ['notes.txt', 'notes.txt'],
-    ['./a b/é.md', 'é.md'], ['/dossier/', '/dossier/'],
+    ['/home/moi/notes.txt', 'notes.txt'],
+    ['C:\\Users\\moi\\notes.txt', 'notes.txt'],
+    ['notes.txt', 'notes.txt'],
+    ['./a b/é.md', 'é.md'],
+    ['/dossier/', '/dossier/'],
   ];
   for (const [path, name] of cases) assert.equal(baseName(path), name, path);
   assert.equal(extensionOf('.hidden'), '');
@@ -58,32 +74,67 @@ test('recent files: newest first, no duplicates, bounded, bad storage ignored', 
   assert.ok(!withoutRecent(list, '/f5').includes('/f5'));
 
   const storage = (value) => ({ getItem: () => value });
-  const cases = [[null, []], ['not json', []], ['{"a":1}', []], ['["/a", 3, "/b"]', ['/a', '/b']]];
+  const cases = [
+    [null, []],
+    ['not json', []],
+    ['{"a":1}', []],
+    ['["/a", 3, "/b"]', ['/a', '/b']],
+  ];
   for (const [stored, expected] of cases) assert.deepEqual(loadRecent(storage(stored)), expected, String(stored));
 });
 
 test('zoom moves by steps and stops at both ends', () => {
   const cases = [
-    [100, 1, 110], [100, -1, 90], [300, 1, 300], [50, -1, 50], [105, 1, 110], [105, -1, 100], [20, 1, 50],
+    [100, 1, 110],
+    [100, -1, 90],
+    [300, 1, 300],
+    [50, -1, 50],
+    [105, 1, 110],
+    [105, -1, 100],
+    [20, 1, 50],
   ];
   for (const [from, direction, to] of cases) assert.equal(steppedZoom(from, direction), to, `${from} ${direction}`);
 });
 
 test('shortcuts are recognised on QWERTY and AZERTY keyboards', () => {
-  const key = (key, code, modifiers = {}) => ({ key, code, ctrlKey: true, shiftKey: false, altKey: false, metaKey: false, ...modifiers });
+  const key = (key, code, modifiers = {}) => ({
+    key,
+    code,
+    ctrlKey: true,
+    shiftKey: false,
+    altKey: false,
+    metaKey: false,
+    ...modifiers,
+  });
   const cases = [
-    [key('n', 'KeyN'), 'new'], [key('o', 'KeyO'), 'open'], [key('s', 'KeyS'), 'save'],
-    [key('S', 'KeyS', { shiftKey: true }), 'saveAs'], [key('g', 'KeyG'), 'gotoLine'], [key('h', 'KeyH'), 'replace'],
-    [key('+', 'Equal', { shiftKey: true }), 'zoomIn'], [key('=', 'Equal'), 'zoomIn'], [key('+', 'NumpadAdd'), 'zoomIn'],
-    [key('-', 'Minus'), 'zoomOut'], [key('-', 'Digit6'), 'zoomOut'], [key('0', 'Digit0'), 'zoomReset'],
-    [key('à', 'Digit0'), 'zoomReset'], [key('z', 'KeyW', { ctrlKey: false, altKey: true }), 'wrap'],
-    [key('z', 'KeyZ'), undefined], [key('Z', 'KeyZ', { shiftKey: true }), undefined], [key('n', 'KeyN', { ctrlKey: false }), undefined],
+    [key('n', 'KeyN'), 'new'],
+    [key('o', 'KeyO'), 'open'],
+    [key('s', 'KeyS'), 'save'],
+    [key('S', 'KeyS', { shiftKey: true }), 'saveAs'],
+    [key('g', 'KeyG'), 'gotoLine'],
+    [key('h', 'KeyH'), 'replace'],
+    [key('+', 'Equal', { shiftKey: true }), 'zoomIn'],
+    [key('=', 'Equal'), 'zoomIn'],
+    [key('+', 'NumpadAdd'), 'zoomIn'],
+    [key('-', 'Minus'), 'zoomOut'],
+    [key('-', 'Digit6'), 'zoomOut'],
+    [key('0', 'Digit0'), 'zoomReset'],
+    [key('à', 'Digit0'), 'zoomReset'],
+    [key('z', 'KeyW', { ctrlKey: false, altKey: true }), 'wrap'],
+    [key('z', 'KeyZ'), undefined],
+    [key('Z', 'KeyZ', { shiftKey: true }), undefined],
+    [key('n', 'KeyN', { ctrlKey: false }), undefined],
     [key('o', 'KeyO', { altKey: true }), undefined],
-    [key('t', 'KeyT'), 'newTab'], [key('w', 'KeyW'), 'closeTab'], [key('q', 'KeyQ'), 'quit'],
-    [key('Tab', 'Tab'), 'nextTab'], [key('PageDown', 'PageDown'), 'nextTab'],
-    [key('Tab', 'Tab', { shiftKey: true }), 'previousTab'], [key('ISO_Left_Tab', 'Tab', { shiftKey: true }), 'previousTab'],
+    [key('t', 'KeyT'), 'newTab'],
+    [key('w', 'KeyW'), 'closeTab'],
+    [key('q', 'KeyQ'), 'quit'],
+    [key('Tab', 'Tab'), 'nextTab'],
+    [key('PageDown', 'PageDown'), 'nextTab'],
+    [key('Tab', 'Tab', { shiftKey: true }), 'previousTab'],
+    [key('ISO_Left_Tab', 'Tab', { shiftKey: true }), 'previousTab'],
     [key('PageUp', 'PageUp'), 'previousTab'],
-    [key('Tab', 'Tab', { ctrlKey: false }), undefined], [key('PageDown', 'PageDown', { ctrlKey: false }), undefined],
+    [key('Tab', 'Tab', { ctrlKey: false }), undefined],
+    [key('PageDown', 'PageDown', { ctrlKey: false }), undefined],
   ];
   for (const [event, command] of cases) assert.equal(commandForKey(event), command, JSON.stringify(event));
 });
@@ -96,13 +147,30 @@ test('every shortcut shown in the menus runs its command, except the keys the ed
     const [, modifiers, key] = shortcut.match(/^((?:Ctrl\+|Alt\+|Maj\+)*)(.+)$/);
     const shiftKey = modifiers.includes('Maj');
     const event = {
-      key: shiftKey || key.length > 1 ? key : key.toLowerCase(), code: '', ctrlKey: modifiers.includes('Ctrl'), altKey: modifiers.includes('Alt'), shiftKey, metaKey: false,
+      key: shiftKey || key.length > 1 ? key : key.toLowerCase(),
+      code: '',
+      ctrlKey: modifiers.includes('Ctrl'),
+      altKey: modifiers.includes('Alt'),
+      shiftKey,
+      metaKey: false,
     };
     const command = commandForKey(event);
     if (command === undefined) handledByEditor.push(id);
     else assert.equal(command, id, shortcut);
   }
-  assert.deepEqual(handledByEditor, ['undo', 'redo', 'cut', 'copy', 'paste', 'selectAll', 'find', 'duplicateLine', 'moveLineUp', 'moveLineDown', 'deleteLine']);
+  assert.deepEqual(handledByEditor, [
+    'undo',
+    'redo',
+    'cut',
+    'copy',
+    'paste',
+    'selectAll',
+    'find',
+    'duplicateLine',
+    'moveLineUp',
+    'moveLineDown',
+    'deleteLine',
+  ]);
   assert.deepEqual(
     ['new', 'saveAs', 'wrap', 'zoomIn', 'nextTab', 'previousTab'].map((id) => commands[id].shortcut),
     ['Ctrl+N', 'Ctrl+Maj+S', 'Alt+Z', 'Ctrl++', 'Ctrl+Tab', 'Ctrl+Maj+Tab'],
@@ -122,14 +190,31 @@ test('CSV colouring counts columns, quoted separators and quoted line breaks inc
     }
     return seen;
   };
-  assert.deepEqual(tokens('a,"b,c",d'), [['a', 'variableName'], [',', 'punctuation'], ['"b,c"', 'string'], [',', 'punctuation'], ['d', 'number']]);
-  assert.deepEqual(tokens('x,"deux'), [['x', 'variableName'], [',', 'punctuation'], ['"deux', 'string']]);
-  assert.deepEqual(tokens('lignes"" ok",y'), [['lignes"" ok"', 'string'], [',', 'punctuation'], ['y', 'number']]);
+  assert.deepEqual(tokens('a,"b,c",d'), [
+    ['a', 'variableName'],
+    [',', 'punctuation'],
+    ['"b,c"', 'string'],
+    [',', 'punctuation'],
+    ['d', 'number'],
+  ]);
+  assert.deepEqual(tokens('x,"deux'), [
+    ['x', 'variableName'],
+    [',', 'punctuation'],
+    ['"deux', 'string'],
+  ]);
+  assert.deepEqual(tokens('lignes"" ok",y'), [
+    ['lignes"" ok"', 'string'],
+    [',', 'punctuation'],
+    ['y', 'number'],
+  ]);
 });
 
 test('rejections reach the user as text, whatever their shape', async () => {
   const cases = [
-    ['Lecture impossible de /a : stream did not contain valid UTF-8', 'Lecture impossible de /a : stream did not contain valid UTF-8'],
+    [
+      'Lecture impossible de /a : stream did not contain valid UTF-8',
+      'Lecture impossible de /a : stream did not contain valid UTF-8',
+    ],
     [new Error('Écriture impossible : disque plein'), 'Écriture impossible : disque plein'],
     [{ message: 'Command x not allowed by ACL' }, 'Command x not allowed by ACL'],
     [{ code: 3 }, '{"code":3}'],
@@ -170,7 +255,19 @@ test('the caret blinks after each move, and rests shown a while after the last',
 });
 
 test('« Raccourcis clavier » names every shortcut of the table after its command, each key once', () => {
-  const commands = buildCommands({ files: {}, tabs: {}, recent: {}, editor: {}, settings: {}, notices: {}, about() {}, print() {}, chooseFont() {}, quit() {}, readClipboard() {} });
+  const commands = buildCommands({
+    files: {},
+    tabs: {},
+    recent: {},
+    editor: {},
+    settings: {},
+    notices: {},
+    about() {},
+    print() {},
+    chooseFont() {},
+    quit() {},
+    readClipboard() {},
+  });
   const list = shortcutList();
   for (const { command, keys } of list) {
     assert.ok(commands[command]?.label, `${command} has a command to name it`);

@@ -37,7 +37,13 @@ function notepadWithFiles(disk = new Map(), elsewhere = undefined) {
       return { text: disk.get(path), done: true };
     },
     async showFile(path, first) {
-      notepad.showText({ text: first.text, format: notepad.model.format, name: path.split('/').pop(), path, onDisk: true });
+      notepad.showText({
+        text: first.text,
+        format: notepad.model.format,
+        name: path.split('/').pop(),
+        path,
+        onDisk: true,
+      });
     },
   };
   const errors = [];
@@ -51,35 +57,62 @@ function notepadWithFiles(disk = new Map(), elsewhere = undefined) {
     elsewhere,
   });
   const names = () => [...notepad.tabs].map((tab) => (tab === notepad.tab ? `[${tab.model.name}]` : tab.model.name));
-  return { notepad, editor, files, tabs: new TabCommands({ notepad, lock, files, notices: files.notices }), names, errors };
+  return {
+    notepad,
+    editor,
+    files,
+    tabs: new TabCommands({ notepad, lock, files, notices: files.notices }),
+    names,
+    errors,
+  };
 }
 
 const type = (editor, text) => editor.dispatch({ changes: { from: editor.state.doc.length, insert: text } });
 
 describe('tabs', () => {
   test('a file opens in its own tab, in place of an untouched empty one, or comes to the front when it is open', async () => {
-    const disk = new Map([['/d/a.txt', 'aaa'], ['/d/b.txt', 'bbb'], ['/d/c.txt', 'ccc']]);
+    const disk = new Map([
+      ['/d/a.txt', 'aaa'],
+      ['/d/b.txt', 'bbb'],
+      ['/d/c.txt', 'ccc'],
+    ]);
     const { notepad, editor, files, tabs, names, errors } = notepadWithFiles(disk);
     const steps = [
       ['the untouched empty document is replaced', () => files.openPath('/d/a.txt'), ['[a.txt]']],
       ['another file opens next to it', () => files.openPath('/d/b.txt'), ['a.txt', '[b.txt]']],
       ['a file already open comes to the front', () => files.openPath('/d/a.txt'), ['[a.txt]', 'b.txt']],
       ['a new tab goes right of the one in front', () => tabs.newTab(), ['a.txt', '[Sans titre]', 'b.txt']],
-      ['typed in, then emptied: kept, the file opens next to it', async () => {
-        type(editor, 'y');
-        editor.dispatch({ changes: { from: 0, to: 1 } });
-        await files.openPaths(['/d/gone.txt', '/d/c.txt']);
-      }, ['a.txt', 'Sans titre', '[c.txt]', 'b.txt']],
+      [
+        'typed in, then emptied: kept, the file opens next to it',
+        async () => {
+          type(editor, 'y');
+          editor.dispatch({ changes: { from: 0, to: 1 } });
+          await files.openPaths(['/d/gone.txt', '/d/c.txt']);
+        },
+        ['a.txt', 'Sans titre', '[c.txt]', 'b.txt'],
+      ],
       ['the next tab', () => tabs.switchTab(1), ['a.txt', 'Sans titre', 'c.txt', '[b.txt]']],
-      ['the next tab after the last is the first', () => tabs.switchTab(1), ['[a.txt]', 'Sans titre', 'c.txt', 'b.txt']],
-      ['the previous tab before the first is the last', () => tabs.switchTab(-1), ['a.txt', 'Sans titre', 'c.txt', '[b.txt]']],
+      [
+        'the next tab after the last is the first',
+        () => tabs.switchTab(1),
+        ['[a.txt]', 'Sans titre', 'c.txt', 'b.txt'],
+      ],
+      [
+        'the previous tab before the first is the last',
+        () => tabs.switchTab(-1),
+        ['a.txt', 'Sans titre', 'c.txt', '[b.txt]'],
+      ],
       ['a saved tab closes without asking', () => tabs.closeTab(), ['a.txt', 'Sans titre', '[c.txt]']],
     ];
     for (const [name, step, expected] of steps) {
       await step();
       assert.deepEqual(names(), expected, name);
     }
-    assert.deepEqual(errors, ['Lecture impossible de /d/gone.txt'], 'a file that cannot be read is told, the others open');
+    assert.deepEqual(
+      errors,
+      ['Lecture impossible de /d/gone.txt'],
+      'a file that cannot be read is told, the others open',
+    );
     assert.equal(notepad.model.path, '/d/c.txt');
   });
 
@@ -94,7 +127,10 @@ describe('tabs', () => {
     const second = notepad.tab;
 
     notepad.switchTo(first);
-    assert.deepEqual([editor.state.doc.toString(), editor.scroll, notepad.model.modified], ['a un', 'scroll of a un', true]);
+    assert.deepEqual(
+      [editor.state.doc.toString(), editor.scroll, notepad.model.modified],
+      ['a un', 'scroll of a un', true],
+    );
     undo(editor);
     assert.equal(editor.state.doc.toString(), 'a', 'the undo history of this tab');
     assert.equal(notepad.model.modified, false);
@@ -128,7 +164,11 @@ describe('tabs', () => {
   });
 
   test('closed tabs reopen last first, where they were and as they were: text, file state, undo, selection', async () => {
-    const disk = new Map([['/d/a.txt', 'a'], ['/d/b.txt', 'b'], ['/d/c.txt', 'c']]);
+    const disk = new Map([
+      ['/d/a.txt', 'a'],
+      ['/d/b.txt', 'b'],
+      ['/d/c.txt', 'c'],
+    ]);
     const { notepad, editor, files, tabs, names } = notepadWithFiles(disk);
     const infos = [];
     files.notices.info = (text) => infos.push(text);
@@ -149,9 +189,16 @@ describe('tabs', () => {
     await tabs.reopenClosedTab();
     assert.deepEqual(names(), ['[a.txt]', 'b.txt', 'c.txt']);
     const { path, modified } = notepad.model;
-    assert.deepEqual([path, editor.state.doc.toString(), modified, editor.state.selection.main.head], ['/d/a.txt', 'a modifié', true, 2]);
+    assert.deepEqual(
+      [path, editor.state.doc.toString(), modified, editor.state.selection.main.head],
+      ['/d/a.txt', 'a modifié', true, 2],
+    );
     undo(editor);
-    assert.deepEqual([editor.state.doc.toString(), notepad.model.modified], ['a', false], 'its undo history came back with it');
+    assert.deepEqual(
+      [editor.state.doc.toString(), notepad.model.modified],
+      ['a', false],
+      'its undo history came back with it',
+    );
     assert.equal(tabs.canReopenTab(), false);
     await tabs.reopenClosedTab();
     assert.equal(notepad.tabs.length, 3, 'none left to reopen');
@@ -164,7 +211,10 @@ describe('tabs', () => {
     // A file open again meanwhile is shown in its tab rather than twice.
     await files.openPath('/d/b.txt');
     await tabs.reopenClosedTab();
-    assert.deepEqual([names(), infos], [['c.txt', '[b.txt]'], ['«\u00a0b.txt\u00a0» est déjà ouvert dans cet onglet.']]);
+    assert.deepEqual(
+      [names(), infos],
+      [['c.txt', '[b.txt]'], ['«\u00a0b.txt\u00a0» est déjà ouvert dans cet onglet.']],
+    );
   });
 
   test('switching goes round at either end', () => {
@@ -180,13 +230,29 @@ describe('tabs', () => {
 
   test('a tab says whether its document is modified, whether its file is gone and whether it is read-only', () => {
     const cases = [
-      [{ name: 'a.txt', path: '/d/a.txt', modified: false, stamp: {} }, { tooltip: '/d/a.txt', modified: false, gone: false }],
-      [{ name: 'a.txt', path: '/d/a.txt', modified: true, stamp: {} }, { tooltip: '/d/a.txt (modifié)', modified: true, gone: false }],
-      [{ name: 'a.txt', path: '/d/a.txt', modified: false, stamp: null }, { tooltip: '/d/a.txt (n’existe plus sur le disque)', modified: false, gone: true }],
-      [{ name: 'Sans titre', path: null, modified: false, stamp: null }, { tooltip: 'Sans titre', modified: false, gone: false }],
-      [{ name: 'a.txt', path: '/d/a.txt', modified: false, stamp: {}, readOnly: true }, { tooltip: '/d/a.txt (lecture seule)', modified: false, gone: false, readOnly: true }],
+      [
+        { name: 'a.txt', path: '/d/a.txt', modified: false, stamp: {} },
+        { tooltip: '/d/a.txt', modified: false, gone: false },
+      ],
+      [
+        { name: 'a.txt', path: '/d/a.txt', modified: true, stamp: {} },
+        { tooltip: '/d/a.txt (modifié)', modified: true, gone: false },
+      ],
+      [
+        { name: 'a.txt', path: '/d/a.txt', modified: false, stamp: null },
+        { tooltip: '/d/a.txt (n’existe plus sur le disque)', modified: false, gone: true },
+      ],
+      [
+        { name: 'Sans titre', path: null, modified: false, stamp: null },
+        { tooltip: 'Sans titre', modified: false, gone: false },
+      ],
+      [
+        { name: 'a.txt', path: '/d/a.txt', modified: false, stamp: {}, readOnly: true },
+        { tooltip: '/d/a.txt (lecture seule)', modified: false, gone: false, readOnly: true },
+      ],
     ];
-    for (const [model, expected] of cases) assert.deepEqual(tabFace(model), { name: model.name, readOnly: false, ...expected });
+    for (const [model, expected] of cases)
+      assert.deepEqual(tabFace(model), { name: model.name, readOnly: false, ...expected });
   });
 });
 
@@ -213,21 +279,51 @@ describe('tab drafts', () => {
   test('the drafts offered are those of windows gone, newest first; an open window’s are left alone', async () => {
     const { notepad } = notepadWithStandIn();
     const store = new MemoryDraftStore();
-    const drafts = new TabDrafts({ store, notepad, windowId: 'me', windows: openWindows('me', 'open'), timers: heldTimers() });
-    for (const [id, updatedAt] of [['gone.1', 10], ['gone.2', 30], ['open.1', 40], ['me.1', 50], ['older', 20]]) await store.write({ id, updatedAt });
-    assert.deepEqual((await drafts.others()).map((draft) => draft.id), ['gone.2', 'older', 'gone.1']);
+    const drafts = new TabDrafts({
+      store,
+      notepad,
+      windowId: 'me',
+      windows: openWindows('me', 'open'),
+      timers: heldTimers(),
+    });
+    for (const [id, updatedAt] of [
+      ['gone.1', 10],
+      ['gone.2', 30],
+      ['open.1', 40],
+      ['me.1', 50],
+      ['older', 20],
+    ])
+      await store.write({ id, updatedAt });
+    assert.deepEqual(
+      (await drafts.others()).map((draft) => draft.id),
+      ['gone.2', 'older', 'gone.1'],
+    );
   });
 });
 
 describe('drafts of windows gone', () => {
-  const text = { kind: 'text', path: null, format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 2 };
+  const text = {
+    kind: 'text',
+    path: null,
+    format: { bom: false, style: 'LF', separators: null, fill: 0 },
+    chunks: [0],
+    length: 2,
+  };
 
   test('are offered by every window, until one takes them: then by none while it is open, and again once it is gone', async () => {
     const store = new MemoryDraftStore();
     const windows = openWindows('a', 'b');
-    for (const [id, updatedAt] of [['gone.1', 10], ['gone.2', 20], ['a.1', 30]]) await store.write({ ...text, id, updatedAt });
+    for (const [id, updatedAt] of [
+      ['gone.1', 10],
+      ['gone.2', 20],
+      ['a.1', 30],
+    ])
+      await store.write({ ...text, id, updatedAt });
     const { notepad } = notepadWithStandIn();
-    const offered = async (windowId) => (await new TabDrafts({ store, notepad, windowId, windows, timers: heldTimers() }).others()).map((draft) => draft.id);
+    const offered = async (windowId) =>
+      (await new TabDrafts({ store, notepad, windowId, windows, timers: heldTimers() }).others()).map(
+        (draft) => draft.id,
+      );
     const claims = (windowId) => new DraftClaims({ store, windowId, windows });
     const listed = async (id) => (await store.list()).drafts.find((draft) => draft.id === id);
     assert.deepEqual(await offered('b'), ['gone.2', 'gone.1']);
@@ -251,11 +347,26 @@ describe('drafts of windows gone', () => {
     const { notepad, files, names } = notepadWithFiles();
     const drafts = new TabDrafts({ store, notepad, windowId: 'me', windows, timers: heldTimers() });
     const shown = [];
-    const notices = { show: ({ text: said }) => shown.push(said), info: (said) => shown.push(said), error: (said) => shown.push(said) };
+    const notices = {
+      show: ({ text: said }) => shown.push(said),
+      info: (said) => shown.push(said),
+      error: (said) => shown.push(said),
+    };
     const claims = new DraftClaims({ store, windowId: 'me', windows });
-    const offers = new DraftOffers({ notepad, files, loader: null, lock: { run: (work) => work() }, drafts, notices, claims });
+    const offers = new DraftOffers({
+      notepad,
+      files,
+      loader: null,
+      lock: { run: (work) => work() },
+      drafts,
+      notices,
+      claims,
+    });
     await store.write({ ...text, id: 'gone.1', name: 'un.txt', updatedAt: 2 }, { put: [{ number: 0, text: 'un' }] });
-    await store.write({ ...text, id: 'gone.2', name: 'deux.txt', length: 4, updatedAt: 1 }, { put: [{ number: 0, text: 'deux' }] });
+    await store.write(
+      { ...text, id: 'gone.2', name: 'deux.txt', length: 4, updatedAt: 1 },
+      { put: [{ number: 0, text: 'deux' }] },
+    );
     const [first, second] = await drafts.others();
     await new DraftClaims({ store, windowId: 'other', windows }).take(first);
     for (const answer of ['restore', 'delete']) {
@@ -265,9 +376,17 @@ describe('drafts of windows gone', () => {
       assert.match(shown[1], /^Texte non enregistré retrouvé : « deux.txt »/, answer);
     }
     assert.deepEqual(names(), ['[Sans titre]'], 'nothing shown');
-    assert.deepEqual((await store.list()).drafts.map((draft) => draft.id).sort(), ['gone.1', 'gone.2'], 'nothing deleted');
+    assert.deepEqual(
+      (await store.list()).drafts.map((draft) => draft.id).sort(),
+      ['gone.1', 'gone.2'],
+      'nothing deleted',
+    );
     await offers.restore(second, []);
-    assert.deepEqual([notepad.model.state.doc.toString(), notepad.model.modified], ['deux', true], 'one free to take comes back');
+    assert.deepEqual(
+      [notepad.model.state.doc.toString(), notepad.model.modified],
+      ['deux', true],
+      'one free to take comes back',
+    );
   });
 });
 
@@ -292,7 +411,11 @@ describe('a file another window has edited', () => {
         const { files, names } = notepadWithFiles(new Map([['/d/a.txt', 'alpha']]), elsewhere);
         await files.openPath('/d/a.txt');
         const label = `${name}, ${answer}`;
-        assert.deepEqual(questions, asked ? ['« a.txt » est déjà ouvert avec des modifications dans une autre fenêtre.'] : [], label);
+        assert.deepEqual(
+          questions,
+          asked ? ['« a.txt » est déjà ouvert avec des modifications dans une autre fenêtre.'] : [],
+          label,
+        );
         assert.deepEqual(names(), asked && answer === 'cancel' ? ['[Sans titre]'] : ['[a.txt]'], label);
       }
     }
@@ -301,12 +424,21 @@ describe('a file another window has edited', () => {
     const failing = new EditedElsewhere({ store: unreadable, windows: openWindows(), windowId: 'me', ask });
     assert.equal(await failing.mayOpen('/d/a.txt'), true, 'a storage that fails opens the file as before');
     const question = editedElsewhereQuestion('a.txt');
-    assert.equal(question.choices.find((choice) => choice.primary).value, question.cancelValue, 'Escape and Enter keep it closed');
+    assert.equal(
+      question.choices.find((choice) => choice.primary).value,
+      question.cancelValue,
+      'Escape and Enter keep it closed',
+    );
   });
 });
 
 describe('sessions', () => {
-  const record = (id, updatedAt, tabs = [{ path: `/d/${id}.txt`, modified: false }]) => ({ id, updatedAt, active: 0, tabs });
+  const record = (id, updatedAt, tabs = [{ path: `/d/${id}.txt`, modified: false }]) => ({
+    id,
+    updatedAt,
+    active: 0,
+    tabs,
+  });
 
   test('the session to bring back is the newest of the windows gone, not this one, and not an empty one', () => {
     const cases = [
@@ -315,15 +447,28 @@ describe('sessions', () => {
       ['not this window', [record('me', 50), record('a', 10)], ['me'], 'a'],
       ['not this window, even unheld', [record('me', 50), record('a', 10)], [], 'a'],
       ['an open window is left alone', [record('open', 50), record('a', 10)], ['open'], 'a'],
-      ['a window closed is gone though its process is still ending', [{ ...record('open', 50), closed: true }, record('a', 10)], ['open'], 'open'],
+      [
+        'a window closed is gone though its process is still ending',
+        [{ ...record('open', 50), closed: true }, record('a', 10)],
+        ['open'],
+        'open',
+      ],
       ['nothing worth bringing back', [record('a', 10, [{ path: null, modified: false }])], [], null],
       ['unsaved text is worth it', [record('a', 10, [{ path: null, modified: true }])], [], 'a'],
     ];
     for (const [name, windows, open, chosen] of cases) {
       assert.equal(sessionToRestore(windows, new Set(open), 'me').chosen?.id ?? null, chosen, name);
     }
-    const { empty } = sessionToRestore([record('a', 10, [{ path: null, modified: false }]), record('b', 20), record('c', 5, [])], new Set(['c']), 'me');
-    assert.deepEqual(empty.map((each) => each.id), ['a'], 'empty sessions of windows gone are cleared away');
+    const { empty } = sessionToRestore(
+      [record('a', 10, [{ path: null, modified: false }]), record('b', 20), record('c', 5, [])],
+      new Set(['c']),
+      'me',
+    );
+    assert.deepEqual(
+      empty.map((each) => each.id),
+      ['a'],
+      'empty sessions of windows gone are cleared away',
+    );
   });
 
   test('which windows are open is asked of the program once per id; without it, none is', async () => {
@@ -332,7 +477,10 @@ describe('sessions', () => {
     const windows = new OpenWindows({ call, shell: () => true });
     await windows.hold('me-1');
     assert.deepEqual(await windows.which(['a-1', 'b-1', 'a-1']), new Set(['b-1']));
-    assert.deepEqual(calls, [['hold_window', { window: 'me-1' }], ['held_windows', { windows: ['a-1', 'b-1'] }]]);
+    assert.deepEqual(calls, [
+      ['hold_window', { window: 'me-1' }],
+      ['held_windows', { windows: ['a-1', 'b-1'] }],
+    ]);
     const alone = new OpenWindows({ call: () => assert.fail('no program to call'), shell: () => false });
     await alone.hold('me-1');
     assert.deepEqual(await alone.which(['a-1']), new Set());
@@ -342,7 +490,12 @@ describe('sessions', () => {
     const store = new MemoryDraftStore();
     let now = 1000;
     const clock = () => now;
-    const { notepad, files } = notepadWithFiles(new Map([['/d/a.txt', 'a'], ['/d/b.txt', 'b']]));
+    const { notepad, files } = notepadWithFiles(
+      new Map([
+        ['/d/a.txt', 'a'],
+        ['/d/b.txt', 'b'],
+      ]),
+    );
     const windows = openWindows('old');
     const drafts = new TabDrafts({ store, notepad, windowId: 'old', windows, timers: heldTimers() });
     const session = new WindowSession({ store, windowId: 'old', windows, notepad, drafts, now: clock });
@@ -387,7 +540,11 @@ describe('sessions', () => {
 });
 
 test('a session comes back: files read again, unsaved text from drafts, a file gone said so, the tab in front in front', async () => {
-  const disk = new Map([['/d/a.txt', 'alpha'], ['/d/b.txt', 'bêta'], ['/d/e.txt', 'epsilon']]);
+  const disk = new Map([
+    ['/d/a.txt', 'alpha'],
+    ['/d/b.txt', 'bêta'],
+    ['/d/e.txt', 'epsilon'],
+  ]);
   const invoke = async (name, { path }) => (disk.has(path) ? { size: disk.get(path).length, modified: '1' } : null);
   const store = new MemoryDraftStore();
   const { notepad, files, names } = notepadWithFiles(disk);
@@ -398,26 +555,82 @@ test('a session comes back: files read again, unsaved text from drafts, a file g
   const lock = { run: (work) => work(), runWhenFree: (work) => work() };
   const watch = { follow: async () => {} };
   const claims = new DraftClaims({ store, windowId: 'new', windows });
-  const offers = new DraftOffers({ notepad, files, loader: files.loader, watch, lock, drafts, notices, invoke, claims });
+  const offers = new DraftOffers({
+    notepad,
+    files,
+    loader: files.loader,
+    watch,
+    lock,
+    drafts,
+    notices,
+    invoke,
+    claims,
+  });
   const session = new WindowSession({ store, windowId: 'new', windows, notepad, drafts });
   const elsewhere = { edited: async (path) => path === '/d/e.txt' };
-  const restore = new SessionRestore({ session, store, notepad, files, loader: files.loader, offers, lock, notices, invoke, claims, elsewhere });
-  const text = { kind: 'text', format: { bom: false, style: 'LF', separators: null, fill: 0 }, chunks: [0], length: 13, updatedAt: 5 };
-  await store.write({ ...text, id: 'old.2', name: 'b.txt', path: '/d/b.txt' }, { put: [{ number: 0, text: 'bêta modifiée' }] });
-  await store.write({ ...text, id: 'old.4', name: 'c.txt', path: '/d/c.txt' }, { put: [{ number: 0, text: 'gamma perdue!' }] });
+  const restore = new SessionRestore({
+    session,
+    store,
+    notepad,
+    files,
+    loader: files.loader,
+    offers,
+    lock,
+    notices,
+    invoke,
+    claims,
+    elsewhere,
+  });
+  const text = {
+    kind: 'text',
+    format: { bom: false, style: 'LF', separators: null, fill: 0 },
+    chunks: [0],
+    length: 13,
+    updatedAt: 5,
+  };
+  await store.write(
+    { ...text, id: 'old.2', name: 'b.txt', path: '/d/b.txt' },
+    { put: [{ number: 0, text: 'bêta modifiée' }] },
+  );
+  await store.write(
+    { ...text, id: 'old.4', name: 'c.txt', path: '/d/c.txt' },
+    { put: [{ number: 0, text: 'gamma perdue!' }] },
+  );
   // Restored from the offer of another window, open: its tab is there (old.7, e.txt's, is there already).
-  await store.write({ ...text, id: 'old.6', name: 'Sans titre', path: null, heldBy: 'other' }, { put: [{ number: 0, text: 'ailleurs déjà' }] });
-  const tab = (name, draft, modified = false) => ({ path: name && `/d/${name}`, name: name ?? 'Sans titre', draft, modified });
-  const tabs = [tab('a.txt', 'old.1'), tab('b.txt', 'old.2', true), tab(null, 'old.3'), tab('c.txt', 'old.4', true), tab('d.txt', 'old.5')];
+  await store.write(
+    { ...text, id: 'old.6', name: 'Sans titre', path: null, heldBy: 'other' },
+    { put: [{ number: 0, text: 'ailleurs déjà' }] },
+  );
+  const tab = (name, draft, modified = false) => ({
+    path: name && `/d/${name}`,
+    name: name ?? 'Sans titre',
+    draft,
+    modified,
+  });
+  const tabs = [
+    tab('a.txt', 'old.1'),
+    tab('b.txt', 'old.2', true),
+    tab(null, 'old.3'),
+    tab('c.txt', 'old.4', true),
+    tab('d.txt', 'old.5'),
+  ];
   tabs.push(tab(null, 'old.6', true), tab('e.txt', 'old.7', true));
   await store.putWindow({ id: 'old', tabs, active: 2, updatedAt: 5, closed: true });
 
   await restore.restore();
   assert.deepEqual(names(), ['a.txt', '[b.txt]', 'c.txt', 'd.txt'], 'the tab in front, or the one before it');
   const texts = [...notepad.tabs].map((each) => [(each.state ?? each.model.state).doc.toString(), each.model.modified]);
-  assert.deepEqual(texts, [['alpha', false], ['bêta modifiée', true], ['gamma perdue!', true], ['', false]]);
+  assert.deepEqual(texts, [
+    ['alpha', false],
+    ['bêta modifiée', true],
+    ['gamma perdue!', true],
+    ['', false],
+  ]);
   assert.deepEqual(shown, ['Ces fichiers n’existent plus sur le disque : « c.txt », « d.txt ».']);
-  assert.deepEqual([...notepad.tabs].map((each) => tabFace(each.model).gone), [false, false, true, true]);
+  assert.deepEqual(
+    [...notepad.tabs].map((each) => tabFace(each.model).gone),
+    [false, false, true, true],
+  );
   await drafts.flush();
   const ids = (await store.list()).drafts.map((draft) => draft.id).sort();
   assert.deepEqual(ids, ['new.2', 'new.3', 'old.6'], 'the drafts are the new tabs’ now, the other window’s its own');

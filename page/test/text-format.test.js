@@ -22,7 +22,13 @@ const FILES = [
   { name: 'LF with a final newline', raw: 'a\nb\n', style: 'LF', bom: false, lines: ['a', 'b', ''] },
   { name: 'LF without a final newline', raw: 'a\nb', style: 'LF', bom: false, lines: ['a', 'b'] },
   { name: 'CRLF', raw: 'a\r\nb\r\n', style: 'CRLF', bom: false, lines: ['a', 'b', ''] },
-  { name: 'CRLF, several empty lines', raw: '\r\n\r\nx\r\n\r\n', style: 'CRLF', bom: false, lines: ['', '', 'x', '', ''] },
+  {
+    name: 'CRLF, several empty lines',
+    raw: '\r\n\r\nx\r\n\r\n',
+    style: 'CRLF',
+    bom: false,
+    lines: ['', '', 'x', '', ''],
+  },
   { name: 'lone CR (old Mac)', raw: 'a\rb\r', style: 'CR', bom: false, lines: ['a', 'b', ''] },
   { name: 'mixed LF and CRLF', raw: 'a\r\nb\nc\r\n', style: 'mixed', bom: false, lines: ['a', 'b', 'c', ''] },
   { name: 'mixed with a lone CR', raw: 'a\rb\r\nc\nd', style: 'mixed', bom: false, lines: ['a', 'b', 'c', 'd'] },
@@ -57,8 +63,14 @@ test('a file read in parts gets the text and format of the whole file', () => {
       assert.deepEqual({ text, format: decoder.format() }, whole, `${JSON.stringify(raw)} cut at ${cut}`);
       // As the page shows a big file: the first part as text, the next one as the editor's lines.
       const shown = new FileTextDecoder();
-      const doc = Text.of(shown.add(raw.slice(0, cut)).split(/\r\n?|\n/)).append(Text.of(shown.addLines(raw.slice(cut))));
-      assert.deepEqual([doc.toJSON(), shown.format()], [Text.of(whole.text.split(/\r\n?|\n/)).toJSON(), whole.format], `lines, cut at ${cut}`);
+      const doc = Text.of(shown.add(raw.slice(0, cut)).split(/\r\n?|\n/)).append(
+        Text.of(shown.addLines(raw.slice(cut))),
+      );
+      assert.deepEqual(
+        [doc.toJSON(), shown.format()],
+        [Text.of(whole.text.split(/\r\n?|\n/)).toJSON(), whole.format],
+        `lines, cut at ${cut}`,
+      );
     }
   }
 });
@@ -82,14 +94,42 @@ test('typed line breaks take the style of the file', () => {
 test('a mixed file keeps each untouched break through edits', () => {
   const raw = 'one\r\ntwo\nthree\rfour\r\nfive';
   const cases = [
-    { name: 'typing inside a line', change: (doc) => ({ from: doc.line(2).from, insert: 'X' }), expected: 'one\r\nXtwo\nthree\rfour\r\nfive' },
+    {
+      name: 'typing inside a line',
+      change: (doc) => ({ from: doc.line(2).from, insert: 'X' }),
+      expected: 'one\r\nXtwo\nthree\rfour\r\nfive',
+    },
     // Two CRLF, one LF and one CR: CRLF is the most frequent, so new breaks get it.
-    { name: 'new break inside a line', change: (doc) => ({ from: doc.line(3).from + 2, insert: '\n' }), expected: 'one\r\ntwo\nth\r\nree\rfour\r\nfive' },
-    { name: 'joining two lines drops the break between them', change: (doc) => ({ from: doc.line(2).to, to: doc.line(3).from }), expected: 'one\r\ntwothree\rfour\r\nfive' },
-    { name: 'deleting whole lines', change: (doc) => ({ from: doc.line(1).to, to: doc.line(3).to }), expected: 'one\rfour\r\nfive' },
-    { name: 'replacing across lines with two new ones', change: (doc) => ({ from: doc.line(2).from, to: doc.line(4).from, insert: 'a\nb\n' }), expected: 'one\r\na\r\nb\r\nfour\r\nfive' },
-    { name: 'break at the very end', change: (doc) => ({ from: doc.length, insert: '\n' }), expected: 'one\r\ntwo\nthree\rfour\r\nfive\r\n' },
-    { name: 'break at the very start', change: () => ({ from: 0, insert: '\n' }), expected: '\r\none\r\ntwo\nthree\rfour\r\nfive' },
+    {
+      name: 'new break inside a line',
+      change: (doc) => ({ from: doc.line(3).from + 2, insert: '\n' }),
+      expected: 'one\r\ntwo\nth\r\nree\rfour\r\nfive',
+    },
+    {
+      name: 'joining two lines drops the break between them',
+      change: (doc) => ({ from: doc.line(2).to, to: doc.line(3).from }),
+      expected: 'one\r\ntwothree\rfour\r\nfive',
+    },
+    {
+      name: 'deleting whole lines',
+      change: (doc) => ({ from: doc.line(1).to, to: doc.line(3).to }),
+      expected: 'one\rfour\r\nfive',
+    },
+    {
+      name: 'replacing across lines with two new ones',
+      change: (doc) => ({ from: doc.line(2).from, to: doc.line(4).from, insert: 'a\nb\n' }),
+      expected: 'one\r\na\r\nb\r\nfour\r\nfive',
+    },
+    {
+      name: 'break at the very end',
+      change: (doc) => ({ from: doc.length, insert: '\n' }),
+      expected: 'one\r\ntwo\nthree\rfour\r\nfive\r\n',
+    },
+    {
+      name: 'break at the very start',
+      change: () => ({ from: 0, insert: '\n' }),
+      expected: '\r\none\r\ntwo\nthree\rfour\r\nfive',
+    },
     { name: 'everything deleted', change: (doc) => ({ from: 0, to: doc.length }), expected: '' },
   ];
   for (const { name, change, expected } of cases) {

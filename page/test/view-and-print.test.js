@@ -9,7 +9,10 @@ function rootStyle() {
   const properties = new Map();
   globalThis.document = {
     documentElement: {
-      style: { setProperty: (name, value) => properties.set(name, value), removeProperty: (name) => properties.delete(name) },
+      style: {
+        setProperty: (name, value) => properties.set(name, value),
+        removeProperty: (name) => properties.delete(name),
+      },
     },
   };
   return properties;
@@ -33,7 +36,14 @@ test('the chosen font and spell checking are remembered, and a stored font that 
   const again = new ViewSettings(kept, () => {});
   assert.deepEqual([again.font, again.spellCheck], [{ family: 'DejaVu Sans Mono', size: 12 }, false]);
 
-  const stored = ['{', '{"family":"Mono","size":2}', '{"family":"Mono","size":"12"}', '{"family":"","size":12}', '[]', '12'];
+  const stored = [
+    '{',
+    '{"family":"Mono","size":2}',
+    '{"family":"Mono","size":"12"}',
+    '{"family":"","size":12}',
+    '[]',
+    '12',
+  ];
   for (const font of stored) {
     assert.deepEqual(new ViewSettings(storage({ 'tessavin.font': font }), () => {}).font, DEFAULT_FONT, font);
   }
@@ -48,12 +58,18 @@ test('the font dialog offers the built-in fonts, the proportional font, then eac
   // A family chosen earlier that is no longer installed stays visible; no answer at all still
   // leaves the built-in choice.
   assert.deepEqual(familyChoices(families, 'Ancienne').at(-1), { value: 'Ancienne', label: 'Ancienne' });
-  assert.deepEqual(familyChoices(undefined).map((choice) => choice.value), ['']);
+  assert.deepEqual(
+    familyChoices(undefined).map((choice) => choice.value),
+    [''],
+  );
 });
 
 test('printing sends the whole text with the view font, or the built-in families', () => {
   assert.deepEqual(printRequest({ name: 'a.txt', text: 'un\ndeux', font: { family: 'Noto Sans Mono', size: 12 } }), {
-    title: 'a.txt', text: 'un\ndeux', family: 'Noto Sans Mono', size: 12,
+    title: 'a.txt',
+    text: 'un\ndeux',
+    family: 'Noto Sans Mono',
+    size: 12,
   });
   assert.match(printRequest({ name: 'a.txt', text: '' }).family, /Monospace$/);
 });

@@ -14,7 +14,14 @@ function diskOf(files, part = 4) {
       if (!(args.path in files)) throw `Lecture impossible de ${args.path} : No such file or directory (os error 2)`;
       const text = files[args.path];
       streams.set('s1', { text, at: part });
-      return { stream: 's1', text: text.slice(0, part), loaded: part, size: text.length, done: text.length <= part, encoding: args.encoding };
+      return {
+        stream: 's1',
+        text: text.slice(0, part),
+        loaded: part,
+        size: text.length,
+        done: text.length <= part,
+        encoding: args.encoding,
+      };
     }
     if (name === 'read_text_stream') {
       const stream = streams.get(args.stream);
@@ -35,7 +42,12 @@ function pageWith(text, { path = '/notes/a.txt', files = {} } = {}) {
     editor: {},
     model: { path, name: 'a.txt', format: { encoding: 'WINDOWS-1252' }, state: EditorState.create({ doc: text }) },
   };
-  const loader = new FileLoader({ notepad, statusBar: { showActivity() {} }, invoke: disk.invoke, shown: async () => {} });
+  const loader = new FileLoader({
+    notepad,
+    statusBar: { showActivity() {} },
+    invoke: disk.invoke,
+    shown: async () => {},
+  });
   const notices = { info: (text) => told.push(text), error: (text) => told.push(text) };
   const whatChanged = new WhatChanged({ notepad, loader, notices, show: async (diff) => shown.push(diff) });
   return { whatChanged, told, shown, reads: disk.reads };
@@ -49,7 +61,10 @@ describe('qu’ai-je modifié ?', () => {
     const [diff] = page.shown;
     assert.equal(diff.before.toString(), 'un\ndeux\ntrois', 'every part, its line breaks the editor’s');
     assert.equal(diff.after.toString(), 'un\ndeux bis\ntrois');
-    assert.deepEqual([diff.title, diff.beforeLabel, diff.afterLabel], ['Qu’ai-je modifié dans « a.txt » ?', 'Fichier sur le disque', 'Votre texte']);
+    assert.deepEqual(
+      [diff.title, diff.beforeLabel, diff.afterLabel],
+      ['Qu’ai-je modifié dans « a.txt » ?', 'Fichier sur le disque', 'Votre texte'],
+    );
     await page.whatChanged.showEdits({ changedOnDisk: true });
     assert.deepEqual([page.shown[1].beforeLabel, page.shown[1].afterLabel], ['Version du disque', 'Votre version']);
     assert.deepEqual(page.told, []);
@@ -58,7 +73,11 @@ describe('qu’ai-je modifié ?', () => {
   test('no file, no change and a file that cannot be read are told, with no diff', async () => {
     const cases = [
       ['no file yet', { path: null }, /^Ce document n’a pas encore de fichier : tout son texte est à enregistrer\.$/],
-      ['the same text', { files: { '/notes/a.txt': 'un\ndeux' } }, /^Le texte est celui de « a\.txt » sur le disque : rien n’est modifié\.$/],
+      [
+        'the same text',
+        { files: { '/notes/a.txt': 'un\ndeux' } },
+        /^Le texte est celui de « a\.txt » sur le disque : rien n’est modifié\.$/,
+      ],
       ['a file gone', { files: {} }, /a\.txt.*n’existe pas/],
     ];
     for (const [label, setting, expected] of cases) {

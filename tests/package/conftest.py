@@ -30,8 +30,9 @@ def version() -> str:
 
 @pytest.fixture(scope="session")
 def architecture(tool) -> str:
-    return subprocess.run([tool("DPKG"), "--print-architecture"], check=True,
-                          capture_output=True, text=True).stdout.strip()
+    return subprocess.run(
+        [tool("DPKG"), "--print-architecture"], check=True, capture_output=True, text=True
+    ).stdout.strip()
 
 
 @pytest.fixture(scope="session")
@@ -59,32 +60,40 @@ class ScratchRoot:
         (admin / "status").write_text(_status_without(HOST_DPKG_STATUS.read_text(), leave_out))
         listed = subprocess.run(
             [self.dpkg_query, f"--admindir={admin}", "--show", "--showformat=${binary:Package}\n"],
-            check=True, capture_output=True, text=True).stdout.split()
+            check=True,
+            capture_output=True,
+            text=True,
+        ).stdout.split()
         for name in listed:
             (admin / "info" / f"{name}.list").touch()
 
     def run_dpkg(self, *args: str) -> subprocess.CompletedProcess:
         force = [] if os.geteuid() == 0 else ["--force-not-root"]
-        return subprocess.run([self.dpkg, f"--root={self.path}", "--log=/dev/null", *force, *args],
-                              capture_output=True, text=True)
+        return subprocess.run(
+            [self.dpkg, f"--root={self.path}", "--log=/dev/null", *force, *args], capture_output=True, text=True
+        )
 
     def status(self, package: str = PACKAGE) -> str:
         """dpkg's status of the package in this root, such as "install ok installed"."""
         return subprocess.run(
-            [self.dpkg_query, f"--admindir={self.path / 'var/lib/dpkg'}", "--show",
-             "--showformat=${Status}", package], capture_output=True, text=True).stdout
+            [self.dpkg_query, f"--admindir={self.path / 'var/lib/dpkg'}", "--show", "--showformat=${Status}", package],
+            capture_output=True,
+            text=True,
+        ).stdout
 
     def files(self) -> list[str]:
         """Every file and link below the root outside dpkg's own database, relative to it."""
-        return sorted(path.relative_to(self.path).as_posix() for path in self.path.rglob("*")
-                      if not path.is_dir() and not path.is_relative_to(self.path / "var/lib/dpkg"))
+        return sorted(
+            path.relative_to(self.path).as_posix()
+            for path in self.path.rglob("*")
+            if not path.is_dir() and not path.is_relative_to(self.path / "var/lib/dpkg")
+        )
 
 
 def _status_without(status: str, leave_out: tuple[str, ...]) -> str:
     kept, left_out = [], set()
     for stanza in filter(str.strip, status.split("\n\n")):
-        name = next(line.removeprefix("Package: ") for line in stanza.splitlines()
-                    if line.startswith("Package: "))
+        name = next(line.removeprefix("Package: ") for line in stanza.splitlines() if line.startswith("Package: "))
         if name in leave_out:
             left_out.add(name)
         else:
@@ -96,9 +105,12 @@ def _status_without(status: str, leave_out: tuple[str, ...]) -> str:
 @pytest.fixture
 def scratch_root(tmp_path, tool):
     """Makes a ScratchRoot; leave_out names installed packages that its database lacks."""
+
     def make(*leave_out: str) -> ScratchRoot:
-        return ScratchRoot(tmp_path / ("root-without-" + "-".join(leave_out) if leave_out else "root"),
-                           tool("DPKG"), leave_out)
+        return ScratchRoot(
+            tmp_path / ("root-without-" + "-".join(leave_out) if leave_out else "root"), tool("DPKG"), leave_out
+        )
+
     return make
 
 

@@ -17,9 +17,13 @@ from page_actions import wait_ready  # noqa: E402
 @pytest.fixture
 def page_server():
     cert = Path(ctest_setting("NOTEPAD_TRUSTED_CERT"))
-    with DevServer(Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "tessavin-devserver",
-                   Path(ctest_setting("NOTEPAD_PAGE_DIST")), urlsplit(ctest_setting("NOTEPAD_EDITOR_URL")).port,
-                   cert=cert, key=cert.with_name("localhost-key.pem")) as server:
+    with DevServer(
+        Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "tessavin-devserver",
+        Path(ctest_setting("NOTEPAD_PAGE_DIST")),
+        urlsplit(ctest_setting("NOTEPAD_EDITOR_URL")).port,
+        cert=cert,
+        key=cert.with_name("localhost-key.pem"),
+    ) as server:
         yield server
 
 

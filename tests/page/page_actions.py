@@ -26,7 +26,8 @@ def wait_ready(driver, timeout: float = PATIENCE) -> None:
 
 def editor_lines(driver) -> list[str]:
     return driver.execute_script(
-        "return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent)")
+        "return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent)"
+    )
 
 
 def wait_for_lines(driver, expected: list[str], timeout: float = PATIENCE) -> None:
@@ -42,8 +43,11 @@ def notices(driver) -> list[str]:
 
 
 def wait_for_notice(driver, start: str, timeout: float = PATIENCE) -> str:
-    return wait_for(lambda: next((text for text in notices(driver) if text.startswith(start)), None),
-                    timeout, f"a notice starting with {start!r}")
+    return wait_for(
+        lambda: next((text for text in notices(driver) if text.startswith(start)), None),
+        timeout,
+        f"a notice starting with {start!r}",
+    )
 
 
 def click_editor(driver) -> None:
@@ -89,8 +93,11 @@ def menu_command(driver, menu: str, command: str) -> None:
 
 def choose_in_dialog(driver, choice: str) -> None:
     """Answers the page's own question box: 'save', 'discard' or 'cancel'."""
-    button = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, f"#choice-dialog[open] [data-choice='{choice}']"),
-                        PATIENCE, "the page's question")[0]
+    button = wait_for(
+        lambda: driver.find_elements(By.CSS_SELECTOR, f"#choice-dialog[open] [data-choice='{choice}']"),
+        PATIENCE,
+        "the page's question",
+    )[0]
     button.click()
 
 
@@ -105,8 +112,7 @@ def open_windows(session) -> set[str]:
 def answer_file_dialog(session, before: set[str], path) -> None:
     """Types a full path into the native file dialog (open or save) that opened after `before`
     was taken, confirms it and waits until the dialog is gone."""
-    notepad_harness.answer_file_dialog(str(path), pid=session.program_pid,
-                                       role="^(open|save)-dialog$", exclude=before)
+    notepad_harness.answer_file_dialog(str(path), pid=session.program_pid, role="^(open|save)-dialog$", exclude=before)
 
 
 def open_with_dialog(session, path) -> None:
@@ -127,15 +133,22 @@ def _from_storage(driver, store: str, read: str):
         request.onsuccess = () => {
           const database = request.result;
           if (!database.objectStoreNames.contains(store)) return done([]);
-        """ + read + """
+        """
+        + read
+        + """
         };
-        """, store)
+        """,
+        store,
+    )
 
 
 def stored_drafts(driver) -> list[dict]:
     """The drafts in the page's storage, as the next start will find them: {name, text} for text
     kept whole, {name, changes} for the edits of a file."""
-    return _from_storage(driver, "draft-chunks", """
+    return _from_storage(
+        driver,
+        "draft-chunks",
+        """
           const transaction = database.transaction(['drafts', 'draft-chunks']);
           const chunks = transaction.objectStore('draft-chunks');
           const found = [];
@@ -155,16 +168,21 @@ def stored_drafts(driver) -> list[dict]:
           };
           transaction.oncomplete = () => done(found);
           transaction.onerror = () => done([]);
-        """)
+        """,
+    )
 
 
 def stored_sessions(driver) -> list[dict]:
     """The windows' session records in the page's storage: {paths: [path, ...], closed} per window."""
-    return _from_storage(driver, "windows", """
+    return _from_storage(
+        driver,
+        "windows",
+        """
           const all = database.transaction('windows').objectStore('windows').getAll();
           all.onsuccess = () => done(all.result.map((record) => ({ paths: record.tabs.map((tab) => tab.path), closed: record.closed })));
           all.onerror = () => done([]);
-        """)
+        """,
+    )
 
 
 def drop_on_editor(driver, types: dict[str, str]) -> None:
@@ -181,7 +199,9 @@ def drop_on_editor(driver, types: dict[str, str]) -> None:
         for (const type of ['dragenter', 'dragover', 'drop']) {
           target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer, ...at }));
         }
-        """, types)
+        """,
+        types,
+    )
 
 
 def wait_until_on_disk(home, text: str, timeout: float = PATIENCE) -> None:
@@ -219,8 +239,9 @@ def tallest_blank_band(session) -> tuple[int, float]:
 
     left, top, bottom, line = session.driver.execute_script(TEXT_AREA)
     window = window_ids(**main_window_criteria(session.program_pid))[0]
-    geometry = dict(entry.strip().split("=", 1) for entry in
-                    xdotool("getwindowgeometry", "--shell", window).splitlines())
+    geometry = dict(
+        entry.strip().split("=", 1) for entry in xdotool("getwindowgeometry", "--shell", window).splitlines()
+    )
     x, y = int(geometry["X"]) + int(left) + 4, int(geometry["Y"]) + int(top)
     area = ImageGrab.grab().convert("L").crop((x, y, x + 300, y + int(bottom - top)))
     tallest = run = 0

@@ -29,8 +29,12 @@ class OtherProgram:
     """xclip: the owner of a selection holding `text`, until it is killed (by its pid)."""
 
     def __init__(self, selection: str, text: str) -> None:
-        self.process = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-i"], stdin=subprocess.PIPE,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.process = subprocess.Popen(
+            ["xclip", "-quiet", "-selection", selection, "-i"],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         self.process.stdin.write(text.encode())
         self.process.stdin.close()
         wait_for(lambda: read_selection(selection) == text.encode(), PATIENCE, f"xclip to own the {selection}")
@@ -57,15 +61,20 @@ def other_program():
 def read_selection(selection: str) -> bytes | None:
     """What another program pastes from the selection: its owner's UTF-8 bytes."""
     try:
-        result = subprocess.run(["xclip", "-o", "-selection", selection, "-t", "UTF8_STRING"], capture_output=True,
-                                timeout=10)
+        result = subprocess.run(
+            ["xclip", "-o", "-selection", selection, "-t", "UTF8_STRING"], capture_output=True, timeout=10
+        )
     except subprocess.TimeoutExpired:
         return None
     return result.stdout if result.returncode == 0 else None
 
 
 def wait_for_selection(selection: str, text: str) -> None:
-    wait_for(lambda: read_selection(selection) == text.encode(), PATIENCE, f"the {selection} to hold {text[:40]!r}, not {(read_selection(selection) or b'')[-40:]!r}")
+    wait_for(
+        lambda: read_selection(selection) == text.encode(),
+        PATIENCE,
+        f"the {selection} to hold {text[:40]!r}, not {(read_selection(selection) or b'')[-40:]!r}",
+    )
 
 
 def wait_for_file(path, text: str) -> None:
@@ -172,12 +181,22 @@ def test_middle_click_pastes_the_primary_selection_where_it_points(start_notepad
     wait_for_file(path, "abc\u00a0def\nabc\u00a0deflig«\u00a0ici\u00a0»\tne deux\n")
     # The middle button on a tab still closes it, and pastes nothing.
     keys("ctrl+t")
-    wait_for(lambda: len(session.driver.find_elements("css selector", "#tabbar [role=tab]")) == 2, PATIENCE, "a new tab")
-    middle_click(screen_point(session, """
+    wait_for(
+        lambda: len(session.driver.find_elements("css selector", "#tabbar [role=tab]")) == 2, PATIENCE, "a new tab"
+    )
+    middle_click(
+        screen_point(
+            session,
+            """
       const box = document.querySelectorAll('#tabbar [role=tab]')[1].getBoundingClientRect();
-      return [box.left + box.width / 2, box.top + box.height / 2];"""))
-    wait_for(lambda: len(session.driver.find_elements("css selector", "#tabbar [role=tab]")) == 1, PATIENCE,
-             "the new tab closed")
+      return [box.left + box.width / 2, box.top + box.height / 2];""",
+        )
+    )
+    wait_for(
+        lambda: len(session.driver.find_elements("css selector", "#tabbar [role=tab]")) == 1,
+        PATIENCE,
+        "the new tab closed",
+    )
     assert title(session.driver).startswith("texte.txt")
     assert path.read_bytes() == "abc\u00a0def\nabc\u00a0deflig«\u00a0ici\u00a0»\tne deux\n".encode()
 
@@ -187,8 +206,11 @@ def test_a_selection_in_a_field_of_the_page_is_offered_in_place_of_the_text(star
     keys("ctrl+a")
     wait_for_selection("primary", "le\u00a0texte")
     keys("ctrl+f")
-    wait_for(lambda: session.driver.find_elements("css selector", ".cm-search input[name=search]"), PATIENCE,
-             "the search field")
+    wait_for(
+        lambda: session.driver.find_elements("css selector", ".cm-search input[name=search]"),
+        PATIENCE,
+        "the search field",
+    )
     xdotool("type", "--delay", "20", "cherche")
     keys("ctrl+a")
     wait_for_selection("primary", "cherche")

@@ -11,8 +11,19 @@ from selenium.webdriver.common.keys import Keys
 
 import process_tree
 from notepad_harness import PATIENCE, wait_for
-from page_actions import (choose_in_dialog, click_editor, editor_lines, go_to_end_of_line, notices, shortcut, status,
-                          title, type_text, wait_for_lines, wait_for_notice)
+from page_actions import (
+    choose_in_dialog,
+    click_editor,
+    editor_lines,
+    go_to_end_of_line,
+    notices,
+    shortcut,
+    status,
+    title,
+    type_text,
+    wait_for_lines,
+    wait_for_notice,
+)
 from test_tabs import restored
 
 SAVED_TITLE = "note.txt – Tessavin Notepad"
@@ -26,8 +37,18 @@ def replace_file(path, data: bytes) -> None:
 
 
 def notice_action(driver, label: str):
-    return wait_for(lambda: next((button for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")
-                                  if button.text == label), None), 10, f"the notice action {label!r}")
+    return wait_for(
+        lambda: next(
+            (
+                button
+                for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")
+                if button.text == label
+            ),
+            None,
+        ),
+        10,
+        f"the notice action {label!r}",
+    )
 
 
 def open_and_edit(start_notepad, path):
@@ -53,9 +74,13 @@ def test_saving_over_a_file_changed_on_disk_asks_first(start_notepad, files):
     question = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), 10, "the question")[0]
     assert question.find_element(By.CSS_SELECTOR, ".dialog-title").text == "Fichier modifié sur le disque"
     assert question.find_element(By.CSS_SELECTOR, ".dialog-message").text.startswith(
-        "« note.txt » a été modifié par un autre programme depuis son ouverture.")
+        "« note.txt » a été modifié par un autre programme depuis son ouverture."
+    )
     assert [button.text for button in question.find_elements(By.CSS_SELECTOR, "button")] == [
-        "Écraser", "Recharger", "Annuler"]
+        "Écraser",
+        "Recharger",
+        "Annuler",
+    ]
     # Annuler is where the focus lands: Enter alone never overwrites.
     assert driver.switch_to.active_element.text == "Annuler"
     choose_in_dialog(driver, "cancel")
@@ -199,14 +224,18 @@ def test_local_edits_are_kept_until_the_user_reloads(start_notepad, files):
 STREAMED = b"".join(b"ligne %06d du journal\n" % number for number in range(200_000))
 
 
-@pytest.mark.parametrize("before, after", [
-    (b"un\ndeux\n", b"autre version\n"),
-    (STREAMED, b"en t\xc3\xaate\n" + STREAMED[STREAMED.index(b"\n") + 1:] + b"ajout\xc3\xa9e\n"),
-], ids=["small", "streamed"])
+@pytest.mark.parametrize(
+    "before, after",
+    [
+        (b"un\ndeux\n", b"autre version\n"),
+        (STREAMED, b"en t\xc3\xaate\n" + STREAMED[STREAMED.index(b"\n") + 1 :] + b"ajout\xc3\xa9e\n"),
+    ],
+    ids=["small", "streamed"],
+)
 def test_a_reload_is_undone_and_redone_in_one_step(start_notepad, files, before, after):
     path = files / "note.txt"
     path.write_bytes(before)
-    first_line = lambda data: data[:data.index(b"\n")].decode()
+    first_line = lambda data: data[: data.index(b"\n")].decode()
     driver = start_notepad(str(path)).driver
     wait_for(lambda: editor_lines(driver)[:1] == [first_line(before)], 30, "the file")
     wait_for(lambda: title(driver) == SAVED_TITLE, 30, "the whole file")
@@ -223,8 +252,11 @@ def test_a_reload_is_undone_and_redone_in_one_step(start_notepad, files, before,
         ((Keys.CONTROL, "z"), before, "*note.txt – Tessavin Notepad"),
     ]:
         shortcut(driver, *keys)
-        wait_for(lambda: editor_lines(driver)[:1] == [first_line(data)] and title(driver) == shown, 10,
-                 f"{data[:20]!r} shown as {shown!r} after {keys!r}")
+        wait_for(
+            lambda: editor_lines(driver)[:1] == [first_line(data)] and title(driver) == shown,
+            10,
+            f"{data[:20]!r} shown as {shown!r} after {keys!r}",
+        )
 
     # The old text is written over the file as it is now, without a question.
     shortcut(driver, Keys.CONTROL, "s")
@@ -287,10 +319,12 @@ def test_watches_are_limited_checked_and_let_go(start_notepad, files):
     answers = driver.execute_async_script(WATCHES, str(path))
     assert set(answers["stamp"]) == {"size", "modified", "changed", "inode", "device"}
     assert answers["refused"] == {
-        "error": f"Surveillance impossible de {path} : trop de fichiers surveillés (16 au plus)"}
+        "error": f"Surveillance impossible de {path} : trop de fichiers surveillés (16 au plus)"
+    }
     assert answers["badStamp"] == {
         "error": "invalid args `stamp` for command `watch_file`: invalid type: integer `42`, "
-                 "expected a file stamp or null"}
+        "expected a file stamp or null"
+    }
     assert answers["changedAlready"] == {"value": {"stamp": None}}
     assert answers["letGo"] == {"value": None}
     assert answers["waiting"] == [{"value": None}] * 16

@@ -9,8 +9,17 @@ import time
 from selenium.webdriver.common.by import By
 
 from notepad_harness import wait_for
-from page_actions import (click_editor, editor_lines, go_to_end_of_line, notices, stored_drafts, title, type_text,
-                          wait_for_lines, wait_for_notice)
+from page_actions import (
+    click_editor,
+    editor_lines,
+    go_to_end_of_line,
+    notices,
+    stored_drafts,
+    title,
+    type_text,
+    wait_for_lines,
+    wait_for_notice,
+)
 
 # The wall-clock time (ms) at which the text last changed, as the page saw it.
 WATCH_TEXT = """
@@ -86,8 +95,11 @@ def test_two_windows_keep_each_others_drafts(start_notepad, files):
     assert not notices(second.driver)
     click_editor(second.driver)
     type_text(second.driver, "second")
-    wait_for(lambda: sorted(draft["text"] for draft in stored_drafts(second.driver)) == ["premier", "second"], 10,
-             "both drafts stored")
+    wait_for(
+        lambda: sorted(draft["text"] for draft in stored_drafts(second.driver)) == ["premier", "second"],
+        10,
+        "both drafts stored",
+    )
     for session in (first, second):
         assert session.program_pid, "the program's process was not found"
         os.kill(session.program_pid, signal.SIGKILL)
@@ -96,8 +108,11 @@ def test_two_windows_keep_each_others_drafts(start_notepad, files):
     driver = start_notepad().driver
     wait_for_lines(driver, ["second"])
     wait_for_notice(driver, "Texte non enregistré retrouvé : « Sans titre »")
-    wait_for(lambda: sorted(draft["text"] for draft in stored_drafts(driver)) == ["premier", "second"], 10,
-             "both drafts kept")
+    wait_for(
+        lambda: sorted(draft["text"] for draft in stored_drafts(driver)) == ["premier", "second"],
+        10,
+        "both drafts kept",
+    )
     # Offered in two windows, it comes back in the one that restores it first, and only there.
     (files / "autre.txt").write_text("autre\n")
     other = start_notepad(str(files / "autre.txt")).driver

@@ -24,12 +24,12 @@ def screen_point(session, selector: str) -> tuple[int, int]:
     driver = session.driver
     box = driver.execute_script(
         "const box = document.querySelector(arguments[0]).getBoundingClientRect();"
-        "return [box.left, box.top, box.width, box.height];", selector)
+        "return [box.left, box.top, box.width, box.height];",
+        selector,
+    )
     window = window_ids(**main_window_criteria(session.program_pid))[0]
-    geometry = dict(line.strip().split("=", 1) for line in
-                    xdotool("getwindowgeometry", "--shell", window).splitlines())
-    return (int(geometry["X"]) + int(box[0] + min(box[2] / 4, 200)),
-            int(geometry["Y"]) + int(box[1] + box[3] / 2))
+    geometry = dict(line.strip().split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+    return (int(geometry["X"]) + int(box[0] + min(box[2] / 4, 200)), int(geometry["Y"]) + int(box[1] + box[3] / 2))
 
 
 def drop(session, types: dict[str, str], target: str) -> list[str]:
@@ -82,10 +82,14 @@ def sentinel_drop(session) -> None:
 
 
 @pytest.mark.parametrize("target", ["text", "tab bar", "status bar", "menu bar"])
-@pytest.mark.parametrize("types", [
-    {"text/uri-list": f"{LINK}\r\n", "text/plain": LINK},
-    {"text/uri-list": f"{LINK}\r\n"},
-], ids=["link with its text", "link alone"])
+@pytest.mark.parametrize(
+    "types",
+    [
+        {"text/uri-list": f"{LINK}\r\n", "text/plain": LINK},
+        {"text/uri-list": f"{LINK}\r\n"},
+    ],
+    ids=["link with its text", "link alone"],
+)
 def test_a_dropped_web_link_never_takes_the_window(notepad, types, target):
     drop(notepad, types, target)
     sentinel_drop(notepad)
@@ -106,11 +110,16 @@ def test_dropped_text_is_inserted_where_it_is_dropped(notepad):
 
 def test_a_download_the_page_starts_is_refused_with_a_notice(notepad, home):
     # As a script of the page (or one it lets in) would: a frame to a file sent as an attachment.
-    notepad.driver.execute_script("""
+    notepad.driver.execute_script(
+        """
         const frame = document.createElement('iframe');
         frame.src = '/__download/rapport.odt';
-        document.body.append(frame);""")
-    wait_for(lambda: any("« rapport.odt » n’a pas été téléchargé" in text for text in notices(notepad.driver)),
-             PATIENCE, "the refused download's notice")
+        document.body.append(frame);"""
+    )
+    wait_for(
+        lambda: any("« rapport.odt » n’a pas été téléchargé" in text for text in notices(notepad.driver)),
+        PATIENCE,
+        "the refused download's notice",
+    )
     assert not any(path.name == "rapport.odt" for path in home.rglob("*"))
     still_the_editor(notepad, ["déjà là"])

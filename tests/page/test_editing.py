@@ -10,8 +10,19 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import wait_for
-from page_actions import (click_editor, editor_lines, menu_command, notices, shortcut, status, title, type_text, wait_for_lines,
-                          wait_for_notice, wait_until_on_disk)
+from page_actions import (
+    click_editor,
+    editor_lines,
+    menu_command,
+    notices,
+    shortcut,
+    status,
+    title,
+    type_text,
+    wait_for_lines,
+    wait_for_notice,
+    wait_until_on_disk,
+)
 
 
 def test_replace_all_with_a_regular_expression(start_notepad, files):
@@ -60,7 +71,9 @@ def test_go_to_line_moves_the_cursor(start_notepad, files):
     wait_for(lambda: editor_lines(driver)[:1] == ["ligne 1"], 10, "the launch file")
     click_editor(driver)
     shortcut(driver, Keys.CONTROL, "g")
-    field = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".cm-goto-line input[name=line]"), 5, "go to line")[0]
+    field = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".cm-goto-line input[name=line]"), 5, "go to line")[
+        0
+    ]
     assert driver.find_element(By.CSS_SELECTOR, ".cm-goto-line").text.startswith("Aller à la ligne")
     field.send_keys(Keys.CONTROL, "a")
     field.send_keys("42", Keys.ENTER)
@@ -89,7 +102,10 @@ def test_lines_sorted_and_cased_from_the_edit_menu_by_keyboard(start_notepad, fi
     wait_for_lines(driver, ["école", "Élan", "eau", ""])
     click_editor(driver)
     # Édition › Lignes › Trier de A à Z, then › Casse › Première Lettre, keys only.
-    for keys in [("l", Keys.ARROW_RIGHT, Keys.ENTER), ("l", Keys.ENTER, Keys.ARROW_LEFT, Keys.DOWN, Keys.ARROW_RIGHT, Keys.END, Keys.ENTER)]:
+    for keys in [
+        ("l", Keys.ARROW_RIGHT, Keys.ENTER),
+        ("l", Keys.ENTER, Keys.ARROW_LEFT, Keys.DOWN, Keys.ARROW_RIGHT, Keys.END, Keys.ENTER),
+    ]:
         shortcut(driver, Keys.ALT, "e")
         for key in keys:
             ActionChains(driver).send_keys(key).perform()
@@ -104,8 +120,12 @@ def test_zoom_shortcuts_change_the_text_size_and_status(start_notepad):
     driver = start_notepad().driver
     font_size = "return getComputedStyle(document.querySelector('.cm-content')).fontSize"
     assert (status(driver, "zoom"), driver.execute_script(font_size)) == ("100 %", "14px")
-    steps = [((Keys.CONTROL, "+"), "110 %"), ((Keys.CONTROL, "+"), "125 %"), ((Keys.CONTROL, "-"), "110 %"),
-             ((Keys.CONTROL, "0"), "100 %")]
+    steps = [
+        ((Keys.CONTROL, "+"), "110 %"),
+        ((Keys.CONTROL, "+"), "125 %"),
+        ((Keys.CONTROL, "-"), "110 %"),
+        ((Keys.CONTROL, "0"), "100 %"),
+    ]
     for keys, level in steps:
         shortcut(driver, *keys)
         wait_for(lambda: status(driver, "zoom") == level, 5, f"zoom {level}")
@@ -132,8 +152,10 @@ def test_a_dropped_file_opens_as_a_new_unsaved_document(start_notepad):
     assert [status(driver, field) for field in ("eol", "language")] == ["CRLF", "CSV"]
 
     driver.execute_script(DROP, "latin1.txt", list("été".encode("latin-1")))
-    assert wait_for_notice(driver, "Lecture impossible") == \
-        "Lecture impossible de latin1.txt : stream did not contain valid UTF-8"
+    assert (
+        wait_for_notice(driver, "Lecture impossible")
+        == "Lecture impossible de latin1.txt : stream did not contain valid UTF-8"
+    )
     assert editor_lines(driver) == ["a,b", "1,2", ""]
 
 
@@ -164,8 +186,11 @@ def test_colouring_follows_the_file_name(start_notepad):
         # Each dropped file opens in a tab of its own.
         driver.execute_script(DROP, name, list(text.encode()))
         wait_for(lambda: title(driver) == f"*{name} – Tessavin Notepad", 10, name)
-        token, plain = wait_for(lambda: (colours := driver.execute_script(COLOURS, piece))[0] and colours, 10,
-                                f"{piece!r} coloured in {name}")
+        token, plain = wait_for(
+            lambda: (colours := driver.execute_script(COLOURS, piece))[0] and colours,
+            10,
+            f"{piece!r} coloured in {name}",
+        )
         assert token != plain, name
 
 

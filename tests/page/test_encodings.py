@@ -10,8 +10,20 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
 
 from notepad_harness import PATIENCE, wait_for
-from page_actions import (choose_in_dialog, click_editor, editor_lines, go_to_end_of_line, menu_command, notices,
-                          shortcut, status, title, type_text, wait_for_lines, wait_for_notice)
+from page_actions import (
+    choose_in_dialog,
+    click_editor,
+    editor_lines,
+    go_to_end_of_line,
+    menu_command,
+    notices,
+    shortcut,
+    status,
+    title,
+    type_text,
+    wait_for_lines,
+    wait_for_notice,
+)
 
 # The eight-byte signature and the start of the header chunk of a PNG image.
 PNG = b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89"
@@ -57,21 +69,31 @@ def test_utf16_file_saved_unchanged_is_the_same_file(start_notepad, files):
 # Files of other scripts, each in the legacy encoding uchardet names for it: read as their own
 # text, named in French in the status bar, and an edit saved in the same encoding.
 LEGACY_FILES = [
-    ("russe.txt", "WINDOWS-1251", "Cyrillique (Windows-1251)",
-     ["Съешь же ещё этих мягких французских булок, да выпей чаю.",
-      "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.", ""],
-     " Ура"),
-    ("japonais.txt", "SHIFT_JIS", "Japonais (Shift_JIS)",
-     ["日本語のテキストです。これはテストです、よろしくお願いします。",
-      "いろはにほへと　ちりぬるを　わかよたれそ　つねならむ。", ""],
-     "です"),
+    (
+        "russe.txt",
+        "WINDOWS-1251",
+        "Cyrillique (Windows-1251)",
+        [
+            "Съешь же ещё этих мягких французских булок, да выпей чаю.",
+            "Широкая электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.",
+            "",
+        ],
+        " Ура",
+    ),
+    (
+        "japonais.txt",
+        "SHIFT_JIS",
+        "Japonais (Shift_JIS)",
+        ["日本語のテキストです。これはテストです、よろしくお願いします。", "いろはにほへと　ちりぬるを　わかよたれそ　つねならむ。", ""],
+        "です",
+    ),
 ]
 
 
-@pytest.mark.parametrize("name, encoding, status_name, lines, typed", LEGACY_FILES,
-                         ids=["russian", "japanese"])
-def test_a_file_of_another_script_is_read_and_saved_in_its_own_encoding(start_notepad, files, name, encoding,
-                                                                       status_name, lines, typed):
+@pytest.mark.parametrize("name, encoding, status_name, lines, typed", LEGACY_FILES, ids=["russian", "japanese"])
+def test_a_file_of_another_script_is_read_and_saved_in_its_own_encoding(
+    start_notepad, files, name, encoding, status_name, lines, typed
+):
     codec = encoding.replace("WINDOWS-", "cp")
     path = files / name
     path.write_bytes("\r\n".join(lines).encode(codec))
@@ -89,8 +111,9 @@ def test_a_file_of_another_script_is_read_and_saved_in_its_own_encoding(start_no
 
 
 def pick_encoding(driver, encoding: str) -> None:
-    dialog = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".encoding-dialog[open]"), PATIENCE,
-                      "the list of encodings")[0]
+    dialog = wait_for(
+        lambda: driver.find_elements(By.CSS_SELECTOR, ".encoding-dialog[open]"), PATIENCE, "the list of encodings"
+    )[0]
     Select(dialog.find_element(By.TAG_NAME, "select")).select_by_value(encoding)
     dialog.find_element(By.CSS_SELECTOR, "[data-choice='choose']").click()
 
@@ -116,8 +139,9 @@ def test_text_the_encoding_cannot_hold_is_saved_in_utf8_when_the_user_agrees(sta
     type_text(driver, "œ")
     wait_for(lambda: title(driver).startswith("*latin.txt"), 5, "the modified marker")
     shortcut(driver, Keys.CONTROL, "s")
-    question = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open] .dialog-message"),
-                        PATIENCE, "the question")[0]
+    question = wait_for(
+        lambda: driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open] .dialog-message"), PATIENCE, "the question"
+    )[0]
     assert question.text.startswith("Le caractère « œ » (ligne 3) n’existe pas en ISO-8859-1.")
     assert path.read_bytes() == b"un\ndeux\ntrois\n"
     choose_in_dialog(driver, "utf8")
@@ -149,12 +173,16 @@ def test_an_encoding_found_on_little_evidence_is_told_with_the_way_to_another(st
     notice = wait_for_notice(driver, "Encodage choisi : ")
     assert notice.startswith("Encodage choisi : Europe de l’Ouest (Windows-1252).")
     driver.find_element(By.XPATH, "//button[@class='notice-action'][text()='Choisir un autre encodage…']").click()
-    dialog = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".encoding-dialog[open]"), PATIENCE,
-                      "the list of encodings")[0]
+    dialog = wait_for(
+        lambda: driver.find_elements(By.CSS_SELECTOR, ".encoding-dialog[open]"), PATIENCE, "the list of encodings"
+    )[0]
     # The filter leaves the one encoding it names, selected.
     dialog.find_element(By.CSS_SELECTOR, "input[type='search']").send_keys("dos 852")
-    wait_for(lambda: [option.get_attribute("value") for option in dialog.find_elements(By.TAG_NAME, "option")]
-             == ["IBM852"], 5, "the filtered list")
+    wait_for(
+        lambda: [option.get_attribute("value") for option in dialog.find_elements(By.TAG_NAME, "option")] == ["IBM852"],
+        5,
+        "the filtered list",
+    )
     dialog.find_element(By.CSS_SELECTOR, "[data-choice='choose']").click()
     wait_for(lambda: status(driver, "encoding") == "Europe centrale (DOS 852)", PATIENCE, "the file read again")
     wait_for_lines(driver, ["NoŰl", ""])
@@ -170,8 +198,10 @@ def test_reopening_in_an_encoding_that_does_not_fit_keeps_the_document(start_not
     notice = wait_for_notice(driver, "Impossible d’ouvrir court.txt : ")
     assert notice == "Impossible d’ouvrir court.txt : son contenu n’est pas du texte valide en UTF-16 LE."
     detail = driver.find_element(By.CSS_SELECTOR, ".notice .notice-detail").text
-    assert detail == (f"Lecture impossible de {path} : "
-                      "le fichier se termine au milieu d’un caractère UTF-16 LE à la position 2 (ligne 1)")
+    assert detail == (
+        f"Lecture impossible de {path} : "
+        "le fichier se termine au milieu d’un caractère UTF-16 LE à la position 2 (ligne 1)"
+    )
     assert editor_lines(driver) == ["abc"]
     assert title(driver) == "court.txt – Tessavin Notepad"
     assert status(driver, "encoding") == "UTF-8"

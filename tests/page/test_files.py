@@ -9,9 +9,24 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import PATIENCE, focus_and_type, main_window_criteria, wait_for, window_ids, xdotool
-from page_actions import (answer_file_dialog, click_editor, editor_lines, go_to_end_of_line, open_windows,
-                          open_with_dialog, quit_with_keys, shortcut, status, stored_drafts, stored_sessions,
-                          tallest_blank_band, title, type_text, wait_for_lines, wait_for_notice)
+from page_actions import (
+    answer_file_dialog,
+    click_editor,
+    editor_lines,
+    go_to_end_of_line,
+    open_windows,
+    open_with_dialog,
+    quit_with_keys,
+    shortcut,
+    status,
+    stored_drafts,
+    stored_sessions,
+    tallest_blank_band,
+    title,
+    type_text,
+    wait_for_lines,
+    wait_for_notice,
+)
 
 BOM = b"\xef\xbb\xbf"
 
@@ -22,12 +37,17 @@ def test_launch_file_is_shown_with_its_format(start_notepad, files):
     wait_for_lines(driver, ["# Bonjour", "", "le monde", ""])
     assert title(driver) == "bonjour.md – Tessavin Notepad"
     assert driver.execute_script("return document.getElementById('document-name').textContent") == "bonjour.md"
-    assert [status(driver, field) for field in ("eol", "encoding", "language")] == ["CRLF", "UTF-8 avec BOM", "Markdown"]
+    assert [status(driver, field) for field in ("eol", "encoding", "language")] == [
+        "CRLF",
+        "UTF-8 avec BOM",
+        "Markdown",
+    ]
 
 
 SAVE_CASES = [
-    pytest.param(BOM + b"Premi\xc3\xa8re\r\nDeuxi\xc3\xa8me\r\n", BOM + "Première !\r\nDeuxième\r\n".encode(),
-                 id="crlf-with-bom"),
+    pytest.param(
+        BOM + b"Premi\xc3\xa8re\r\nDeuxi\xc3\xa8me\r\n", BOM + "Première !\r\nDeuxième\r\n".encode(), id="crlf-with-bom"
+    ),
     pytest.param(b"un\nsans fin de ligne", "un !\nsans fin de ligne".encode(), id="lf-no-final-newline"),
     pytest.param(b"un\r\ndeux\ntrois\r", b"un !\r\ndeux\ntrois\r", id="mixed"),
 ]
@@ -56,8 +76,11 @@ def test_big_file_arrives_in_parts_and_is_saved_back_byte_for_byte(start_notepad
     path = files / "gros.log"
     path.write_bytes(original)
     driver = start_notepad(str(path)).driver
-    wait_for(lambda: status(driver, "activity") == "" and title(driver) == "gros.log – Tessavin Notepad", 60,
-             "the whole file")
+    wait_for(
+        lambda: status(driver, "activity") == "" and title(driver) == "gros.log – Tessavin Notepad",
+        60,
+        "the whole file",
+    )
     assert [status(driver, field) for field in ("eol", "encoding")] == ["Mixte", "UTF-8 avec BOM"]
     click_editor(driver)
     shortcut(driver, Keys.CONTROL, Keys.END)
@@ -67,8 +90,9 @@ def test_big_file_arrives_in_parts_and_is_saved_back_byte_for_byte(start_notepad
     wait_for(lambda: title(driver).startswith("*gros.log"), 5, "the modified marker")
     shortcut(driver, Keys.CONTROL, "s")
     wait_for(lambda: title(driver) == "gros.log – Tessavin Notepad", 30, "the saved title")
-    assert path.read_bytes() == original.replace(b"ligne 0 : caf\xc3\xa9 \xc2\xab guillemets \xc2\xbb",
-                                                 "ligne 0 : café « guillemets » !".encode(), 1)
+    assert path.read_bytes() == original.replace(
+        b"ligne 0 : caf\xc3\xa9 \xc2\xab guillemets \xc2\xbb", "ligne 0 : café « guillemets » !".encode(), 1
+    )
 
 
 def test_ctrl_end_while_a_big_file_loads_ends_at_its_real_end_with_every_line_drawn(start_notepad, files):
@@ -78,8 +102,12 @@ def test_ctrl_end_while_a_big_file_loads_ends_at_its_real_end_with_every_line_dr
     lines = 2_200_000
     with path.open("w", encoding="utf-8", newline="") as out:
         for block in range(0, lines, 100_000):
-            out.write("".join(f"{n:07d} une ligne de journal assez ordinaire, avec des accents : é à ç, et la suite\n"
-                              for n in range(block, block + 100_000)))
+            out.write(
+                "".join(
+                    f"{n:07d} une ligne de journal assez ordinaire, avec des accents : é à ç, et la suite\n"
+                    for n in range(block, block + 100_000)
+                )
+            )
         out.write("fin du journal")
     notepad = start_notepad()
     driver = notepad.driver
@@ -137,10 +165,12 @@ def open_only_file_with_dialog(session) -> None:
     shortcut(session.driver, Keys.CONTROL, "o")
     criteria = {"pid": session.program_pid, "role": "^open-dialog$", "exclude": before}
     window = wait_for(lambda: next(iter(window_ids(**criteria)), None), PATIENCE, "the open dialog")
-    steps = [("mousemove", "--window", window, "62", "134", "click", "1"),
-             ("mousemove", "--window", window, "1020", "752", "click", "1"),
-             ("key", "Down", "Return"),
-             ("mousemove", "--window", window, "276", "80", "click", "--repeat", "2", "1")]
+    steps = [
+        ("mousemove", "--window", window, "62", "134", "click", "1"),
+        ("mousemove", "--window", window, "1020", "752", "click", "1"),
+        ("key", "Down", "Return"),
+        ("mousemove", "--window", window, "276", "80", "click", "--repeat", "2", "1"),
+    ]
 
     def opened() -> bool:
         for step in steps:
@@ -166,8 +196,11 @@ def test_a_name_that_is_not_utf8_is_saved_under_its_own_bytes_and_comes_back(sta
     go_to_end_of_line(driver, 1)
     type_text(driver, " chaud")
     shortcut(driver, Keys.CONTROL, "s")
-    wait_for(lambda: title(driver) == "caf\ufffd.txt \u2013 Tessavin Notepad" and read(latin) == b"au lait chaud\n",
-             PATIENCE, "the save under the same bytes")
+    wait_for(
+        lambda: title(driver) == "caf\ufffd.txt \u2013 Tessavin Notepad" and read(latin) == b"au lait chaud\n",
+        PATIENCE,
+        "the save under the same bytes",
+    )
 
     # Save as into a folder whose name is not UTF-8 either.
     os.mkdir(folder + b"/dossier\xe9")
@@ -185,8 +218,11 @@ def test_a_name_that_is_not_utf8_is_saved_under_its_own_bytes_and_comes_back(sta
 
     second = start_notepad()
     driver = second.driver
-    wait_for(lambda: driver.execute_script("return document.body.dataset.sessionRestored === 'true'"), 30,
-             "the last session to come back")
+    wait_for(
+        lambda: driver.execute_script("return document.body.dataset.sessionRestored === 'true'"),
+        30,
+        "the last session to come back",
+    )
     paths = [quote(path, safe="/") for path in (latin, folder + b"/dossier\xe9/note.txt")]
     assert ["file://" + path for path in paths] in [record["paths"] for record in stored_sessions(driver)]
     wait_for(lambda: title(driver) == "note.txt \u2013 Tessavin Notepad", PATIENCE, "the last tab back")
@@ -214,18 +250,26 @@ def test_open_keeps_modified_text_in_its_own_tab(start_notepad, files):
 
 def sparse(size: int):
     """A file of `size` bytes that takes no disk (and must not be read)."""
+
     def make(path):
         with path.open("wb") as out:
             out.truncate(size)
+
     return make
 
 
-@pytest.mark.parametrize("make, why", [
-    (sparse(2 * 1024**3), "il est trop volumineux pour l’éditeur (2,1 Go ; 560 Mo au plus)"),
-    # 28 million empty lines: 28 MB the page would hold as 1.5 GB.
-    (lambda path: path.write_bytes(b"\n" * 28_000_000),
-     "il a trop de lignes pour l’éditeur (28\u202f000\u202f001 ; 26\u202f254\u202f545 au plus pour sa taille)"),
-], ids=["size", "lines"])
+@pytest.mark.parametrize(
+    "make, why",
+    [
+        (sparse(2 * 1024**3), "il est trop volumineux pour l’éditeur (2,1 Go ; 560 Mo au plus)"),
+        # 28 million empty lines: 28 MB the page would hold as 1.5 GB.
+        (
+            lambda path: path.write_bytes(b"\n" * 28_000_000),
+            "il a trop de lignes pour l’éditeur (28\u202f000\u202f001 ; 26\u202f254\u202f545 au plus pour sa taille)",
+        ),
+    ],
+    ids=["size", "lines"],
+)
 def test_too_big_file_is_refused_and_the_tabs_keep_their_text(start_notepad, files, make, why):
     big = files / "énorme.log"
     make(big)
@@ -264,12 +308,14 @@ def test_unsaved_text_comes_back_after_the_program_is_closed(start_notepad):
     first = start_notepad()
     click_editor(first.driver)
     type_text(first.driver, "Texte jamais enregistré")
-    wait_for(lambda: stored_drafts(first.driver) == [{"name": "Sans titre", "text": "Texte jamais enregistré"}],
-             10, "the draft to be stored")
+    wait_for(
+        lambda: stored_drafts(first.driver) == [{"name": "Sans titre", "text": "Texte jamais enregistré"}],
+        10,
+        "the draft to be stored",
+    )
     first.__exit__()
 
     # It comes back with the window's tabs, without a question.
     driver = start_notepad().driver
     wait_for_lines(driver, ["Texte jamais enregistré"])
     assert title(driver).startswith("*Sans titre")
-

@@ -6,8 +6,16 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import PATIENCE, wait_for
-from page_actions import (choose_in_dialog, click_editor, menu_command, quit_with_keys, shortcut, title, type_text,
-                          wait_for_lines)
+from page_actions import (
+    choose_in_dialog,
+    click_editor,
+    menu_command,
+    quit_with_keys,
+    shortcut,
+    title,
+    type_text,
+    wait_for_lines,
+)
 
 
 def version_options(driver) -> list[str]:
@@ -51,9 +59,14 @@ def test_three_saves_are_offered_back_after_a_restart(start_notepad, files):
     assert [option.split(" — ")[1] for option in options] == ["4 octets", "2 octets", "5 octets"]
     assert all(option.startswith("aujourd’hui ") for option in options), options
     # The rows on screen are summed up against the current text, and the newest one's diff is shown.
-    wait_for(lambda: [option.split(" — ")[2:] for option in version_options(driver)] == [["+1 ligne, −1"]] * 3,
-             PATIENCE, "each row's summary")
-    shown = wait_for(lambda: (shown := diff_shown(driver))["deleted"] == ["deux"] and shown, PATIENCE, "the newest version's diff")
+    wait_for(
+        lambda: [option.split(" — ")[2:] for option in version_options(driver)] == [["+1 ligne, −1"]] * 3,
+        PATIENCE,
+        "each row's summary",
+    )
+    shown = wait_for(
+        lambda: (shown := diff_shown(driver))["deleted"] == ["deux"] and shown, PATIENCE, "the newest version's diff"
+    )
     assert shown["inserted"] == ["trois"] and not shown["sideBySide"], shown
     assert shown["caption"].endswith(" → texte actuel : +1 ligne, −1"), shown
     # Keyboard only: the list has the focus, the newest first; Tab goes to the diff and back.
@@ -122,7 +135,8 @@ def test_what_i_changed_is_shown_from_the_menu_the_close_question_and_the_disk_b
     shortcut(driver, Keys.CONTROL, "w")
     choose_in_dialog(driver, "show")
     assert wait_for(lambda: edits_shown(driver), PATIENCE, "the diff from the close question")["inserted"] == [
-        "lait demi-écrémé"]
+        "lait demi-écrémé"
+    ]
     driver.find_element(By.CSS_SELECTOR, ".diff-dialog[open] [data-choice='close']").click()
     choose_in_dialog(driver, "cancel")
     wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, "dialog[open]"), PATIENCE, "the question to close")
@@ -130,12 +144,27 @@ def test_what_i_changed_is_shown_from_the_menu_the_close_question_and_the_disk_b
 
     # Another program changes the file: my version against the disk's, and the choice is still there.
     path.write_text("pain\nlait\nœufs\nbeurre\n", encoding="utf-8")
-    compare = wait_for(lambda: next((button for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")
-                                     if button.text == "Comparer"), None), PATIENCE, "the disk bar's Comparer")
+    compare = wait_for(
+        lambda: next(
+            (
+                button
+                for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")
+                if button.text == "Comparer"
+            ),
+            None,
+        ),
+        PATIENCE,
+        "the disk bar's Comparer",
+    )
     compare.click()
     shown = wait_for(lambda: edits_shown(driver), PATIENCE, "my version against the disk's")
     assert (shown["deleted"], shown["inserted"]) == (["lait", "beurre"], ["lait demi-écrémé"]), shown
     assert shown["caption"].startswith("Version du disque → Votre version : "), shown
     close_diff_with_escape(driver)
-    wait_for(lambda: any(button.text == "Recharger" for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")),
-             PATIENCE, "the disk bar again")
+    wait_for(
+        lambda: any(
+            button.text == "Recharger" for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")
+        ),
+        PATIENCE,
+        "the disk bar again",
+    )

@@ -30,7 +30,8 @@ def press(driver, *keys: str) -> None:
 
 def open_menu(driver) -> str | None:
     return driver.execute_script(
-        "return document.querySelector('.menu-button[aria-expanded=true]')?.textContent ?? null")
+        "return document.querySelector('.menu-button[aria-expanded=true]')?.textContent ?? null"
+    )
 
 
 def start_with_text(start_notepad, files, text: str):
@@ -173,9 +174,14 @@ def test_ctrl_h_starts_in_the_search_field_with_the_replace_field_shown(start_no
     # Again from the replace field: back to the search field, its text selected.
     shortcut(driver, Keys.CONTROL, "h")
     assert focused(driver) == "search"
-    assert driver.execute_script("const field = document.activeElement; return [field.selectionStart, field.selectionEnd]") == [0, 2]
-    next(button for button in driver.find_elements(By.CSS_SELECTOR, ".cm-search button")
-         if button.text == "Tout remplacer").click()
+    assert driver.execute_script(
+        "const field = document.activeElement; return [field.selectionStart, field.selectionEnd]"
+    ) == [0, 2]
+    next(
+        button
+        for button in driver.find_elements(By.CSS_SELECTOR, ".cm-search button")
+        if button.text == "Tout remplacer"
+    ).click()
     wait_for_lines(driver, ["1 deux 1"])
 
 
@@ -276,9 +282,11 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     press(driver, Keys.ENTER)
 
     notice = wait_for_notice(driver, "Associations créées")
-    assert notice == (f"Associations créées : {desktop_entry} (réinstallez ou relancez le gestionnaire de fichiers). "
-                      "Pour revenir en arrière : « Applications par défaut » dans les paramètres du bureau, "
-                      "ou « Ouvrir avec » sur un fichier pour choisir un autre programme.")
+    assert notice == (
+        f"Associations créées : {desktop_entry} (réinstallez ou relancez le gestionnaire de fichiers). "
+        "Pour revenir en arrière : « Applications par défaut » dans les paramètres du bureau, "
+        "ou « Ouvrir avec » sur un fichier pour choisir un autre programme."
+    )
     # The page's list is exactly what the program wrote, in mimeapps.list and in the desktop entry.
     shown = {mime for _, types in listed for mime in types.split(", ")}
     assert default_types(home) == shown

@@ -15,11 +15,38 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import process_tree
-from notepad_harness import (PATIENCE, DriverSession, HarnessError, SessionBus, close_window_like_its_button,
-                             focus_and_type, main_window_criteria, program_environment, wait_for, window_ids)
-from page_actions import (answer_file_dialog, choose_in_dialog, click_editor, drop_on_editor, editor_lines,
-                          go_to_end_of_line, notices, open_windows, quit_with_keys, shortcut, status, stored_drafts,
-                          stored_sessions, title, type_text, wait_for_lines, wait_for_notice, wait_ready)
+from notepad_harness import (
+    PATIENCE,
+    DriverSession,
+    HarnessError,
+    SessionBus,
+    close_window_like_its_button,
+    focus_and_type,
+    main_window_criteria,
+    program_environment,
+    wait_for,
+    window_ids,
+)
+from page_actions import (
+    answer_file_dialog,
+    choose_in_dialog,
+    click_editor,
+    drop_on_editor,
+    editor_lines,
+    go_to_end_of_line,
+    notices,
+    open_windows,
+    quit_with_keys,
+    shortcut,
+    status,
+    stored_drafts,
+    stored_sessions,
+    title,
+    type_text,
+    wait_for_lines,
+    wait_for_notice,
+    wait_ready,
+)
 
 # Each tab as the bar shows it: its name, * when modified, in brackets the one in front.
 TABS = """
@@ -29,6 +56,7 @@ return [...document.querySelectorAll('#tabbar [role=tab]')].map((tab) => {
 });
 """
 
+
 def tabs(driver) -> list[str]:
     return driver.execute_script(TABS)
 
@@ -37,8 +65,9 @@ def wait_for_tabs(driver, expected: list[str]) -> None:
     try:
         wait_for(lambda: tabs(driver) == expected, PATIENCE, f"the tabs {expected!r}")
     except HarnessError as error:
-        raise HarnessError(f"{error}; the bar shows {tabs(driver)!r} over {editor_lines(driver)!r}, "
-                           f"notices {notices(driver)!r}") from None
+        raise HarnessError(
+            f"{error}; the bar shows {tabs(driver)!r} over {editor_lines(driver)!r}, " f"notices {notices(driver)!r}"
+        ) from None
 
 
 def open_file(session, path) -> None:
@@ -47,20 +76,31 @@ def open_file(session, path) -> None:
     before = open_windows(session)
     shortcut(session.driver, Keys.CONTROL, "o")
     answer_file_dialog(session, before, path)
-    wait_for(lambda: session.driver.execute_script(
-        "return document.body.dataset.busy === 'false' && document.title.endsWith(arguments[0] + ' – Tessavin Notepad')",
-        path.name), PATIENCE, f"{path.name} open")
+    wait_for(
+        lambda: session.driver.execute_script(
+            "return document.body.dataset.busy === 'false' && document.title.endsWith(arguments[0] + ' – Tessavin Notepad')",
+            path.name,
+        ),
+        PATIENCE,
+        f"{path.name} open",
+    )
 
 
 def restored(driver) -> None:
-    wait_for(lambda: driver.execute_script("return document.body.dataset.sessionRestored === 'true'"), 30,
-             "the last session to come back")
+    wait_for(
+        lambda: driver.execute_script("return document.body.dataset.sessionRestored === 'true'"),
+        30,
+        "the last session to come back",
+    )
 
 
 def wait_for_session(driver, paths: list[str]) -> None:
     """Waits until this window's record in the page's storage holds `paths`."""
-    wait_for(lambda: paths in [record["paths"] for record in stored_sessions(driver)], PATIENCE,
-             f"the session {paths!r} stored")
+    wait_for(
+        lambda: paths in [record["paths"] for record in stored_sessions(driver)],
+        PATIENCE,
+        f"the session {paths!r} stored",
+    )
 
 
 def editing_a_file(start_notepad, files, text: str):
@@ -99,7 +139,9 @@ def test_two_files_in_tabs_keep_their_own_text_and_undo(start_notepad, files):
     go_to_end_of_line(driver, 1)
     type_text(driver, " deux")
     wait_for_tabs(driver, ["a.txt*", "[b.txt*]"])
-    tooltips = driver.execute_script("return [...document.querySelectorAll('#tabbar [role=tab]')].map((tab) => tab.title)")
+    tooltips = driver.execute_script(
+        "return [...document.querySelectorAll('#tabbar [role=tab]')].map((tab) => tab.title)"
+    )
     assert tooltips == [f"{files / 'a.txt'} (modifié)", f"{files / 'b.txt'} (modifié)"]
 
     steps = [
@@ -161,9 +203,11 @@ def test_a_tab_comes_back_where_it_was_with_the_settings_changed_meanwhile(start
     wait_for_tabs(driver, ["[long.txt*]", "Sans titre"])
 
     # Tabs closed in the background (middle button) and in front leave one editor on the page.
-    driver.execute_script("""
+    driver.execute_script(
+        """
       document.querySelectorAll('#tabbar [role=tab]')[1].dispatchEvent(new MouseEvent('auxclick', { button: 1, bubbles: true }));
-    """)
+    """
+    )
     wait_for_tabs(driver, ["[long.txt*]"])
     shortcut(driver, Keys.CONTROL, "t")
     wait_for_tabs(driver, ["long.txt*", "[Sans titre]"])
@@ -207,9 +251,11 @@ def test_closing_a_modified_tab_asks_first(start_notepad, files):
     shortcut(driver, Keys.CONTROL, "w")
     wait_for_tabs(driver, ["[Sans titre]"])
     shortcut(driver, Keys.CONTROL, "t")
-    driver.execute_script("""
+    driver.execute_script(
+        """
       document.querySelector('#tabbar [role=tab]').dispatchEvent(new MouseEvent('auxclick', { button: 1, bubbles: true }));
-    """)
+    """
+    )
     wait_for_tabs(driver, ["[Sans titre]"])
     assert not driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]")
 
@@ -277,8 +323,12 @@ def test_the_tabs_come_back_after_quit_and_after_a_kill(start_notepad, files):
     shortcut(second.driver, Keys.CONTROL, "y")
     go_to_end_of_line(second.driver, 1)
     type_text(second.driver, " !")
-    wait_for(lambda: [(draft["name"], "!" in str(draft["changes"])) for draft in stored_drafts(second.driver)]
-             == [("b.txt", True)], 10, "one draft, with the last key in")
+    wait_for(
+        lambda: [(draft["name"], "!" in str(draft["changes"])) for draft in stored_drafts(second.driver)]
+        == [("b.txt", True)],
+        10,
+        "one draft, with the last key in",
+    )
     wait_for_session(second.driver, [str(files / name) for name in ("a.txt", "b.txt", "c.txt")])
     kill_tree(second)
     (files / "c.txt").unlink()
@@ -362,20 +412,25 @@ def quit_by_keys(session) -> None:
 
 
 def drafts_looked_at(driver) -> None:
-    wait_for(lambda: driver.execute_script("return document.body.dataset.draftsOffered === 'true'"), 30,
-             "the drafts looked at")
+    wait_for(
+        lambda: driver.execute_script("return document.body.dataset.draftsOffered === 'true'"),
+        30,
+        "the drafts looked at",
+    )
 
 
 def restore_offer(driver) -> None:
     """Restaurer, in the notice that offers drafts left."""
-    wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".notice-draft .notice-action"), PATIENCE,
-             "the drafts offered")[0].click()
+    wait_for(
+        lambda: driver.find_elements(By.CSS_SELECTOR, ".notice-draft .notice-action"), PATIENCE, "the drafts offered"
+    )[0].click()
 
 
 def typed_drafts(driver, typed: dict[str, str]) -> list[str]:
     """The names of the stored drafts that hold their text of `typed` (name: the text's repr)."""
-    return sorted(draft["name"] for draft in stored_drafts(driver)
-                  if typed.get(draft["name"], "?") in str(draft["changes"]))
+    return sorted(
+        draft["name"] for draft in stored_drafts(driver) if typed.get(draft["name"], "?") in str(draft["changes"])
+    )
 
 
 def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start_notepad, files):
@@ -410,7 +465,8 @@ def question_shown(driver) -> str | None:
     """The text of the page's question, once one is open."""
     try:
         return driver.execute_script(
-            "return document.querySelector('#choice-dialog[open] .dialog-message')?.textContent")
+            "return document.querySelector('#choice-dialog[open] .dialog-message')?.textContent"
+        )
     except WebDriverException:  # the start page leaving for the editor
         return None
 
@@ -428,8 +484,11 @@ def test_opening_a_file_edited_in_another_window_asks_first(start_notepad, files
         answer_file_dialog(second, before, files / "a.txt")
         wait_for(lambda: question_shown(second.driver) == EDITED_ELSEWHERE, PATIENCE, "the question")
         focus_and_type(*keys, **window)
-        wait_for(lambda: not second.driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), PATIENCE,
-                 "the question answered")
+        wait_for(
+            lambda: not second.driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"),
+            PATIENCE,
+            "the question answered",
+        )
         wait_for_tabs(second.driver, expected)
     wait_for_lines(second.driver, ["alpha", ""])
     assert (files / "a.txt").read_text() == "alpha\n"
@@ -449,10 +508,14 @@ def test_a_file_edited_in_another_window_asks_first_as_the_file_a_window_starts_
     wait_for_lines(first.driver, ["alpha premier", ""])
 
 
-@pytest.mark.parametrize("uri_list", [
-    "file://{folder}/gliss%C3%A9.txt\r\n",
-    "# du gestionnaire de fichiers\r\nfile://{folder}/gliss%C3%A9.txt\r\nfile://{folder}/autre.txt\r\n",
-], ids=["one-file", "two-files"])
+@pytest.mark.parametrize(
+    "uri_list",
+    [
+        "file://{folder}/gliss%C3%A9.txt\r\n",
+        "# du gestionnaire de fichiers\r\nfile://{folder}/gliss%C3%A9.txt\r\nfile://{folder}/autre.txt\r\n",
+    ],
+    ids=["one-file", "two-files"],
+)
 def test_files_dropped_from_the_desktop_open_as_tabs_and_save_back(start_notepad, files, uri_list):
     dropped = files / "glissé.txt"
     dropped.write_bytes(b"caf\xe9\r\n")
@@ -479,7 +542,10 @@ def test_files_dropped_from_the_desktop_open_as_tabs_and_save_back(start_notepad
 def test_text_dropped_from_another_program_is_inserted(start_notepad):
     driver = start_notepad().driver
     restored(driver)
-    for types in ({"text/plain": "du texte"}, {"text/uri-list": "https://example.org/", "text/plain": "https://example.org/"}):
+    for types in (
+        {"text/plain": "du texte"},
+        {"text/uri-list": "https://example.org/", "text/plain": "https://example.org/"},
+    ):
         shortcut(driver, Keys.CONTROL, "t")
         drop_on_editor(driver, types)
         wait_for_lines(driver, [types["text/plain"]])

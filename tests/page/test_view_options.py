@@ -21,15 +21,13 @@ def test_ctrl_p_prints_every_line_of_the_document(start_notepad, files, home):
     print_to_the_file_printer(session.program_pid)
 
     # The editor shows a few dozen lines; the PDF has them all, under the file's name.
-    printed = wait_for(lambda: (home / "lignes.pdf").exists() and pdf_text(home / "lignes.pdf"),
-                       PATIENCE, "the PDF")
+    printed = wait_for(lambda: (home / "lignes.pdf").exists() and pdf_text(home / "lignes.pdf"), PATIENCE, "the PDF")
     assert re.findall(r"ligne (\d{3})", printed) == [f"{number:03d}" for number in range(1, 301)]
     assert "lignes.txt" in printed
 
 
 def content_style(driver, name):
-    return driver.execute_script(
-        "return getComputedStyle(document.querySelector('.cm-content'))[arguments[0]]", name)
+    return driver.execute_script("return getComputedStyle(document.querySelector('.cm-content'))[arguments[0]]", name)
 
 
 def spellcheck(driver):
@@ -39,8 +37,9 @@ def spellcheck(driver):
 def test_the_font_and_spell_checking_are_chosen_in_the_view_menu_and_kept(start_notepad, files):
     driver = start_notepad().driver
     menu_command(driver, "Affichage", "font")
-    dialog = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "dialog.font-dialog[open]"),
-                      PATIENCE, "the font dialog")[0]
+    dialog = wait_for(
+        lambda: driver.find_elements(By.CSS_SELECTOR, "dialog.font-dialog[open]"), PATIENCE, "the font dialog"
+    )[0]
     families = Select(dialog.find_element(By.NAME, "family"))
     # The built-in list first, then the desktop's proportional font, then the monospace ones.
     assert families.first_selected_option.text == "Par défaut (chasse fixe)"
@@ -52,8 +51,7 @@ def test_the_font_and_spell_checking_are_chosen_in_the_view_menu_and_kept(start_
     assert "de 6 à 48 points" in dialog.find_element(By.CSS_SELECTOR, ".dialog-error").text
     size.send_keys(Keys.CONTROL, "a")
     size.send_keys("15", Keys.ENTER)
-    wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, "dialog.font-dialog"), PATIENCE,
-             "the dialog to close")
+    wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, "dialog.font-dialog"), PATIENCE, "the dialog to close")
     assert content_style(driver, "fontSize") == "20px"
     assert chosen in content_style(driver, "fontFamily")
 
@@ -63,8 +61,9 @@ def test_the_font_and_spell_checking_are_chosen_in_the_view_menu_and_kept(start_
     assert spellcheck(driver) == "false"
 
     driver.refresh()
-    wait_for(lambda: driver.execute_script("return document.body?.dataset.ready === 'true'"),
-             PATIENCE, "the page again")
+    wait_for(
+        lambda: driver.execute_script("return document.body?.dataset.ready === 'true'"), PATIENCE, "the page again"
+    )
     assert (content_style(driver, "fontSize"), spellcheck(driver)) == ("20px", "false")
     assert chosen in content_style(driver, "fontFamily")
 

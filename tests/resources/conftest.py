@@ -20,8 +20,13 @@ def source_dir() -> Path:
 
 @pytest.fixture(scope="session")
 def build_settings() -> dict[str, str]:
-    names = ["NOTEPAD_BINARY_DIR", "NOTEPAD_INSTALL_PREFIX", "NOTEPAD_INSTALL_DATADIR",
-             "NOTEPAD_VERSION", "CMAKE_COMMAND"]
+    names = [
+        "NOTEPAD_BINARY_DIR",
+        "NOTEPAD_INSTALL_PREFIX",
+        "NOTEPAD_INSTALL_DATADIR",
+        "NOTEPAD_VERSION",
+        "CMAKE_COMMAND",
+    ]
     return {name: _setting(name) for name in names}
 
 

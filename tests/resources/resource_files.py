@@ -27,13 +27,12 @@ def read_ico(blob: bytes) -> list[IcoImage]:
     images = []
     expected_offset = 6 + 16 * count
     for index in range(count):
-        width, height, colours, zero, planes, bits, size, offset = struct.unpack_from(
-            "<BBBBHHII", blob, 6 + 16 * index)
+        width, height, colours, zero, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", blob, 6 + 16 * index)
         assert (colours, zero) == (0, 0), f"entry {index}: palette fields set"
         assert offset == expected_offset, f"entry {index}: image data not packed in order"
         assert offset + size <= len(blob), f"entry {index}: image data past the end of the file"
         expected_offset += size
-        images.append(IcoImage(width or 256, height or 256, planes, bits, blob[offset:offset + size]))
+        images.append(IcoImage(width or 256, height or 256, planes, bits, blob[offset : offset + size]))
     assert expected_offset == len(blob), "bytes after the last image"
     return images
 

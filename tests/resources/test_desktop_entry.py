@@ -20,8 +20,9 @@ def read_entry(path: Path) -> dict[str, str]:
 
 
 def test_entry_passes_desktop_file_validate_without_a_remark(entry_path, tool):
-    result = subprocess.run([tool("DESKTOP_FILE_VALIDATE"), str(entry_path)],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    result = subprocess.run(
+        [tool("DESKTOP_FILE_VALIDATE"), str(entry_path)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True
+    )
     assert (result.returncode, result.stdout) == (0, "")
 
 
@@ -39,8 +40,16 @@ def test_entry_starts_the_program_with_one_file_under_its_theme_icon(entry_path)
 def test_entry_offers_the_text_types_under_names_the_mime_database_knows(entry_path):
     mime_types = read_entry(entry_path)["MimeType"].removesuffix(";").split(";")
     assert mime_types == [
-        "text/plain", "text/markdown", "text/csv", "text/tab-separated-values", "text/x-log",
-        "application/json", "text/html", "text/css", "application/javascript", "text/javascript",
+        "text/plain",
+        "text/markdown",
+        "text/csv",
+        "text/tab-separated-values",
+        "text/x-log",
+        "application/json",
+        "text/html",
+        "text/css",
+        "application/javascript",
+        "text/javascript",
     ]
     known = set((SHARED_MIME_INFO / "types").read_text().split())
     known |= {line.split()[0] for line in (SHARED_MIME_INFO / "aliases").read_text().splitlines()}

@@ -47,9 +47,17 @@ def test_window_icon_is_the_raw_rgba_of_the_16_pixel_image(source_dir, ico_image
 @pytest.mark.parametrize("size", ICO_SIZES)
 def test_committed_images_are_renderings_of_the_current_svg(source_dir, ico_images, tool, size):
     rendering = subprocess.run(
-        [tool("RSVG_CONVERT"), "--width", str(size), "--height", str(size),
-         str(source_dir / "icons" / "tessavin-notepad.svg")],
-        check=True, stdout=subprocess.PIPE).stdout
+        [
+            tool("RSVG_CONVERT"),
+            "--width",
+            str(size),
+            "--height",
+            str(size),
+            str(source_dir / "icons" / "tessavin-notepad.svg"),
+        ],
+        check=True,
+        stdout=subprocess.PIPE,
+    ).stdout
     fresh = decode_png(rendering)
     committed = decode_png(ico_image_of_size(ico_images, size).data)
     # A little slack for anti-aliasing differences between rasteriser versions; any change to

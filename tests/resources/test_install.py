@@ -9,22 +9,26 @@ import pytest
 from resource_files import decode_png, read_desktop_file
 
 SYSTEM_HICOLOR_INDEX = Path("/usr/share/icons/hicolor/index.theme")
-THEMED_IMAGES = [("32x32", "32x32.png", 32), ("128x128", "128x128.png", 128),
-                 ("256x256", "128x128@2x.png", 256)]
+THEMED_IMAGES = [("32x32", "32x32.png", 32), ("128x128", "128x128.png", 128), ("256x256", "128x128@2x.png", 256)]
 
 
 @pytest.fixture(scope="module")
 def installed_data_dir(build_settings, tmp_path_factory):
     destdir = tmp_path_factory.mktemp("destdir")
-    subprocess.run([build_settings["CMAKE_COMMAND"], "--install", build_settings["NOTEPAD_BINARY_DIR"]],
-                   env={**os.environ, "DESTDIR": str(destdir)}, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(
+        [build_settings["CMAKE_COMMAND"], "--install", build_settings["NOTEPAD_BINARY_DIR"]],
+        env={**os.environ, "DESTDIR": str(destdir)},
+        check=True,
+        stdout=subprocess.DEVNULL,
+    )
     prefix = Path(build_settings["NOTEPAD_INSTALL_PREFIX"]).relative_to("/")
     return destdir / prefix / build_settings["NOTEPAD_INSTALL_DATADIR"]
 
 
 @pytest.mark.parametrize("theme_dir, source_name, size", THEMED_IMAGES)
-def test_png_icons_land_in_the_hicolor_folder_of_their_size(installed_data_dir, source_dir,
-                                                            theme_dir, source_name, size):
+def test_png_icons_land_in_the_hicolor_folder_of_their_size(
+    installed_data_dir, source_dir, theme_dir, source_name, size
+):
     installed = installed_data_dir / "icons" / "hicolor" / theme_dir / "apps" / "tessavin-notepad.png"
     assert installed.read_bytes() == (source_dir / "icons" / source_name).read_bytes()
     assert decode_png(installed.read_bytes()).size == (size, size)

@@ -25,7 +25,7 @@ def read_id(blob: bytes, offset: int):
     if first == 0xFFFF:
         return struct.unpack_from("<H", blob, offset + 2)[0], offset + 4
     end = offset
-    while blob[end:end + 2] != b"\0\0":
+    while blob[end : end + 2] != b"\0\0":
         end += 2
     return blob[offset:end].decode("utf-16-le"), end + 2
 
@@ -45,7 +45,7 @@ def read_res(blob: bytes) -> dict[tuple, Resource]:
         kind, after = read_id(blob, offset + 8)
         name, after = read_id(blob, after)
         (language,) = struct.unpack_from("<H", blob, align4(after) + 6)
-        data = blob[offset + header_size:offset + header_size + data_size]
+        data = blob[offset + header_size : offset + header_size + data_size]
         if kind != 0:  # the file opens with an empty entry that marks the 32-bit format
             assert (kind, name) not in resources, f"resource {kind}/{name} twice"
             resources[(kind, name)] = Resource(language, data)
@@ -72,10 +72,10 @@ def read_version_node(blob: bytes, offset: int = 0) -> VersionNode:
     key, after = read_id(blob, offset + 6)
     position = align4(after)
     if is_text:
-        value = blob[position:position + 2 * value_length].decode("utf-16-le").rstrip("\0")
+        value = blob[position : position + 2 * value_length].decode("utf-16-le").rstrip("\0")
         position += 2 * value_length
     else:
-        value = blob[position:position + value_length]
+        value = blob[position : position + value_length]
         position += value_length
     node = VersionNode(key, value)
     position = align4(position)
@@ -91,22 +91,38 @@ def resources(source_dir, tool, tmp_path_factory):
     output = tmp_path_factory.mktemp("windres") / "tessavin-notepad.res"
     subprocess.run(
         [tool("WINDRES"), "--preprocessor=cpp", "tessavin-notepad.rc", "-O", "res", "-o", str(output)],
-        cwd=source_dir / "windows", check=True)
+        cwd=source_dir / "windows",
+        check=True,
+    )
     return read_res(output.read_bytes())
 
 
 def test_script_holds_only_the_version_block_the_icon_set_and_the_manifest(resources):
     assert sorted(resources, key=str) == sorted(
-        [(RT_VERSION, 1), (RT_MANIFEST, 1), (RT_GROUP_ICON, 32512)]
-        + [(RT_ICON, number) for number in range(1, 7)], key=str)
+        [(RT_VERSION, 1), (RT_MANIFEST, 1), (RT_GROUP_ICON, 32512)] + [(RT_ICON, number) for number in range(1, 7)],
+        key=str,
+    )
 
 
 def test_version_block_has_the_fixed_numbers_of_an_application(resources, build_settings):
     version = resources[(RT_VERSION, 1)]
     root = read_version_node(version.data)
     assert root.key == "VS_VERSION_INFO"
-    (signature, _, file_ms, file_ls, product_ms, product_ls, flags_mask, flags, os_kind, file_type,
-     _, _, _) = struct.unpack("<13I", root.value)
+    (
+        signature,
+        _,
+        file_ms,
+        file_ls,
+        product_ms,
+        product_ls,
+        flags_mask,
+        flags,
+        os_kind,
+        file_type,
+        _,
+        _,
+        _,
+    ) = struct.unpack("<13I", root.value)
     assert signature == VS_FIXEDFILEINFO_SIGNATURE
     major, minor, patch = (int(part) for part in build_settings["NOTEPAD_VERSION"].split("."))
     expected = (major << 16 | minor, patch << 16)
@@ -141,8 +157,7 @@ def test_icon_group_32512_holds_the_six_images_of_the_icon_file(resources, sourc
     assert (reserved, kind, count) == (0, 1, 6)
     ico_images = read_ico((source_dir / "windows" / "tessavin-notepad.ico").read_bytes())
     for index, ico_image in enumerate(ico_images):
-        width, height, _, _, planes, bits, size, icon_id = struct.unpack_from(
-            "<BBBBHHIH", group.data, 6 + 14 * index)
+        width, height, _, _, planes, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", group.data, 6 + 14 * index)
         label = f"entry {index}"
         assert (width or 256, height or 256) == (ico_image.width, ico_image.height), label
         assert (planes, bits) == (1, 32), label
@@ -158,7 +173,11 @@ def test_manifest_asks_only_for_common_controls_6(resources, source_dir):
     namespace = "{urn:schemas-microsoft-com:asm.v1}"
     root = ET.fromstring(manifest.data)
     assert [element.tag.removeprefix(namespace) for element in root.iter()] == [
-        "assembly", "dependency", "dependentAssembly", "assemblyIdentity"]
+        "assembly",
+        "dependency",
+        "dependentAssembly",
+        "assemblyIdentity",
+    ]
     assert root.attrib == {"manifestVersion": "1.0"}
     identity = root.find(f"{namespace}dependency/{namespace}dependentAssembly/{namespace}assemblyIdentity")
     assert identity.attrib == {

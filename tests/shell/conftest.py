@@ -13,15 +13,13 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 
-from notepad_harness import (  # noqa: E402
-    DevServer, DriverSession, SessionBus, ctest_setting, program_environment)
+from notepad_harness import DevServer, DriverSession, SessionBus, ctest_setting, program_environment  # noqa: E402
 
 PAGES = Path(__file__).resolve().parent / "pages"
 # The editor address compiled into the program names the test server's port; two more
 # ports after it serve the editor's host as other origins.
 # (Collected without CTest's environment, case names must not depend on it.)
-EDITOR_PORT = urlsplit(
-    os.environ.get("NOTEPAD_EDITOR_URL", "https://localhost:47443/notepad.php")).port
+EDITOR_PORT = urlsplit(os.environ.get("NOTEPAD_EDITOR_URL", "https://localhost:47443/notepad.php")).port
 EDITOR_ORIGIN = f"https://localhost:{EDITOR_PORT}"
 HTTP_PORT = EDITOR_PORT + 1
 OTHER_HTTPS_PORT = EDITOR_PORT + 2
@@ -29,13 +27,16 @@ OTHER_HTTPS_PORT = EDITOR_PORT + 2
 
 def add_frame(driver, src: str):
     """Adds an iframe showing `src` to the current document, once it has loaded."""
-    return driver.execute_async_script("""
+    return driver.execute_async_script(
+        """
         const [src, done] = arguments;
         const frame = document.createElement('iframe');
         frame.src = src;
         frame.addEventListener('load', () => done(frame), {once: true});
         document.body.append(frame);
-    """, src)
+    """,
+        src,
+    )
 
 
 @pytest.fixture(scope="session")
@@ -72,16 +73,13 @@ def bus() -> Iterator[SessionBus]:
         yield session_bus
 
 
-def _https_server(binary_dir: Path, certificate: tuple[Path, Path], port: int,
-                  record: Path | None = None) -> DevServer:
+def _https_server(binary_dir: Path, certificate: tuple[Path, Path], port: int, record: Path | None = None) -> DevServer:
     cert, key = certificate
-    return DevServer(binary_dir / "tessavin-devserver", PAGES, port, cert=cert, key=key,
-                     record=record)
+    return DevServer(binary_dir / "tessavin-devserver", PAGES, port, cert=cert, key=key, record=record)
 
 
 @pytest.fixture
-def editor_server(binary_dir: Path, certificate: tuple[Path, Path],
-                  tmp_path: Path) -> Iterator[DevServer]:
+def editor_server(binary_dir: Path, certificate: tuple[Path, Path], tmp_path: Path) -> Iterator[DevServer]:
     with _https_server(binary_dir, certificate, EDITOR_PORT, tmp_path / "records") as server:
         yield server
 
@@ -112,8 +110,14 @@ def launch_args() -> list[str]:
 
 
 @pytest.fixture
-def session(program: Path, environment: dict[str, str], editor_server: DevServer,
-            editor_url: str, launch_args: list[str], tmp_path: Path) -> Iterator[DriverSession]:
+def session(
+    program: Path,
+    environment: dict[str, str],
+    editor_server: DevServer,
+    editor_url: str,
+    launch_args: list[str],
+    tmp_path: Path,
+) -> Iterator[DriverSession]:
     """The program driven by WebDriver, showing the test editor page."""
     with DriverSession(program, environment, launch_args, cwd=tmp_path) as driven:
         driven.wait_for_page(editor_url)

@@ -6,25 +6,23 @@ from pathlib import Path
 
 import pytest
 
-from notepad_harness import (
-    PATIENCE, answer_file_dialog, focus_and_type, wait_for, wait_for_window, window_ids)
+from notepad_harness import PATIENCE, answer_file_dialog, focus_and_type, wait_for, wait_for_window, window_ids
 
 ALREADY_SHOWN = "Boîte de dialogue impossible : une autre boîte de dialogue est déjà ouverte"
 
 # The titles the shell gives its dialogs when the call names none.
-DEFAULT_TITLES = {"message": "Tessavin Notepad", "open-dialog": "Ouvrir",
-                  "save-dialog": "Enregistrer"}
+DEFAULT_TITLES = {"message": "Tessavin Notepad", "open-dialog": "Ouvrir", "save-dialog": "Enregistrer"}
 
 
 def dialog(session, role, title=None):
     """Criteria of the program's dialog with `role` and its title (see window_ids)."""
-    return {"pid": session.program_pid, "role": f"^{role}$",
-            "name": f"^{re.escape(title or DEFAULT_TITLES[role])}$"}
+    return {"pid": session.program_pid, "role": f"^{role}$", "name": f"^{re.escape(title or DEFAULT_TITLES[role])}$"}
 
 
 def wait_until_closed(session, role):
-    wait_for(lambda: not window_ids(pid=session.program_pid, role=f"^{role}$"), PATIENCE,
-             f"the {role} window to close", 0.1)
+    wait_for(
+        lambda: not window_ids(pid=session.program_pid, role=f"^{role}$"), PATIENCE, f"the {role} window to close", 0.1
+    )
 
 
 def test_alert_shows_a_message_box_and_returns_at_once(session):
@@ -44,9 +42,15 @@ def test_dialog_message_answers_null_when_the_box_is_closed(session):
     assert session.call_result() == {"ok": None}
 
 
-@pytest.mark.parametrize("call", ["core.invoke('pick_open_path')",
-                                  "core.invoke('pick_save_path', {defaultName: 'a.txt'})",
-                                  "dialog.open()", "dialog.save()"])
+@pytest.mark.parametrize(
+    "call",
+    [
+        "core.invoke('pick_open_path')",
+        "core.invoke('pick_save_path', {defaultName: 'a.txt'})",
+        "dialog.open()",
+        "dialog.save()",
+    ],
+)
 def test_cancelling_a_file_dialog_answers_null(session, call):
     session.start_call(f"window.__TESSAVIN__.{call}")
     role = "save-dialog" if "save" in call else "open-dialog"
@@ -69,16 +73,14 @@ def test_pick_open_paths_picks_a_file_without_extension_in_the_folder_given(sess
     folder.mkdir()
     readme = folder / "LISEZMOI"
     readme.write_text("à lire d’abord\n")
-    session.start_call("window.__TESSAVIN__.core.invoke('pick_open_paths', "
-                       f"{{folder: {json.dumps(str(folder))}}})")
+    session.start_call("window.__TESSAVIN__.core.invoke('pick_open_paths', " f"{{folder: {json.dumps(str(folder))}}})")
     # A bare name is looked for in the folder the dialog starts in.
     answer_file_dialog("LISEZMOI", **dialog(session, "open-dialog"))
     assert session.call_result() == {"ok": [str(readme)]}
 
 
 def test_pick_save_path_proposes_the_default_name(session, tmp_path):
-    session.start_call(
-        "window.__TESSAVIN__.core.invoke('pick_save_path', {defaultName: 'brouillon'})")
+    session.start_call("window.__TESSAVIN__.core.invoke('pick_save_path', {defaultName: 'brouillon'})")
     focus_and_type("Return", **dialog(session, "save-dialog"))
     # Confirmed as proposed: the program's working folder and the name, no extension added.
     assert session.call_result() == {"ok": str(tmp_path / "brouillon")}
@@ -94,14 +96,20 @@ def test_pick_save_path_answers_the_typed_path(session, home):
 def test_pick_save_path_with_a_wrong_default_name_shows_no_dialog(session):
     assert session.invoke("pick_save_path", {"defaultName": 5}) == {
         "error": "invalid args `defaultName` for command `pick_save_path`: "
-                 "invalid type: integer `5`, expected a string or null"}
+        "invalid type: integer `5`, expected a string or null"
+    }
     assert window_ids(pid=session.program_pid, role="save-dialog") == []
 
 
 # Every dialog operation, called while a dialog is shown: each is refused at once.
 OTHER_DIALOGS = [["pick_open_paths", {}]] * 299 + [
-    ["pick_open_path", {}], ["pick_save_path", {}], ["pick_save_path_in", {}],
-    ["dialog.open", {}], ["dialog.save", {}], ["dialog.message", {"message": "encore"}]]
+    ["pick_open_path", {}],
+    ["pick_save_path", {}],
+    ["pick_save_path_in", {}],
+    ["dialog.open", {}],
+    ["dialog.save", {}],
+    ["dialog.message", {"message": "encore"}],
+]
 
 
 def threads(pid):
@@ -113,7 +121,8 @@ def test_a_dialog_asked_for_while_one_is_shown_is_refused_at_once(session, tmp_p
     shown = wait_for_window(**dialog(session, "open-dialog"))
     threads_shown = threads(session.program_pid)
     # In batches under the bound of a document's calls waiting for the shell.
-    answers = session.driver.execute_async_script("""
+    answers = session.driver.execute_async_script(
+        """
         const [calls, done] = arguments;
         const invoke = window.__TESSAVIN__.core.invoke;
         const counts = {};
@@ -127,7 +136,9 @@ def test_a_dialog_asked_for_while_one_is_shown_is_refused_at_once(session, tmp_p
           }
           done(counts);
         })();
-    """, OTHER_DIALOGS)
+    """,
+        OTHER_DIALOGS,
+    )
     assert answers == {ALREADY_SHOWN: len(OTHER_DIALOGS)}
     for role in DEFAULT_TITLES:
         expected = [shown] if role == "open-dialog" else []

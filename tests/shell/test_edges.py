@@ -32,9 +32,14 @@ def response_headers(url, cert):
 
 
 def files_under(folder):
-    return sorted(str(path.relative_to(folder)) for path in folder.rglob("*")
-                  if path.is_file() and not str(path.relative_to(folder)).startswith(
-                      (".local/share/tessavin-notepad", ".cache", ".local/share/webkitgtk")))
+    return sorted(
+        str(path.relative_to(folder))
+        for path in folder.rglob("*")
+        if path.is_file()
+        and not str(path.relative_to(folder)).startswith(
+            (".local/share/tessavin-notepad", ".cache", ".local/share/webkitgtk")
+        )
+    )
 
 
 # How a page starts a download: the editor page itself, a frame inside it, a link to a file.
@@ -51,13 +56,16 @@ STARTS = {
 }
 
 
-@pytest.mark.parametrize("address, name", [
-    ("/__download/precious.txt", "precious.txt"),
-    ("/__download/report.odt?inline", "report.odt"),
-], ids=["sent as an attachment", "a type no page shows"])
+@pytest.mark.parametrize(
+    "address, name",
+    [
+        ("/__download/precious.txt", "precious.txt"),
+        ("/__download/report.odt?inline", "report.odt"),
+    ],
+    ids=["sent as an attachment", "a type no page shows"],
+)
 @pytest.mark.parametrize("start", list(STARTS))
-def test_a_pages_download_writes_nothing_and_is_told(session, editor_url, home, precious,
-                                                      address, name, start):
+def test_a_pages_download_writes_nothing_and_is_told(session, editor_url, home, precious, address, name, start):
     before = files_under(home)
     session.start_call("window.__TESSAVIN__.core.invoke('wait_for_refused_download')")
     session.driver.execute_script(STARTS[start], f"{EDITOR_ORIGIN}{address}")
@@ -71,8 +79,7 @@ def test_a_pages_download_writes_nothing_and_is_told(session, editor_url, home, 
 
 def test_refused_downloads_nobody_waited_for_are_told_later(session):
     for name in ("un.txt", "deux.txt"):
-        session.driver.execute_script(STARTS["a frame goes to it"],
-                                      f"{EDITOR_ORIGIN}/__download/{name}")
+        session.driver.execute_script(STARTS["a frame goes to it"], f"{EDITOR_ORIGIN}/__download/{name}")
     told = [session.invoke("wait_for_refused_download") for _ in range(2)]
     assert told == [{"ok": {"name": "un.txt"}}, {"ok": {"name": "deux.txt"}}]
 
@@ -81,7 +88,8 @@ def test_a_foreign_page_waits_for_no_refusal(session, other_port_server):
     session.driver.get(f"https://localhost:{OTHER_HTTPS_PORT}/remote.html")
     session.wait_for_page(f"https://localhost:{OTHER_HTTPS_PORT}/remote.html")
     assert session.invoke("wait_for_refused_download") == {
-        "error": "Command wait_for_refused_download not allowed by ACL"}
+        "error": "Command wait_for_refused_download not allowed by ACL"
+    }
 
 
 def test_the_editor_page_is_never_framed(session, other_port_server, certificate, editor_url):
@@ -95,27 +103,34 @@ def test_the_editor_page_is_never_framed(session, other_port_server, certificate
     driver = session.driver
     driver.get(f"https://localhost:{OTHER_HTTPS_PORT}/remote.html")
     session.wait_for_page(f"https://localhost:{OTHER_HTTPS_PORT}/remote.html")
-    frame = driver.execute_async_script("""
+    frame = driver.execute_async_script(
+        """
         const [address, done] = arguments;
         const frame = document.createElement('iframe');
         frame.src = address;
         frame.addEventListener('load', () => done(frame), {once: true});
-        document.body.append(frame);""", editor_url)
+        document.body.append(frame);""",
+        editor_url,
+    )
     driver.switch_to.frame(frame)
     shown = driver.execute_script("return [location.href, document.body?.innerText ?? '']")
     assert "Editor page stand-in" not in shown[1], shown
 
 
-@pytest.mark.parametrize("address", [
-    f"{EDITOR_ORIGIN}/remote.html",
-    f"HTTPS://LOCALHOST:{OTHER_HTTPS_PORT}/remote.html?a=1",
-], ids=["same origin", "another origin, written in capitals"])
+@pytest.mark.parametrize(
+    "address",
+    [
+        f"{EDITOR_ORIGIN}/remote.html",
+        f"HTTPS://LOCALHOST:{OTHER_HTTPS_PORT}/remote.html?a=1",
+    ],
+    ids=["same origin", "another origin, written in capitals"],
+)
 def test_a_link_dropped_on_a_page_that_takes_no_drops_leaves_the_window(
-        session, other_port_server, editor_url, address):
+    session, other_port_server, editor_url, address
+):
     # This page, unlike the editor, leaves drops to the engine, which would load the link.
     window = window_ids(**main_window_criteria(session.program_pid))[0]
-    geometry = dict(line.split("=", 1) for line in
-                    xdotool("getwindowgeometry", "--shell", window).splitlines())
+    geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
     with DragSource({"text/uri-list": f"{address}\r\n", "text/plain": address}) as source:
         source.drag_to(int(geometry["X"]) + 300, int(geometry["Y"]) + 300)
     # The window's own load still goes; it comes after the drop's, which would be the page

@@ -45,7 +45,8 @@ def test_three_saves_are_listed_and_read_back_after_a_restart(
         newest = session.invoke("list_versions", {"path": str(path)})["ok"][0]
         assert newest["size"] == 6, newest
         assert session.invoke("read_version", {"path": str(path), "id": newest["id"], "encoding": "ISO-8859-1"}) == {
-            "ok": {"text": "gardé\n", "encoding": "ISO-8859-1"}}
+            "ok": {"text": "gardé\n", "encoding": "ISO-8859-1"}
+        }
         assert path.read_text(encoding="utf-8") == texts[-1], "the file is left as it is"
 
         assert session.invoke("forget_versions", {"path": str(path)}) == {"ok": None}

@@ -59,8 +59,7 @@ CALL_LOOP = """
 
 
 @pytest.mark.parametrize("frame", [FOREIGN_FRAME, DATA_FRAME], ids=["other origin", "data"])
-def test_a_foreign_document_calling_in_a_loop_costs_the_shell_nothing(
-        session, other_port_server, tmp_path, frame):
+def test_a_foreign_document_calling_in_a_loop_costs_the_shell_nothing(session, other_port_server, tmp_path, frame):
     driver = session.driver
     shell = session.program_pid
     [web_process] = page_processes(shell)
@@ -74,6 +73,7 @@ def test_a_foreign_document_calling_in_a_loop_costs_the_shell_nothing(
     def looped():
         held.append(len(descriptors(shell)))
         return driver.execute_script("return window.__loop")
+
     counts = wait_for(looped, 120, "the 10,000 calls' answers", 0.02)
 
     assert counts == {refused("write_text_file")["error"]: 10000}
@@ -83,8 +83,7 @@ def test_a_foreign_document_calling_in_a_loop_costs_the_shell_nothing(
     # The web process survived, and the editor still works.
     assert page_processes(shell) == [web_process]
     driver.switch_to.default_content()
-    assert session.invoke("write_text_file", {"path": str(target), "content": "à moi"}) == {
-        "ok": None}
+    assert session.invoke("write_text_file", {"path": str(target), "content": "à moi"}) == {"ok": None}
     assert target.read_text() == "à moi"
 
 
@@ -111,35 +110,41 @@ def test_a_refusal_names_at_most_the_first_64_bytes_of_a_name(session, other_por
         driver.switch_to.default_content()
         if caller == "foreign":
             driver.switch_to.frame(foreign)
-        answer = driver.execute_async_script(f"""
+        answer = driver.execute_async_script(
+            f"""
             const done = arguments[0];
             window.__TESSAVIN__.core.invoke({expression}, {{}}).then(
               (value) => done({{ok: value}}), (error) => done({{error: String(error)}}));
-        """)
+        """
+        )
         assert answer == {"error": f"Command {shown} {ending}"}, (caller, expression)
 
 
 def test_arguments_past_their_bound_are_refused_before_they_reach_the_shell(session, tmp_path):
     target = tmp_path / "big.txt"
     # A member inside an array stays in the JSON: 17 MiB of it.
-    answer = session.driver.execute_async_script("""
+    answer = session.driver.execute_async_script(
+        """
         const [path, done] = arguments;
         window.__TESSAVIN__.core.invoke('write_text_file',
                                         {path, content: 'x', extra: ['y'.repeat(17 << 20)]})
           .then((value) => done({ok: value}), (error) => done({error: String(error)}));
-    """, str(target))
-    assert answer == {"error": "invalid args for command `write_text_file`: "
-                               "the arguments are larger than 16 MiB"}
+    """,
+        str(target),
+    )
+    assert answer == {"error": "invalid args for command `write_text_file`: " "the arguments are larger than 16 MiB"}
     assert not target.exists()
 
 
 # (the call, its arguments, how many may wait, the rejection past them)
 IN_FLIGHT = {
-    "calls": ("app.name", "{}", CALLS_IN_FLIGHT,
-              f"too many calls waiting for the shell ({CALLS_IN_FLIGHT} at most)"),
+    "calls": ("app.name", "{}", CALLS_IN_FLIGHT, f"too many calls waiting for the shell ({CALLS_IN_FLIGHT} at most)"),
     "calls with long texts": (
-        "write_text_file", "{path, content: 'x'.repeat(70000)}", TEXT_CALLS_IN_FLIGHT,
-        f"too many calls with long texts waiting for the shell ({TEXT_CALLS_IN_FLIGHT} at most)"),
+        "write_text_file",
+        "{path, content: 'x'.repeat(70000)}",
+        TEXT_CALLS_IN_FLIGHT,
+        f"too many calls with long texts waiting for the shell ({TEXT_CALLS_IN_FLIGHT} at most)",
+    ),
 }
 
 
@@ -148,7 +153,8 @@ def test_calls_in_flight_past_the_bound_are_rejected_at_once(session, tmp_path, 
     name, args, bound, rejection = IN_FLIGHT[kind]
     path = tmp_path / "written.txt"
     # Sent in one go: no reply can come back before the loop ends.
-    answers = session.driver.execute_async_script(f"""
+    answers = session.driver.execute_async_script(
+        f"""
         const [name, count, path, done] = arguments;
         const invoke = window.__TESSAVIN__.core.invoke;
         const calls = [];
@@ -156,13 +162,24 @@ def test_calls_in_flight_past_the_bound_are_rejected_at_once(session, tmp_path, 
           calls.push(invoke(name, {args}).then(() => 'answered', (error) => String(error)));
         }}
         Promise.all(calls).then(done);
-    """, name, bound + 44, str(path))
+    """,
+        name,
+        bound + 44,
+        str(path),
+    )
     assert answers == ["answered"] * bound + [rejection] * 44
     # Answered, they no longer count.
-    assert session.driver.execute_async_script(f"""
+    assert (
+        session.driver.execute_async_script(
+            f"""
         const [name, path, done] = arguments;
         window.__TESSAVIN__.core.invoke(name, {args}).then(() => done('answered'), done);
-    """, name, str(path)) == "answered"
+    """,
+            name,
+            str(path),
+        )
+        == "answered"
+    )
 
 
 # Watches that wait (the stamp given is the file's own) through a local frame's bridge.
@@ -193,15 +210,18 @@ def test_watches_past_the_window_bound_are_refused(session, tmp_path):
 
     for frame in range(-1, frames - 1):
         assert driver.execute_async_script(WATCH, frame, str(watched), WATCHES_PER_DOCUMENT) == []
-    too_many = {"error": f"Surveillance impossible de {watched} : trop de fichiers surveillés "
-                         f"dans la fenêtre ({WATCHES_PER_WINDOW} au plus)"}
+    too_many = {
+        "error": f"Surveillance impossible de {watched} : trop de fichiers surveillés "
+        f"dans la fenêtre ({WATCHES_PER_WINDOW} au plus)"
+    }
     assert driver.execute_async_script(WATCH, frames - 1, str(watched), 1) == [too_many]
 
     # A frame that goes takes its watches along: there is room again (in the last frame,
     # now one place earlier).
     driver.execute_script("document.querySelector('iframe').remove()")
-    wait_for(lambda: driver.execute_async_script(WATCH, frames - 2, str(watched), 1) == [], 10,
-             "a watch admitted again")
+    wait_for(
+        lambda: driver.execute_async_script(WATCH, frames - 2, str(watched), 1) == [], 10, "a watch admitted again"
+    )
 
 
 def test_the_editor_brought_back_by_the_history_works(session, other_port_server, tmp_path):

@@ -14,8 +14,7 @@ from conftest import EDITOR_ORIGIN
 from notepad_harness import PATIENCE, program_environment, wait_for
 
 SENTINEL = "https://example.test/sentinel"
-HANDLED_TYPES = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto",
-                 "inode/directory"]
+HANDLED_TYPES = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "inode/directory"]
 
 
 @pytest.fixture
@@ -34,10 +33,12 @@ def environment(home, bus, opened, tmp_path):
     applications.mkdir(parents=True)
     (applications / "recorder.desktop").write_text(
         "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-        f"Exec={recorder} %u\nMimeType={';'.join(HANDLED_TYPES)};\n")
+        f"Exec={recorder} %u\nMimeType={';'.join(HANDLED_TYPES)};\n"
+    )
     (home / ".config").mkdir()
     (home / ".config/mimeapps.list").write_text(
-        "[Default Applications]\n" + "".join(f"{t}=recorder.desktop\n" for t in HANDLED_TYPES))
+        "[Default Applications]\n" + "".join(f"{t}=recorder.desktop\n" for t in HANDLED_TYPES)
+    )
     return program_environment(home, bus)
 
 
@@ -49,26 +50,38 @@ def opened_addresses(session, opened, expected):
     """What the stand-in handler opened: waits for `expected`, or, when nothing is expected,
     proves it by a sentinel address opened after it (handlers may finish in any order)."""
     if expected:
-        return wait_for(lambda: recorded(opened) if len(recorded(opened)) >= len(expected) else
-                        None, PATIENCE, f"{expected} to be opened")
+        return wait_for(
+            lambda: recorded(opened) if len(recorded(opened)) >= len(expected) else None,
+            PATIENCE,
+            f"{expected} to be opened",
+        )
     assert session.invoke("opener.open_url", {"url": SENTINEL}) == {"ok": None}
-    lines = wait_for(lambda: SENTINEL in recorded(opened) and recorded(opened), PATIENCE,
-                     "the sentinel address")
+    lines = wait_for(lambda: SENTINEL in recorded(opened) and recorded(opened), PATIENCE, "the sentinel address")
     return [line for line in lines if line != SENTINEL]
 
 
-@pytest.mark.parametrize("link, modifier, expected", [
-    ("blank-https", None, ["https://example.test/from-link?q=1"]),
-    ("blank-mailto", None, ["mailto:someone@example.test"]),
-    ("blank-other-scheme", None, []),
-    ("same-window", None, []),
-    ("prevented", None, []),
-    ("same-window", Keys.CONTROL, [f"{EDITOR_ORIGIN}/notepad.php#same-window-target"]),
-    ("same-window", Keys.SHIFT, [f"{EDITOR_ORIGIN}/notepad.php#same-window-target"]),
-], ids=["https in a new window", "mailto in a new window", "other scheme", "same-window link",
-        "handled by the page", "ctrl-click", "shift-click"])
-def test_link_clicks_handed_to_the_default_handler(session, opened, editor_url, link, modifier,
-                                                   expected):
+@pytest.mark.parametrize(
+    "link, modifier, expected",
+    [
+        ("blank-https", None, ["https://example.test/from-link?q=1"]),
+        ("blank-mailto", None, ["mailto:someone@example.test"]),
+        ("blank-other-scheme", None, []),
+        ("same-window", None, []),
+        ("prevented", None, []),
+        ("same-window", Keys.CONTROL, [f"{EDITOR_ORIGIN}/notepad.php#same-window-target"]),
+        ("same-window", Keys.SHIFT, [f"{EDITOR_ORIGIN}/notepad.php#same-window-target"]),
+    ],
+    ids=[
+        "https in a new window",
+        "mailto in a new window",
+        "other scheme",
+        "same-window link",
+        "handled by the page",
+        "ctrl-click",
+        "shift-click",
+    ],
+)
+def test_link_clicks_handed_to_the_default_handler(session, opened, editor_url, link, modifier, expected):
     driver = session.driver
     element = driver.find_element(By.ID, link)
     if modifier is None:
@@ -80,14 +93,17 @@ def test_link_clicks_handed_to_the_default_handler(session, opened, editor_url, 
         assert driver.execute_script("return location.href") == editor_url
 
 
-@pytest.mark.parametrize("url, expected", [
-    ("https://example.test/page", {"ok": None}),
-    ("http://example.test/page", {"ok": None}),
-    ("mailto:someone@example.test", {"ok": None}),
-    ("file:///etc/passwd", {"error": "Not allowed to open url file:///etc/passwd"}),
-    ("javascript:alert(1)", {"error": "Not allowed to open url javascript:alert(1)"}),
-    ("httpsx://example.test/", {"error": "Not allowed to open url httpsx://example.test/"}),
-])
+@pytest.mark.parametrize(
+    "url, expected",
+    [
+        ("https://example.test/page", {"ok": None}),
+        ("http://example.test/page", {"ok": None}),
+        ("mailto:someone@example.test", {"ok": None}),
+        ("file:///etc/passwd", {"error": "Not allowed to open url file:///etc/passwd"}),
+        ("javascript:alert(1)", {"error": "Not allowed to open url javascript:alert(1)"}),
+        ("httpsx://example.test/", {"error": "Not allowed to open url httpsx://example.test/"}),
+    ],
+)
 def test_open_url_opens_only_addresses_in_the_opener_scope(session, opened, url, expected):
     assert session.invoke("opener.open_url", {"url": url}) == expected
     handed_over = [url] if "ok" in expected else []
@@ -115,7 +131,9 @@ def test_reveal_asks_the_file_manager_to_show_the_item(bus, session, tmp_path):
     manager = subprocess.Popen(
         [sys.executable, str(Path(__file__).with_name("fake_file_manager.py")), str(shown)],
         env={**session.env, "DBUS_SESSION_BUS_ADDRESS": bus.address},
-        stdout=subprocess.PIPE, text=True)
+        stdout=subprocess.PIPE,
+        text=True,
+    )
     try:
         assert manager.stdout.readline().strip() == "ready"
         item = tmp_path / "montré.txt"
@@ -130,4 +148,5 @@ def test_reveal_asks_the_file_manager_to_show_the_item(bus, session, tmp_path):
 def test_reveal_of_a_missing_item_is_rejected(session, tmp_path):
     missing = tmp_path / "absent.txt"
     assert session.invoke("opener.reveal_item_in_dir", {"path": str(missing)}) == {
-        "error": f"Failed to reveal {missing}: No such file or directory (os error 2)"}
+        "error": f"Failed to reveal {missing}: No such file or directory (os error 2)"
+    }

@@ -6,8 +6,14 @@ import re
 import pytest
 
 from notepad_harness import (
-    PATIENCE, focus_and_type, pdf_text, print_dialog_criteria, print_to_the_file_printer, wait_for,
-    window_ids)
+    PATIENCE,
+    focus_and_type,
+    pdf_text,
+    print_dialog_criteria,
+    print_to_the_file_printer,
+    wait_for,
+    window_ids,
+)
 
 # A document of 300 numbered lines, one of them far wider than a page and one with tabs.
 LONG_LINE = " ".join(f"mot{number}" for number in range(200))
@@ -22,8 +28,10 @@ def print_dialog(session):
 
 def start_printing(session):
     session.driver.execute_script("window.__text = arguments[0]", "\n".join(LINES))
-    session.start_call("window.__TESSAVIN__.core.invoke('print_document', {title: 'notes.txt', "
-                       "text: window.__text, family: 'Monospace', size: 9})")
+    session.start_call(
+        "window.__TESSAVIN__.core.invoke('print_document', {title: 'notes.txt', "
+        "text: window.__text, family: 'Monospace', size: 9})"
+    )
 
 
 def test_the_file_printer_gets_every_line_with_the_name_and_page_numbers(session, home):
@@ -31,8 +39,7 @@ def test_the_file_printer_gets_every_line_with_the_name_and_page_numbers(session
     print_to_the_file_printer(session.program_pid)
     assert session.call_result() == {"ok": True}
 
-    printed = wait_for(lambda: (home / "notes.pdf").exists() and pdf_text(home / "notes.pdf"),
-                       PATIENCE, "the PDF")
+    printed = wait_for(lambda: (home / "notes.pdf").exists() and pdf_text(home / "notes.pdf"), PATIENCE, "the PDF")
     pages = printed.split("\f")[:-1]
     assert len(pages) > 1
     for number, page in enumerate(pages, start=1):
@@ -50,20 +57,28 @@ def test_cancelling_answers_false_and_a_second_print_waits_for_the_first(session
     start_printing(session)
     focus_and_type(**print_dialog(session))
     assert session.invoke("print_document", {"title": "b.txt", "text": "b"}) == {
-        "error": "Impression impossible : une impression est déjà en cours"}
+        "error": "Impression impossible : une impression est déjà en cours"
+    }
     focus_and_type("Escape", **print_dialog(session))
     assert session.call_result() == {"ok": False}
     wait_for(lambda: not window_ids(**print_dialog(session)), PATIENCE, "the dialog to close")
     assert not list(home.glob("*.pdf"))
 
 
-@pytest.mark.parametrize("args, error", [
-    ({"text": "a"}, "invalid args `title` for command `print_document`: "
-                    "command print_document missing required key title"),
-    ({"title": "a", "text": "a", "family": "Serif", "size": "12"},
-     "invalid args `size` for command `print_document`: "
-     "invalid type: string \"12\", expected a font size in points"),
-])
+@pytest.mark.parametrize(
+    "args, error",
+    [
+        (
+            {"text": "a"},
+            "invalid args `title` for command `print_document`: " "command print_document missing required key title",
+        ),
+        (
+            {"title": "a", "text": "a", "family": "Serif", "size": "12"},
+            "invalid args `size` for command `print_document`: "
+            'invalid type: string "12", expected a font size in points',
+        ),
+    ],
+)
 def test_wrong_arguments_show_no_dialog(session, args, error):
     assert session.invoke("print_document", args) == {"error": error}
     assert not window_ids(**print_dialog(session))

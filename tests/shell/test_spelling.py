@@ -29,8 +29,7 @@ def underlined(session, half: str) -> int:
     image = Image.open(io.BytesIO(session.driver.get_screenshot_as_png())).convert("RGB")
     width, height = image.size
     box = (0, 0, width, height // 2) if half == "top" else (0, height // 2, width, height)
-    return sum(1 for red, green, blue in image.crop(box).getdata()
-               if red > 150 and green < 90 and blue < 90)
+    return sum(1 for red, green, blue in image.crop(box).getdata() if red > 150 and green < 90 and blue < 90)
 
 
 def type_into_new_field(session, id: str, checked: bool, half: str, text: str) -> None:
@@ -38,17 +37,23 @@ def type_into_new_field(session, id: str, checked: bool, half: str, text: str) -
     focus_window(pid=session.program_pid, name="^Tessavin Notepad$")
     # A word is checked once it is finished: the space after it ends it.
     xdotool("type", "--delay", "20", text + " ")
-    wait_for(lambda: session.driver.execute_script(
-        "return document.getElementById(arguments[0]).textContent.trim()", id) == text,
-        PATIENCE, f"the text typed into {id}")
+    wait_for(
+        lambda: session.driver.execute_script("return document.getElementById(arguments[0]).textContent.trim()", id)
+        == text,
+        PATIENCE,
+        f"the text typed into {id}",
+    )
 
 
-@pytest.mark.parametrize("checked, text, marked", [
-    (True, "une maisonn", True),         # misspelt French
-    (True, "une maison bleue", False),  # right in French
-    (True, "a blue house", False),      # right in English
-    (False, "une maisonn", False),      # the page did not ask for checking
-])
+@pytest.mark.parametrize(
+    "checked, text, marked",
+    [
+        (True, "une maisonn", True),  # misspelt French
+        (True, "une maison bleue", False),  # right in French
+        (True, "a blue house", False),  # right in English
+        (False, "une maisonn", False),  # the page did not ask for checking
+    ],
+)
 def test_misspelt_words_are_underlined_where_the_page_asks(session, checked, text, marked):
     type_into_new_field(session, "tried", checked, "top", text)
     if marked:

@@ -15,14 +15,14 @@ from notepad_harness import Notepad, program_environment
 FATAL_PREFIX = "erreur lors de l'exécution de l'application: "
 
 
-@pytest.mark.parametrize("args", [[], ["notes.txt"], ["--display=:0"]],
-                         ids=["no argument", "a file argument", "an option-like argument"])
+@pytest.mark.parametrize(
+    "args", [[], ["notes.txt"], ["--display=:0"]], ids=["no argument", "a file argument", "an option-like argument"]
+)
 def test_without_a_display_the_start_fails_with_status_101(program, home, args):
     env = program_environment(home)
     for name in ("DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(name, None)
-    result = subprocess.run([str(program), *args], env=env, capture_output=True, text=True,
-                            timeout=30)
+    result = subprocess.run([str(program), *args], env=env, capture_output=True, text=True, timeout=30)
     assert result.returncode == 101
     assert result.stdout == ""
     assert result.stderr == FATAL_PREFIX + "cannot open display\n"
@@ -32,11 +32,9 @@ def test_without_its_web_extension_the_start_fails_with_status_101(program, home
     alone = tmp_path / "tessavin-notepad"
     alone.write_bytes(program.read_bytes())
     alone.chmod(0o755)
-    result = subprocess.run([str(alone)], env=program_environment(home), capture_output=True,
-                            text=True, timeout=30)
+    result = subprocess.run([str(alone)], env=program_environment(home), capture_output=True, text=True, timeout=30)
     assert result.returncode == 101
-    assert result.stderr == (FATAL_PREFIX + "extension web libtessavin-bridge.so introuvable "
-                             f"près de {alone}\n")
+    assert result.stderr == (FATAL_PREFIX + "extension web libtessavin-bridge.so introuvable " f"près de {alone}\n")
 
 
 @pytest.fixture
@@ -75,15 +73,18 @@ def absent_home_with_xdg_folders_elsewhere(root):
     # The engine's sandbox needs the home folder all the same.
     (root / "data").mkdir()
     (root / "cache").mkdir()
-    return ({"HOME": str(root / "absent"), "XDG_DATA_HOME": str(root / "data"), "XDG_CACHE_HOME": str(root / "cache")},
-            "le dossier personnel {root}/absent (HOME) n'existe pas")
+    return (
+        {"HOME": str(root / "absent"), "XDG_DATA_HOME": str(root / "data"), "XDG_CACHE_HOME": str(root / "cache")},
+        "le dossier personnel {root}/absent (HOME) n'existe pas",
+    )
 
 
 def read_only_home(root):
     (root / "home").mkdir(mode=0o555)
-    return ({"HOME": str(root / "home")},
-            "impossible de créer le dossier {root}/home/.local/share/tessavin-notepad : "
-            "Permission denied (os error 13)")
+    return (
+        {"HOME": str(root / "home")},
+        "impossible de créer le dossier {root}/home/.local/share/tessavin-notepad : " "Permission denied (os error 13)",
+    )
 
 
 def read_only_storage_folder(root):
@@ -93,16 +94,20 @@ def read_only_storage_folder(root):
     for folder in (home, home / ".local", home / ".local/share"):
         owned_by_runner(folder, 0o700)
     storage.chmod(0o555)  # left to root when the tests run as root
-    return ({"HOME": str(home)},
-            "le dossier {root}/home/.local/share/tessavin-notepad n'est pas modifiable : "
-            "Permission denied (os error 13)")
+    return (
+        {"HOME": str(home)},
+        "le dossier {root}/home/.local/share/tessavin-notepad n'est pas modifiable : "
+        "Permission denied (os error 13)",
+    )
 
 
 def data_folder_is_a_file(root):
     (root / "home").mkdir()
     (root / "data").write_text("")
-    return ({"HOME": str(root / "home"), "XDG_DATA_HOME": str(root / "data")},
-            "impossible de créer le dossier {root}/data/tessavin-notepad : Not a directory (os error 20)")
+    return (
+        {"HOME": str(root / "home"), "XDG_DATA_HOME": str(root / "data")},
+        "impossible de créer le dossier {root}/data/tessavin-notepad : Not a directory (os error 20)",
+    )
 
 
 def read_only_cache_folder(root):
@@ -110,27 +115,38 @@ def read_only_cache_folder(root):
     (home / ".cache").mkdir(parents=True)
     owned_by_runner(home, 0o700)
     (home / ".cache").chmod(0o555)
-    return ({"HOME": str(home)},
-            "impossible de créer le dossier {root}/home/.cache/tessavin-notepad : "
-            "Permission denied (os error 13)")
+    return (
+        {"HOME": str(home)},
+        "impossible de créer le dossier {root}/home/.cache/tessavin-notepad : " "Permission denied (os error 13)",
+    )
 
 
-@pytest.mark.parametrize("layout, as_unprivileged", [
-    pytest.param(absent_home, False, id="a home that does not exist"),
-    pytest.param(home_is_a_file, False, id="a home that is a file"),
-    pytest.param(absent_home_with_xdg_folders_elsewhere, False,
-                 id="a home that does not exist, the XDG folders elsewhere"),
-    pytest.param(data_folder_is_a_file, False, id="a data folder that is a file"),
-    pytest.param(read_only_home, True, id="a home without write permission"),
-    pytest.param(read_only_storage_folder, True, id="a storage folder without write permission"),
-    pytest.param(read_only_cache_folder, True, id="a cache folder without write permission"),
-])
+@pytest.mark.parametrize(
+    "layout, as_unprivileged",
+    [
+        pytest.param(absent_home, False, id="a home that does not exist"),
+        pytest.param(home_is_a_file, False, id="a home that is a file"),
+        pytest.param(
+            absent_home_with_xdg_folders_elsewhere, False, id="a home that does not exist, the XDG folders elsewhere"
+        ),
+        pytest.param(data_folder_is_a_file, False, id="a data folder that is a file"),
+        pytest.param(read_only_home, True, id="a home without write permission"),
+        pytest.param(read_only_storage_folder, True, id="a storage folder without write permission"),
+        pytest.param(read_only_cache_folder, True, id="a cache folder without write permission"),
+    ],
+)
 def test_a_home_the_program_cannot_write_in_fails_with_status_101(program, shared_tmp, layout, as_unprivileged):
     changes, expected = layout(shared_tmp)
     env = program_environment(shared_tmp / "unused")
     env.update(changes)
-    result = subprocess.run([str(program)], env=env, capture_output=True, text=True, timeout=30,
-                            **(unprivileged() if as_unprivileged else {}))
+    result = subprocess.run(
+        [str(program)],
+        env=env,
+        capture_output=True,
+        text=True,
+        timeout=30,
+        **(unprivileged() if as_unprivileged else {}),
+    )
     assert (result.returncode, result.stderr) == (101, FATAL_PREFIX + expected.format(root=shared_tmp) + "\n")
 
 

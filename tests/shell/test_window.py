@@ -5,8 +5,15 @@ import subprocess
 import pytest
 
 from notepad_harness import (
-    PATIENCE, DriverSession, Notepad, focus_and_type, main_window_criteria, wait_for,
-    window_geometry, window_property)
+    PATIENCE,
+    DriverSession,
+    Notepad,
+    focus_and_type,
+    main_window_criteria,
+    wait_for,
+    window_geometry,
+    window_property,
+)
 
 
 @pytest.fixture
@@ -46,39 +53,44 @@ def test_zoom_shortcuts_do_not_zoom_the_page(program, environment, editor_server
     with DriverSession(program, environment) as session:
         session.wait_for_page(editor_url)
         driver = session.driver
-        driver.execute_script("""
+        driver.execute_script(
+            """
             window.__keys = 0;
             addEventListener('keydown', (event) => {
               if (event.ctrlKey && !['Control', 'Shift'].includes(event.key)) window.__keys += 1;
             });
-        """)
+        """
+        )
         before = driver.execute_script("return [innerWidth, devicePixelRatio]")
-        focus_and_type("ctrl+plus", "ctrl+equal", "ctrl+plus", "ctrl+minus", "ctrl+0",
-                       **main_window_criteria(session.program_pid))
-        wait_for(lambda: driver.execute_script("return window.__keys") == 5, PATIENCE,
-                 "the five shortcuts to reach the page")
+        focus_and_type(
+            "ctrl+plus", "ctrl+equal", "ctrl+plus", "ctrl+minus", "ctrl+0", **main_window_criteria(session.program_pid)
+        )
+        wait_for(
+            lambda: driver.execute_script("return window.__keys") == 5, PATIENCE, "the five shortcuts to reach the page"
+        )
         assert driver.execute_script("return [innerWidth, devicePixelRatio]") == before
 
 
 def test_page_storage_lasts_between_runs_under_the_users_data_folder(
-        program, environment, editor_server, editor_url, home):
+    program, environment, editor_server, editor_url, home
+):
     for run, expected in enumerate([None, "kept"]):
         with DriverSession(program, environment) as session:
             session.wait_for_page(editor_url)
-            stored = session.driver.execute_script("""
+            stored = session.driver.execute_script(
+                """
                 const previous = localStorage.getItem('probe');
                 localStorage.setItem('probe', 'kept');
                 return previous;
-            """)
+            """
+            )
             assert stored == expected, f"run {run}"
     assert (home / ".local/share/tessavin-notepad").is_dir()
 
 
-def test_installed_program_finds_its_web_extension(binary_dir, environment, editor_server,
-                                                   tmp_path):
+def test_installed_program_finds_its_web_extension(binary_dir, environment, editor_server, tmp_path):
     prefix = tmp_path / "prefix"
-    subprocess.run(["cmake", "--install", str(binary_dir), "--prefix", str(prefix)],
-                   check=True, capture_output=True)
+    subprocess.run(["cmake", "--install", str(binary_dir), "--prefix", str(prefix)], check=True, capture_output=True)
     with DriverSession(prefix / "bin/tessavin-notepad", environment) as session:
         session.wait_for_page(editor_server.url("/notepad.php"))
         assert session.invoke("app.name") == {"ok": "Tessavin Notepad"}

@@ -92,7 +92,9 @@ class DragSource:
     def __enter__(self) -> DragSource:
         self._process = subprocess.Popen(
             ["/usr/bin/python3", str(Path(__file__).resolve()), json.dumps(self.types)],
-            stdout=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE,
+            text=True,
+        )
         threading.Thread(target=self._read_reports, daemon=True).start()
         if not self._ready.wait(30):
             raise RuntimeError("the drag source window did not show")
@@ -125,8 +127,9 @@ class DragSource:
         _xdotool("mousedown", "1")
         steps = 12
         for step in range(1, steps + 1):
-            _xdotool("mousemove", str(start_x + (x - start_x) * step // steps),
-                     str(start_y + (y - start_y) * step // steps))
+            _xdotool(
+                "mousemove", str(start_x + (x - start_x) * step // steps), str(start_y + (y - start_y) * step // steps)
+            )
             _xdotool("sleep", "0.05")
         # A last small move over the target: its drag-motion settles the action offered.
         _xdotool("mousemove", str(x + 1), str(y))

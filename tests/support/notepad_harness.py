@@ -33,9 +33,9 @@ BROWSER_NAME = "tessavin-notepad"
 # was awaited.
 PATIENCE = 60.0
 
-_WINDOW_POLL = 0.1      # between two looks at the windows: each look starts X clients
+_WINDOW_POLL = 0.1  # between two looks at the windows: each look starts X clients
 _READ_BACK_WAIT = 10.0  # for a typed field to read back right, before typing it again
-_CONFIRM_WAIT = 1.0     # for a file dialog to close after a Return, before pressing another
+_CONFIRM_WAIT = 1.0  # for a file dialog to close after a Return, before pressing another
 
 
 class HarnessError(RuntimeError):
@@ -71,9 +71,17 @@ def free_port() -> int:
 class DevServer:
     """tessavin-devserver on 127.0.0.1, serving `root`; `record` collects POSTs to /__record."""
 
-    def __init__(self, binary: Path, root: Path, port: int = EDITOR_PORT, *,
-                 cert: Path | None = None, key: Path | None = None, http: bool = False,
-                 record: Path | None = None) -> None:
+    def __init__(
+        self,
+        binary: Path,
+        root: Path,
+        port: int = EDITOR_PORT,
+        *,
+        cert: Path | None = None,
+        key: Path | None = None,
+        http: bool = False,
+        record: Path | None = None,
+    ) -> None:
         self.command = [str(binary), "--root", str(root), "--port", str(port)]
         if http:
             self.command.append("--http")
@@ -94,8 +102,7 @@ class DevServer:
         return self
 
     def _start(self) -> int | None:
-        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if line.startswith("listening on "):
             return int(line.split()[-1])
@@ -130,7 +137,10 @@ class SessionBus:
     def __enter__(self) -> "SessionBus":
         output = subprocess.run(
             ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
-            check=True, capture_output=True, text=True).stdout.split()
+            check=True,
+            capture_output=True,
+            text=True,
+        ).stdout.split()
         self.address, self.pid = output[0], int(output[1])
         return self
 
@@ -138,11 +148,15 @@ class SessionBus:
         process_tree.stop_pid(self.pid)
 
 
-def program_environment(home: Path, bus: SessionBus | None = None,
-                        extra: dict[str, str] | None = None) -> dict[str, str]:
+def program_environment(
+    home: Path, bus: SessionBus | None = None, extra: dict[str, str] | None = None
+) -> dict[str, str]:
     """The environment of a program run: its own HOME and XDG folders below it."""
-    env = {name: value for name, value in os.environ.items()
-           if not name.startswith("XDG_") and name != "DBUS_SESSION_BUS_ADDRESS"}
+    env = {
+        name: value
+        for name, value in os.environ.items()
+        if not name.startswith("XDG_") and name != "DBUS_SESSION_BUS_ADDRESS"
+    }
     home.mkdir(parents=True, exist_ok=True)
     env.update(HOME=str(home), NO_AT_BRIDGE="1", GTK_A11Y="none", LANG="C.UTF-8")
     env["DBUS_SESSION_BUS_ADDRESS"] = bus.address if bus else "disabled:"
@@ -153,8 +167,7 @@ def program_environment(home: Path, bus: SessionBus | None = None,
 class Notepad:
     """The program started directly (no WebDriver)."""
 
-    def __init__(self, binary: Path, env: dict[str, str], args: Sequence[str] = (),
-                 cwd: Path | None = None) -> None:
+    def __init__(self, binary: Path, env: dict[str, str], args: Sequence[str] = (), cwd: Path | None = None) -> None:
         self.command = [str(binary), *args]
         self.env = env
         self.cwd = cwd
@@ -162,8 +175,9 @@ class Notepad:
         self._errors = tempfile.TemporaryFile()  # its standard error, to say why it ended
 
     def __enter__(self) -> "Notepad":
-        self.process = subprocess.Popen(self.command, env=self.env, cwd=self.cwd,
-                                        stdout=subprocess.DEVNULL, stderr=self._errors)
+        self.process = subprocess.Popen(
+            self.command, env=self.env, cwd=self.cwd, stdout=subprocess.DEVNULL, stderr=self._errors
+        )
         return self
 
     def __exit__(self, *exc: object) -> None:
@@ -177,12 +191,14 @@ class Notepad:
 
     def main_window(self, timeout: float = PATIENCE) -> str:
         """The X11 id of the main window, once it is viewable."""
+
         def shown() -> list[str]:
             if self.process.poll() is not None:
                 self._errors.seek(0)
                 said = self._errors.read()[-2000:].decode(errors="replace").strip()
-                raise HarnessError(f"the program ended with status {self.process.returncode} "
-                                   f"before showing its window: {said!r}")
+                raise HarnessError(
+                    f"the program ended with status {self.process.returncode} " f"before showing its window: {said!r}"
+                )
             return window_ids(**main_window_criteria(self.pid))[:1]
 
         return wait_for(shown, timeout, "the main window", _WINDOW_POLL)[0]
@@ -200,8 +216,14 @@ class DriverSession:
     `driver` is a selenium WebDriver; the program runs with `env` (its own HOME).
     """
 
-    def __init__(self, binary: Path, env: dict[str, str], args: Sequence[str] = (),
-                 timeout: float = PATIENCE, cwd: Path | None = None) -> None:
+    def __init__(
+        self,
+        binary: Path,
+        env: dict[str, str],
+        args: Sequence[str] = (),
+        timeout: float = PATIENCE,
+        cwd: Path | None = None,
+    ) -> None:
         self.binary = Path(binary).resolve()
         self.cwd = cwd
         self.env = env
@@ -217,8 +239,12 @@ class DriverSession:
 
         port = free_port()
         self.driver_process = subprocess.Popen(
-            ["WebKitWebDriver", f"--port={port}", "--host=local"], env=self.env, cwd=self.cwd,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["WebKitWebDriver", f"--port={port}", "--host=local"],
+            env=self.env,
+            cwd=self.cwd,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         try:
             wait_for(lambda: self._driver_listening(port), PATIENCE, "WebKitWebDriver")
             options = webdriver.WebKitGTKOptions()
@@ -229,8 +255,7 @@ class DriverSession:
             options.set_capability("browserName", BROWSER_NAME)
             # A program that never allows automation would leave new-session hanging.
             RemoteConnection.set_timeout(self.timeout)
-            self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}",
-                                           options=options)
+            self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}", options=options)
             self.driver.set_script_timeout(self.timeout)
             self.program_pid = self._find_program()
         except BaseException:
@@ -240,8 +265,7 @@ class DriverSession:
 
     def _driver_listening(self, port: int) -> bool:
         if self.driver_process.poll() is not None:  # e.g. another process took the port first
-            raise HarnessError(f"WebKitWebDriver --port={port} ended with status "
-                               f"{self.driver_process.returncode}")
+            raise HarnessError(f"WebKitWebDriver --port={port} ended with status " f"{self.driver_process.returncode}")
         return _port_open(port)
 
     def _find_program(self) -> int | None:
@@ -273,8 +297,7 @@ class DriverSession:
             if self.program_pid and not process_tree.alive(self.program_pid):
                 raise HarnessError(f"the program ended while waiting for the page {url}")
             try:
-                seen[0] = self.driver.execute_script(
-                    "return [location.href, document.readyState]")
+                seen[0] = self.driver.execute_script("return [location.href, document.readyState]")
             except WebDriverException as error:  # the script met a navigation
                 seen[0] = f"{type(error).__name__}: {error.msg}"
                 return False
@@ -297,7 +320,10 @@ class DriverSession:
             } catch (error) {
               done({thrown: String(error)});
             }
-            """, name, args)
+            """,
+            name,
+            args,
+        )
 
     def start_call(self, expression: str) -> None:
         """Starts `expression` (a promise) and keeps its outcome for `call_result`."""
@@ -307,12 +333,18 @@ class DriverSession:
             Promise.resolve().then(() => (0, eval)(arguments[0])).then(
               (value) => Object.assign(window.__pendingCall, {done: true, ok: value ?? null}),
               (error) => Object.assign(window.__pendingCall, {done: true, error: String(error)}));
-            """, expression)
+            """,
+            expression,
+        )
 
     def call_result(self, timeout: float = PATIENCE) -> dict[str, Any]:
-        result = wait_for(lambda: self.driver.execute_script(
-            "return window.__pendingCall && window.__pendingCall.done ? window.__pendingCall : null"),
-            timeout, "the call's answer")
+        result = wait_for(
+            lambda: self.driver.execute_script(
+                "return window.__pendingCall && window.__pendingCall.done ? window.__pendingCall : null"
+            ),
+            timeout,
+            "the call's answer",
+        )
         result.pop("done")
         return result
 
@@ -330,6 +362,7 @@ def _port_open(port: int) -> bool:
 # manager runs under Xvfb, so the tests give the focus themselves and type real (XTEST) keys:
 # synthetic events sent to a window are ignored by the program.
 
+
 def xdotool(*args: str, check: bool = True) -> str:
     result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=PATIENCE)
     if check and result.returncode != 0:
@@ -337,8 +370,9 @@ def xdotool(*args: str, check: bool = True) -> str:
     return result.stdout.strip()
 
 
-def window_ids(*, pid: int | None = None, name: str | None = None, role: str | None = None,
-               exclude: Collection[str] = ()) -> list[str]:
+def window_ids(
+    *, pid: int | None = None, name: str | None = None, role: str | None = None, exclude: Collection[str] = ()
+) -> list[str]:
     """Viewable windows matching every given criterion, except the ids in `exclude`; name and
     role are regular expressions matched against WM_NAME and WM_WINDOW_ROLE (a window without
     a role has "")."""
@@ -358,27 +392,23 @@ def window_ids(*, pid: int | None = None, name: str | None = None, role: str | N
 
 def _text_property(window: str, name: str) -> str:
     """A string property's value, or "" when the window has none (or is gone)."""
-    output = subprocess.run(["xprop", "-id", window, name], capture_output=True,
-                            text=True).stdout
+    output = subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True).stdout
     match = re.search(r'= "(.*)"$', output.strip())
     return match.group(1) if match else ""
 
 
 def _describe(criteria: dict[str, Any]) -> str:
-    return "a window " + ", ".join(f"{key}={value!r}" for key, value in criteria.items()
-                                   if key != "exclude")
+    return "a window " + ", ".join(f"{key}={value!r}" for key, value in criteria.items() if key != "exclude")
 
 
 def wait_for_window(timeout: float = PATIENCE, **criteria: Any) -> str:
     """The first viewable window matching `criteria` (see window_ids), once there is one."""
-    return wait_for(lambda: window_ids(**criteria)[:1], timeout, _describe(criteria),
-                    _WINDOW_POLL)[0]
+    return wait_for(lambda: window_ids(**criteria)[:1], timeout, _describe(criteria), _WINDOW_POLL)[0]
 
 
 def wait_until_gone(window: str, timeout: float = PATIENCE) -> None:
     """Waits until `window` is no longer viewable (closed, or at least hidden)."""
-    wait_for(lambda: not _viewable(window), timeout, f"the window {window} to close",
-             _WINDOW_POLL)
+    wait_for(lambda: not _viewable(window), timeout, f"the window {window} to close", _WINDOW_POLL)
 
 
 def close_window_like_its_button(window: str) -> None:
@@ -390,8 +420,10 @@ def close_window_like_its_button(window: str) -> None:
     try:
         target = connection.create_resource_object("window", int(window, 0))
         message = protocol.event.ClientMessage(
-            window=target, client_type=connection.intern_atom("WM_PROTOCOLS"),
-            data=(32, [connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+            window=target,
+            client_type=connection.intern_atom("WM_PROTOCOLS"),
+            data=(32, [connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]),
+        )
         target.send_event(message, event_mask=X.NoEventMask)
         # A round trip: the message has reached the server before the connection closes (a plain
         # flush lost it now and then).
@@ -408,8 +440,9 @@ def _viewable(window: str) -> bool:
 def _focus(window: str) -> bool:
     """Gives `window` the keyboard focus; False when it cannot have it: gone (BadWindow) or
     not viewable (BadMatch)."""
-    result = subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True,
-                            text=True, timeout=PATIENCE)
+    result = subprocess.run(
+        ["xdotool", "windowfocus", "--sync", window], capture_output=True, text=True, timeout=PATIENCE
+    )
     # --sync gives up silently after a while: check where the focus is.
     return result.returncode == 0 and xdotool("getwindowfocus", check=False) == window
 
@@ -427,12 +460,10 @@ def focus_window(timeout: float = PATIENCE, **criteria: Any) -> str:
     away (or is not viewable yet) between the two is looked for anew."""
     if not {"pid", "name", "role"} & criteria.keys():
         raise TypeError("focus_window needs criteria: pid=, name= or role=")
-    return wait_for(lambda: _focus_any(criteria), timeout, f"{_describe(criteria)} to focus",
-                    _WINDOW_POLL)
+    return wait_for(lambda: _focus_any(criteria), timeout, f"{_describe(criteria)} to focus", _WINDOW_POLL)
 
 
-def focus_and_type(*keys: str, text: str | None = None, timeout: float = PATIENCE,
-                   **criteria: Any) -> str:
+def focus_and_type(*keys: str, text: str | None = None, timeout: float = PATIENCE, **criteria: Any) -> str:
     """Focuses a window matching `criteria`, then types `text` (if any) and presses `keys` in
     order; returns the window's id."""
     window = focus_window(timeout, **criteria)
@@ -443,8 +474,7 @@ def focus_and_type(*keys: str, text: str | None = None, timeout: float = PATIENC
     return window
 
 
-def fill_field(text: str, *, first_keys: Sequence[str] = (), timeout: float = PATIENCE,
-               **criteria: Any) -> str:
+def fill_field(text: str, *, first_keys: Sequence[str] = (), timeout: float = PATIENCE, **criteria: Any) -> str:
     """Types `text` over the content of the focused text field of a window matching `criteria`
     (after `first_keys`, pressed once, e.g. to show the field) and returns the window's id once
     the field is seen to hold exactly `text`.
@@ -473,8 +503,9 @@ def fill_field(text: str, *, first_keys: Sequence[str] = (), timeout: float = PA
                 break
             time.sleep(_WINDOW_POLL)
         if time.monotonic() > deadline:
-            raise HarnessError(f"the field of window {window} holds {held!r}, not {text!r}, "
-                               f"after {timeout}s of typing")
+            raise HarnessError(
+                f"the field of window {window} holds {held!r}, not {text!r}, " f"after {timeout}s of typing"
+            )
 
 
 def answer_file_dialog(path: str, timeout: float = PATIENCE, **criteria: Any) -> None:
@@ -526,8 +557,7 @@ def print_to_the_file_printer(pid: int, timeout: float = PATIENCE) -> None:
 
 def pdf_text(path: Path) -> str:
     """The text of a PDF file, page after page, each ended by a form feed."""
-    return subprocess.run(["pdftotext", "-layout", str(path), "-"], check=True,
-                          capture_output=True, text=True).stdout
+    return subprocess.run(["pdftotext", "-layout", str(path), "-"], check=True, capture_output=True, text=True).stdout
 
 
 def park_pointer() -> None:
@@ -548,15 +578,21 @@ def primary_selection(timeout: float = 2.0) -> str | None:
 
 
 class _XSelectionEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong),
-                ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong),
-                ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("requestor", ctypes.c_ulong),
+        ("selection", ctypes.c_ulong),
+        ("target", ctypes.c_ulong),
+        ("property", ctypes.c_ulong),
+        ("time", ctypes.c_ulong),
+    ]
 
 
 class _XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("selection", _XSelectionEvent),
-                ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("selection", _XSelectionEvent), ("pad", ctypes.c_long * 24)]
 
 
 class _Selections:
@@ -567,8 +603,7 @@ class _Selections:
 
     _xlib = None
     # Xlib's default handler ends the process on any X error.
-    _ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
-        lambda display, error: 0)
+    _ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
 
     def __init__(self) -> None:
         if _Selections._xlib is None:
@@ -583,18 +618,32 @@ class _Selections:
             "XOpenDisplay": (void_p, [ctypes.c_char_p]),
             "XCloseDisplay": (ctypes.c_int, [void_p]),
             "XDefaultRootWindow": (ulong, [void_p]),
-            "XCreateSimpleWindow": (ulong, [void_p, ulong, ctypes.c_int, ctypes.c_int,
-                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ulong,
-                                            ulong]),
+            "XCreateSimpleWindow": (
+                ulong,
+                [void_p, ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ulong, ulong],
+            ),
             "XInternAtom": (ulong, [void_p, ctypes.c_char_p, ctypes.c_int]),
             "XConvertSelection": (ctypes.c_int, [void_p, ulong, ulong, ulong, ulong, ulong]),
             "XFlush": (ctypes.c_int, [void_p]),
             "XConnectionNumber": (ctypes.c_int, [void_p]),
             "XCheckTypedWindowEvent": (ctypes.c_int, [void_p, ulong, ctypes.c_int, void_p]),
-            "XGetWindowProperty": (ctypes.c_int, [
-                void_p, ulong, ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int, ulong,
-                ctypes.POINTER(ulong), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ulong),
-                ctypes.POINTER(ulong), ctypes.POINTER(ctypes.c_void_p)]),
+            "XGetWindowProperty": (
+                ctypes.c_int,
+                [
+                    void_p,
+                    ulong,
+                    ulong,
+                    ctypes.c_long,
+                    ctypes.c_long,
+                    ctypes.c_int,
+                    ulong,
+                    ctypes.POINTER(ulong),
+                    ctypes.POINTER(ctypes.c_int),
+                    ctypes.POINTER(ulong),
+                    ctypes.POINTER(ulong),
+                    ctypes.POINTER(ctypes.c_void_p),
+                ],
+            ),
             "XFree": (ctypes.c_int, [void_p]),
         }
         for function, (result, arguments) in signatures.items():
@@ -609,8 +658,7 @@ class _Selections:
         if not display:
             raise HarnessError("cannot open the X display to read a selection")
         try:
-            window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display),
-                                           0, 0, 1, 1, 0, 0, 0)
+            window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
             atom = lambda name: x.XInternAtom(display, name, 0)  # noqa: E731
             target, into = atom(b"UTF8_STRING"), atom(b"TESSAVIN_SELECTION")
             x.XConvertSelection(display, atom(selection), target, into, window, 0)
@@ -618,8 +666,7 @@ class _Selections:
             event = _XEvent()
             deadline = time.monotonic() + timeout
             connection = x.XConnectionNumber(display)
-            while not x.XCheckTypedWindowEvent(display, window, self.SELECTION_NOTIFY,
-                                               ctypes.byref(event)):
+            while not x.XCheckTypedWindowEvent(display, window, self.SELECTION_NOTIFY, ctypes.byref(event)):
                 remaining = deadline - time.monotonic()
                 if remaining <= 0:
                     return None
@@ -628,10 +675,20 @@ class _Selections:
                 return None
             kind, size_format = ctypes.c_ulong(), ctypes.c_int()
             count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-            status = x.XGetWindowProperty(display, window, into, 0, 1 << 20, 1, 0,
-                                          ctypes.byref(kind), ctypes.byref(size_format),
-                                          ctypes.byref(count), ctypes.byref(left),
-                                          ctypes.byref(data))
+            status = x.XGetWindowProperty(
+                display,
+                window,
+                into,
+                0,
+                1 << 20,
+                1,
+                0,
+                ctypes.byref(kind),
+                ctypes.byref(size_format),
+                ctypes.byref(count),
+                ctypes.byref(left),
+                ctypes.byref(data),
+            )
             if status != 0 or not data:
                 return None
             try:
@@ -646,8 +703,7 @@ class _Selections:
 
 def window_geometry(window: str) -> dict[str, int]:
     """Width and height of the window's client area (xwininfo)."""
-    output = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
-                            check=True).stdout
+    output = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
     values = {}
     for line in output.splitlines():
         key, _, value = line.strip().partition(":")
@@ -657,5 +713,4 @@ def window_geometry(window: str) -> dict[str, int]:
 
 
 def window_property(window: str, name: str) -> str:
-    return subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True,
-                          check=True).stdout
+    return subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True, check=True).stdout

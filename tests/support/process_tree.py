@@ -43,6 +43,7 @@ def descendants(pid: int) -> list[int]:
 def page_processes(pid: int) -> list[int]:
     """The engine's web processes below `pid` that show pages: not the one the engine starts
     for the editor page's service worker (it runs a thread named "…: ServiceWorker")."""
+
     def shows_pages(process: int) -> bool:
         try:
             if not Path(f"/proc/{process}/comm").read_text().startswith("WebKitWebProces"):

@@ -71,9 +71,13 @@ export function installFakeShell() {
       const path = answer('Fichier à ouvrir :', `${folder ?? '/exemples'}/notes.txt`);
       return path ? [path] : null;
     },
-    pick_save_path_in: ({ folder, defaultName }) => answer('Enregistrer sous :', `${folder ?? '/exemples'}/${defaultName ?? ''}`) || null,
+    pick_save_path_in: ({ folder, defaultName }) =>
+      answer('Enregistrer sous :', `${folder ?? '/exemples'}/${defaultName ?? ''}`) || null,
     // Files are kept as text here: the encoding is only checked to be one the program knows.
-    text_encodings: () => [{ name: 'UTF-8', label: 'UTF-8' }, { name: 'WINDOWS-1252', label: 'Windows-1252' }],
+    text_encodings: () => [
+      { name: 'UTF-8', label: 'UTF-8' },
+      { name: 'WINDOWS-1252', label: 'Windows-1252' },
+    ],
     save_text_file({ path, content, encoding, expected }) {
       // What stands at the path is compared with what the page expects, as the program does under its lock.
       const found = commands.file_stamp({ path });
@@ -95,7 +99,8 @@ export function installFakeShell() {
       return null;
     },
     // Files here never change behind the page's back: one stamp for all, and watches never answer.
-    file_stamp: ({ path }) => (files.has(path) ? { size: 0, modified: '0', changed: '0', inode: '1', device: '1' } : null),
+    file_stamp: ({ path }) =>
+      files.has(path) ? { size: 0, modified: '0', changed: '0', inode: '1', device: '1' } : null,
     watch_file: () => new Promise(() => {}),
     // Nothing is dropped from outside, and no download refused, in a browser tab.
     dropped_paths: () => [],

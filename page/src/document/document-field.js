@@ -32,7 +32,19 @@ export const restamped = StateEffect.define();
 /** The user makes the text read-only (true) or editable again (false), whatever its file allows. */
 export const readOnlyChosen = StateEffect.define();
 
-const FILE_EFFECTS = [opened, loaded, reloaded, stamped, diskChanged, keptMine, saveStarted, saveFailed, saved, restamped, readOnlyChosen];
+const FILE_EFFECTS = [
+  opened,
+  loaded,
+  reloaded,
+  stamped,
+  diskChanged,
+  keptMine,
+  saveStarted,
+  saveFailed,
+  saved,
+  restamped,
+  readOnlyChosen,
+];
 
 /** The file format after a transaction; only its encoding, mark and style count for `modified`. */
 function formatAfter(transaction) {
@@ -50,7 +62,18 @@ function withModified(file, doc, format) {
   return { ...file, edits: forgotten, modified };
 }
 
-function freshFile({ path = null, name = path === null ? UNTITLED : baseName(path), onDisk = true, loading = false, expected, writable = true }, doc, format) {
+function freshFile(
+  {
+    path = null,
+    name = path === null ? UNTITLED : baseName(path),
+    onDisk = true,
+    loading = false,
+    expected,
+    writable = true,
+  },
+  doc,
+  format,
+) {
   return {
     path,
     name,
@@ -75,9 +98,18 @@ function freshFile({ path = null, name = path === null ? UNTITLED : baseName(pat
 function updated(file, effect, doc, format) {
   const { value } = effect;
   if (effect.is(opened)) return freshFile(value, doc, format);
-  if (effect.is(loaded)) return { ...file, loading: false, base: { doc, format, stamp: undefined }, edits: ChangeSet.empty(doc.length) };
+  if (effect.is(loaded))
+    return { ...file, loading: false, base: { doc, format, stamp: undefined }, edits: ChangeSet.empty(doc.length) };
   if (effect.is(reloaded)) {
-    return { ...file, loading: false, base: { doc, format, stamp: undefined }, edits: ChangeSet.empty(doc.length), editsDuringSave: null, stamp: undefined, expected: undefined };
+    return {
+      ...file,
+      loading: false,
+      base: { doc, format, stamp: undefined },
+      edits: ChangeSet.empty(doc.length),
+      editsDuringSave: null,
+      stamp: undefined,
+      expected: undefined,
+    };
   }
   if (effect.is(stamped)) {
     const base = file.base && file.base.stamp === undefined ? { ...file.base, stamp: value } : file.base;
@@ -96,7 +128,17 @@ function updated(file, effect, doc, format) {
     const edits = file.editsDuringSave ?? ChangeSet.empty(value.doc.length);
     // A file just written under another name is the user's to write.
     const access = path === file.path ? {} : { writable: true, readOnly: false };
-    return { ...file, path, name: baseName(path), base: { doc: value.doc, format: value.format, stamp }, edits, editsDuringSave: null, stamp, expected: stamp, ...access };
+    return {
+      ...file,
+      path,
+      name: baseName(path),
+      base: { doc: value.doc, format: value.format, stamp },
+      edits,
+      editsDuringSave: null,
+      stamp,
+      expected: stamp,
+      ...access,
+    };
   }
   if (effect.is(readOnlyChosen)) return { ...file, readOnly: value };
   if (effect.is(restamped)) {

@@ -53,7 +53,8 @@ export function reloadTransaction(state, doc, format) {
   const change = narrowChange(state.doc, doc);
   const { from, to, insert } = change;
   const { head } = state.selection.main;
-  const place = head <= from ? head : head >= to ? head + insert.length - (to - from) : Math.min(head, from + insert.length);
+  const place =
+    head <= from ? head : head >= to ? head + insert.length - (to - from) : Math.min(head, from + insert.length);
   return {
     changes: change,
     selection: { anchor: place },

@@ -113,7 +113,12 @@ export class DraftKeeper {
       } else {
         const stored = this.stored?.kind === 'text' && this.stored.model === model ? this.stored : null;
         const { doc } = model.state;
-        const { layout, put, drop } = rechunk(stored?.layout ?? [], stored ? this.sinceStored : null, doc, () => this.nextChunk++);
+        const { layout, put, drop } = rechunk(
+          stored?.layout ?? [],
+          stored ? this.sinceStored : null,
+          doc,
+          () => this.nextChunk++,
+        );
         this.stored = { kind: 'text', model, layout };
         this.sinceStored = ChangeSet.empty(doc.length);
         await this.store.write({ ...textRecord(model, layout), id, updatedAt }, { put, drop });

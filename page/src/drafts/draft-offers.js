@@ -89,7 +89,14 @@ export class DraftOffers {
       throw new Error(`Brouillon « ${draft.name} » illisible : ${error.message}`);
     });
     // The stamp of the file the text may be written over: a file changed since is told as a change, and asked about before a save.
-    this.notepad.showText({ text, format: formatOf(draft), name: draft.name, path: draft.path, onDisk: false, expected: draft.stamp });
+    this.notepad.showText({
+      text,
+      format: formatOf(draft),
+      name: draft.name,
+      path: draft.path,
+      onDisk: false,
+      expected: draft.stamp,
+    });
     if (draft.path) await this.watch.follow(draft.path);
   }
 

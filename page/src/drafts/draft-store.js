@@ -51,7 +51,8 @@ export class IndexedDbDraftStore {
       // which nothing reads any longer (the program tells which windows are open).
       request.onupgradeneeded = () => {
         const database = request.result;
-        const create = (name, keyPath) => database.objectStoreNames.contains(name) || database.createObjectStore(name, { keyPath });
+        const create = (name, keyPath) =>
+          database.objectStoreNames.contains(name) || database.createObjectStore(name, { keyPath });
         create(DRAFTS, 'id');
         create(CHUNKS, ['session', 'number']);
         create(WINDOWS, 'id');
@@ -144,7 +145,8 @@ export class IndexedDbDraftStore {
           if (held) drafts.put(held);
           resolve(held);
         };
-        request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
+        request.onerror = () =>
+          reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
       });
     });
   }
@@ -181,7 +183,8 @@ export class IndexedDbDraftStore {
           if (request.result !== undefined) windows.delete(id);
           resolve(request.result ?? null);
         };
-        request.onerror = () => reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
+        request.onerror = () =>
+          reject(request.error ?? new Error('la base de données de la page a refusé l’opération'));
       });
     });
   }

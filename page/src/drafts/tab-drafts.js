@@ -62,9 +62,7 @@ export class TabDrafts {
     await this.active.settled();
     const { drafts } = await this.store.list();
     const open = await this.windows.which(windowsOfDrafts(drafts));
-    return drafts
-      .filter((draft) => leftOver(draft, open, this.windowId))
-      .sort((a, b) => b.updatedAt - a.updatedAt);
+    return drafts.filter((draft) => leftOver(draft, open, this.windowId)).sort((a, b) => b.updatedAt - a.updatedAt);
   }
 
   textOf(draft) {

@@ -17,7 +17,9 @@ export function appendedLines(state, lines) {
   const following = end > 0 && main.head === end && insert.length > 0;
   if (following) {
     const newEnd = end + insert.length;
-    spec.selection = state.selection.replaceRange(main.empty ? EditorSelection.cursor(newEnd) : EditorSelection.range(main.anchor, newEnd));
+    spec.selection = state.selection.replaceRange(
+      main.empty ? EditorSelection.cursor(newEnd) : EditorSelection.range(main.anchor, newEnd),
+    );
   }
   return { spec, following };
 }

@@ -89,7 +89,12 @@ export class Editor {
         highlightActiveLine(),
         search({ top: true }),
         searchCount,
-        keymap.of([{ key: 'Tab', run: insertTab, shift: indentLess }, ...defaultKeymap, ...historyKeymap, ...searchKeymap.filter(notGoToLine)]),
+        keymap.of([
+          { key: 'Tab', run: insertTab, shift: indentLess },
+          ...defaultKeymap,
+          ...historyKeymap,
+          ...searchKeymap.filter(notGoToLine),
+        ]),
         frenchPhrases,
         editorTheme,
         fileFormatField.init(() => format),
@@ -104,7 +109,8 @@ export class Editor {
         EditorView.updateListener.of((update) => {
           // A document set aside has nothing to report (a late focus change at most).
           if (update.view !== this.view) return;
-          if (update.docChanged || update.selectionSet || formatChanged(update) || fileStateChanged(update)) this.onUpdate(update);
+          if (update.docChanged || update.selectionSet || formatChanged(update) || fileStateChanged(update))
+            this.onUpdate(update);
         }),
       ],
     });
@@ -130,7 +136,15 @@ export class Editor {
   setAside() {
     const { view } = this;
     const { scrollTop, scrollLeft } = view.scrollDOM;
-    const kept = { view, kind: this.kind, wrap: this.wrap, spellCheck: this.spellCheck, scroll: view.scrollSnapshot(), scrollTop, scrollLeft };
+    const kept = {
+      view,
+      kind: this.kind,
+      wrap: this.wrap,
+      spellCheck: this.spellCheck,
+      scroll: view.scrollSnapshot(),
+      scrollTop,
+      scrollLeft,
+    };
     // Blurred first, so that its caret stops blinking; off the page, it no longer measures itself.
     if (view.hasFocus) view.contentDOM.blur();
     view.dom.remove();
@@ -145,7 +159,15 @@ export class Editor {
 
   /** A new empty document off the page, for `show`; `state` comes from `createState`. */
   keep(state) {
-    return { view: new EditorView({ state }), kind: 'plain', wrap: this.wrap, spellCheck: this.spellCheck, scroll: null, scrollTop: 0, scrollLeft: 0 };
+    return {
+      view: new EditorView({ state }),
+      kind: 'plain',
+      wrap: this.wrap,
+      spellCheck: this.spellCheck,
+      scroll: null,
+      scrollTop: 0,
+      scrollLeft: 0,
+    };
   }
 
   /**
@@ -163,7 +185,8 @@ export class Editor {
     view.scrollDOM.scrollLeft = kept.scrollLeft;
     const effects = [];
     if (kept.wrap !== this.wrap) effects.push(wrapping.reconfigure(wrappingFor(this.wrap)));
-    if (kept.spellCheck !== this.spellCheck) effects.push(spelling.reconfigure(spellingFor(this.spellCheck, kept.kind)));
+    if (kept.spellCheck !== this.spellCheck)
+      effects.push(spelling.reconfigure(spellingFor(this.spellCheck, kept.kind)));
     // Line heights may have changed with the wrapping or the font meanwhile: the same line stays on top.
     if (kept.scroll) effects.push(kept.scroll);
     view.dispatch({ effects });
@@ -196,7 +219,10 @@ export class Editor {
     if (kind === this.kind) return;
     this.kind = kind;
     this.view.dispatch({
-      effects: [colouring.reconfigure(colouringFor(kind, this.state.doc.length)), spelling.reconfigure(spellingFor(this.spellCheck, kind))],
+      effects: [
+        colouring.reconfigure(colouringFor(kind, this.state.doc.length)),
+        spelling.reconfigure(spellingFor(this.spellCheck, kind)),
+      ],
     });
   }
 

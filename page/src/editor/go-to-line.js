@@ -19,7 +19,8 @@ export function lineTarget(typed, lineCount) {
   const match = /^(\d+)(?:\s*[:,]\s*(\d+))?$/.exec(text);
   const line = match && Number(match[1]);
   const column = match?.[2] === undefined ? 1 : Number(match[2]);
-  if (!match || line < 1 || column < 1) return { error: `« ${text} » n'est pas un numéro de ligne : tapez un nombre ${range}.` };
+  if (!match || line < 1 || column < 1)
+    return { error: `« ${text} » n'est pas un numéro de ligne : tapez un nombre ${range}.` };
   return { line: Math.min(line, lineCount), column };
 }
 

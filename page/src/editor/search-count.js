@@ -43,7 +43,9 @@ function decompositionsFolded(caseSensitive) {
       if (decomposed !== character) decomposables.push([character, decomposed]);
     }
   }
-  const list = caseSensitive ? decomposables : decomposables.map(([character, decomposed]) => [character, decomposed.toLowerCase()]);
+  const list = caseSensitive
+    ? decomposables
+    : decomposables.map(([character, decomposed]) => [character, decomposed.toLowerCase()]);
   foldedLists.set(caseSensitive, list);
   return list;
 }
@@ -70,8 +72,11 @@ function characterClass(character, first, last, caseSensitive) {
 /** A plain query as a pattern that matches where CodeMirror's cursor does. */
 function plainPattern(text, caseSensitive, precise) {
   const characters = [...text.normalize('NFC')];
-  return characters.map((character, index) =>
-    characterClass(character, !precise && index === 0, !precise && index === characters.length - 1, caseSensitive)).join('');
+  return characters
+    .map((character, index) =>
+      characterClass(character, !precise && index === 0, !precise && index === characters.length - 1, caseSensitive),
+    )
+    .join('');
 }
 
 /**
@@ -104,8 +109,10 @@ export function linePattern(spec, precise = false) {
 function isWholeWord(text, from, to) {
   const before = from > 0 ? text[from - 1] : '';
   const after = to < text.length ? text[to] : '';
-  return !(before && WORD_CHARACTER.test(before) && WORD_CHARACTER.test(text[from] ?? '')) &&
-    !(after && WORD_CHARACTER.test(after) && WORD_CHARACTER.test(text[to - 1] ?? ''));
+  return (
+    !(before && WORD_CHARACTER.test(before) && WORD_CHARACTER.test(text[from] ?? '')) &&
+    !(after && WORD_CHARACTER.test(after) && WORD_CHARACTER.test(text[to - 1] ?? ''))
+  );
 }
 
 /**
@@ -140,7 +147,7 @@ function* lineMatches(doc, spec, pattern, found) {
   for (const line of doc.iterLines()) {
     pattern.lastIndex = 0;
     if (length === null) {
-      for (let match; (match = pattern.exec(line)) !== null; ) {
+      for (let match; (match = pattern.exec(line)) !== null;) {
         const end = match.index + match[0].length;
         if (end === match.index) {
           pattern.lastIndex++;

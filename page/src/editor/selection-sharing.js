@@ -58,7 +58,8 @@ let pastedText = null;
 export const pastedBreaks = [
   EditorView.clipboardInputFilter.of((text) => (pastedText = text)),
   EditorState.transactionExtender.of((transaction) => {
-    if (pastedText === null || !(transaction.isUserEvent('input.paste') || transaction.isUserEvent('input.drop'))) return null;
+    if (pastedText === null || !(transaction.isUserEvent('input.paste') || transaction.isUserEvent('input.drop')))
+      return null;
     const raw = pastedText;
     pastedText = null;
     const format = transaction.startState.field(fileFormatField, false);
@@ -73,7 +74,12 @@ export function pasteAt(state, at, text) {
   const from = Math.min(at, state.doc.length);
   const insert = state.toText(text);
   pastedText = text;
-  return { changes: { from, insert }, selection: EditorSelection.cursor(from + insert.length), userEvent: 'input.paste', scrollIntoView: true };
+  return {
+    changes: { from, insert },
+    selection: EditorSelection.cursor(from + insert.length),
+    userEvent: 'input.paste',
+    scrollIntoView: true,
+  };
 }
 
 /** The transaction spec that pastes `text` over the selection, as Ctrl+V does. */
@@ -111,7 +117,8 @@ export function selectionSharing({ share, read }) {
           this.view.focus();
           Promise.resolve(read('primary'))
             .then((text) => {
-              if (text && !this.view.state.readOnly && this.view.dom.isConnected) this.view.dispatch(pasteAt(this.view.state, at, text));
+              if (text && !this.view.state.readOnly && this.view.dom.isConnected)
+                this.view.dispatch(pasteAt(this.view.state, at, text));
             })
             .catch(() => {});
         };

@@ -34,7 +34,10 @@ export const editorTheme = EditorView.theme({
   '.cm-searchMatch': { backgroundColor: 'var(--search-match)', outline: '1px solid var(--search-match-border)' },
   '.cm-searchMatch.cm-searchMatch-selected': { backgroundColor: 'var(--search-match-selected)' },
   '.cm-selectionMatch': { backgroundColor: 'var(--selection-match)' },
-  '.cm-matchingBracket, &.cm-focused .cm-matchingBracket': { backgroundColor: 'var(--selection-match)', outline: 'none' },
+  '.cm-matchingBracket, &.cm-focused .cm-matchingBracket': {
+    backgroundColor: 'var(--selection-match)',
+    outline: 'none',
+  },
   '.cm-panels': { backgroundColor: 'var(--chrome)', color: 'var(--text)' },
   '.cm-panels.cm-panels-top': { borderBottom: '1px solid var(--border)' },
   '.cm-panels.cm-panels-bottom': { borderTop: '1px solid var(--border)' },
@@ -47,7 +50,10 @@ export const editorTheme = EditorView.theme({
     borderRadius: '6px',
     padding: '4px 8px',
   },
-  '.cm-panel input[type=text]:focus, .cm-textfield:focus': { outline: '2px solid var(--accent)', outlineOffset: '-1px' },
+  '.cm-panel input[type=text]:focus, .cm-textfield:focus': {
+    outline: '2px solid var(--accent)',
+    outlineOffset: '-1px',
+  },
   '.cm-button': {
     font: 'inherit',
     color: 'var(--text)',
@@ -62,10 +68,11 @@ export const editorTheme = EditorView.theme({
   '.cm-search-count': { display: 'inline-block', minWidth: '9em', margin: '0 0.5em', color: 'var(--muted)' },
   '.cm-goto-line-error': { marginLeft: '10px', color: 'var(--syntax-invalid)' },
   // Keyboard focus is always visible, in the panels as everywhere.
-  '.cm-button:focus-visible, .cm-panel input[type=checkbox]:focus-visible, .cm-panel button[name=close]:focus-visible, .cm-dialog-close:focus-visible': {
-    outline: '2px solid var(--accent)',
-    outlineOffset: '1px',
-  },
+  '.cm-button:focus-visible, .cm-panel input[type=checkbox]:focus-visible, .cm-panel button[name=close]:focus-visible, .cm-dialog-close:focus-visible':
+    {
+      outline: '2px solid var(--accent)',
+      outlineOffset: '1px',
+    },
   '.cm-panel button[name=close]': { color: 'var(--muted)', fontSize: '18px', right: '8px' },
   '.cm-tooltip': { backgroundColor: 'var(--menu)', color: 'var(--text)', border: '1px solid var(--border)' },
   '.cm-specialChar': { color: 'var(--syntax-invalid)' },

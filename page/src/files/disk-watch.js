@@ -14,7 +14,17 @@ import { sameStamp, stampOf } from './file-stamp.js';
 export class DiskWatch {
   /** `ask(question)`: the user's answer to a question of ui/choice-dialog.js, asked in `dialog` unless given. */
   /** `whatChanged.showEdits({ changedOnDisk })` shows the document's text against the file on disk (what-changed.js). */
-  constructor({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged, ask = (question) => choose(dialog, question) }) {
+  constructor({
+    notepad,
+    loader,
+    lock,
+    drafts,
+    notices,
+    dialog,
+    invoke,
+    whatChanged,
+    ask = (question) => choose(dialog, question),
+  }) {
     this.notepad = notepad;
     this.whatChanged = whatChanged;
     this.loader = loader;
@@ -92,7 +102,6 @@ export class DiskWatch {
     if (watching) this.invoke('unwatch_file', { path: watching.path }).catch(() => {});
   }
 
-
   /**
    * Runs `write()`, a save of the document in front to its own file (`ownFile`), and answers what
    * it answers: the file's changes meanwhile are the save's own. A save that fails puts the file's
@@ -107,7 +116,8 @@ export class DiskWatch {
     try {
       const answer = await write();
       if (answer?.failed === undefined) return answer;
-      if (ownFile && before && model.path !== null) this.notepad.tell(model, restamped.of({ from: before, to: answer.stamp }));
+      if (ownFile && before && model.path !== null)
+        this.notepad.tell(model, restamped.of({ from: before, to: answer.stamp }));
       throw answer.failed;
     } finally {
       this.saving = null;

@@ -42,9 +42,17 @@ export function chooseEncoding({ title, action, encodings, current }) {
 
   const form = document.createElement('form');
   form.method = 'dialog';
-  const ok = Object.assign(document.createElement('button'), { type: 'submit', className: 'dialog-button primary', textContent: action });
+  const ok = Object.assign(document.createElement('button'), {
+    type: 'submit',
+    className: 'dialog-button primary',
+    textContent: action,
+  });
   ok.dataset.choice = 'choose';
-  const cancel = Object.assign(document.createElement('button'), { type: 'button', className: 'dialog-button', textContent: 'Annuler' });
+  const cancel = Object.assign(document.createElement('button'), {
+    type: 'button',
+    className: 'dialog-button',
+    textContent: 'Annuler',
+  });
   cancel.dataset.choice = 'cancel';
   const buttons = document.createElement('div');
   buttons.className = 'dialog-buttons';

@@ -33,7 +33,9 @@ export function byRegion(list) {
     if (!groups.has(encoding.region)) groups.set(encoding.region, []);
     groups.get(encoding.region).push(encoding);
   }
-  return [...groups].filter(([, encodings]) => encodings.length > 0).map(([region, encodings]) => ({ region, encodings }));
+  return [...groups]
+    .filter(([, encodings]) => encodings.length > 0)
+    .map(([region, encodings]) => ({ region, encodings }));
 }
 
 const folded = (text) => text.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();

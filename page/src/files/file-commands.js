@@ -23,7 +23,23 @@ const anywhere = { mayOpen: async () => true };
 export class FileCommands {
   /** `elsewhere.mayOpen(path)`: false when the user would rather not open a file another window has edited. */
   /** `trimOnSave()`: whether a save takes the spaces off the ends of the lines first. */
-  constructor({ notepad, loader, watch, lock, recent, drafts, notices, dialog, statusBar, encodings, lastFolder, invoke, whatChanged, elsewhere = anywhere, trimOnSave = () => false }) {
+  constructor({
+    notepad,
+    loader,
+    watch,
+    lock,
+    recent,
+    drafts,
+    notices,
+    dialog,
+    statusBar,
+    encodings,
+    lastFolder,
+    invoke,
+    whatChanged,
+    elsewhere = anywhere,
+    trimOnSave = () => false,
+  }) {
     this.notepad = notepad;
     this.whatChanged = whatChanged;
     this.trimOnSave = trimOnSave;
@@ -149,7 +165,8 @@ export class FileCommands {
       const encoding = await this.pickEncoding('Rouvrir avec l’encodage', 'Rouvrir');
       if (encoding === null) return;
       const label = this.encodings.labelOf(encoding);
-      if (this.notepad.model.modified && (await choose(this.dialog, reopenQuestion(model.name, label))) !== 'reopen') return;
+      if (this.notepad.model.modified && (await choose(this.dialog, reopenQuestion(model.name, label))) !== 'reopen')
+        return;
       // A refusal (the bytes are not text in that encoding) throws before the document is touched.
       await this.watch.reloadFromDisk(encoding);
     });
@@ -257,7 +274,9 @@ export class FileCommands {
     this.encodings
       .load()
       .catch(() => {})
-      .then(() => this.notices.show(unsureNotice(this.encodings.statusNameOf(first.encoding), () => this.reopenWithEncoding())));
+      .then(() =>
+        this.notices.show(unsureNotice(this.encodings.statusNameOf(first.encoding), () => this.reopenWithEncoding())),
+      );
   }
 
   /**
@@ -298,7 +317,10 @@ export class FileCommands {
   }
 
   async saveDocumentAs() {
-    const path = await this.invoke('pick_save_path_in', { ...this.dialogFolder(), defaultName: proposedSaveName(this.notepad.model.name) });
+    const path = await this.invoke('pick_save_path_in', {
+      ...this.dialogFolder(),
+      defaultName: proposedSaveName(this.notepad.model.name),
+    });
     if (path === null) return false;
     this.lastFolder.used(path);
     return this.writeTo(path);
@@ -377,7 +399,13 @@ export class FileCommands {
       this.notepad.tell(model, saveFailed.of(null));
       const { text, detail } = fileErrorMessage('save', path, error);
       // The file or its disk may not be written: another name may be.
-      if (savesElsewhere(error)) this.notices.show({ kind: 'error', text, detail, actions: [{ label: 'Enregistrer sous…', run: () => this.saveAs() }] });
+      if (savesElsewhere(error))
+        this.notices.show({
+          kind: 'error',
+          text,
+          detail,
+          actions: [{ label: 'Enregistrer sous…', run: () => this.saveAs() }],
+        });
       else this.notices.error(text, detail);
       return false;
     } finally {
@@ -389,7 +417,10 @@ export class FileCommands {
       return answer.unencodable ? { unencodable: answer.unencodable } : { changed: answer.changed };
     }
     // The stamp is taken by the save itself, so that the file's change on disk is known as ours, and only ours.
-    this.notepad.tell(model, saved.of({ path, doc: state.doc, format: state.field(fileFormatField), stamp: answer.stamp }));
+    this.notepad.tell(
+      model,
+      saved.of({ path, doc: state.doc, format: state.field(fileFormatField), stamp: answer.stamp }),
+    );
     this.watch.savedTo(model);
     editor.setKind(model.kind);
     this.notepad.showDocument();

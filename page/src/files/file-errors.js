@@ -10,7 +10,10 @@ const osError = (...numbers) => new RegExp(`\\(os error (${numbers.join('|')})\\
 
 // First match wins: the write-only refusal carries EACCES too, but says something else.
 const REASONS = [
-  { match: /écriture seule/, save: 'il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement' },
+  {
+    match: /écriture seule/,
+    save: 'il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement',
+  },
   { match: osError(13, 1), open: 'vous n’avez pas le droit de le lire', save: 'vous n’avez pas le droit d’y écrire' },
   { match: osError(30), save: 'le disque est en lecture seule' },
   { match: osError(28, 122), save: 'le disque est plein' },
@@ -20,7 +23,10 @@ const REASONS = [
     match: /trop long \((.+?) lignes ; (.+?) au plus pour sa taille\)/,
     open: (found) => `il a trop de lignes pour l’éditeur (${found[1]} ; ${found[2]} au plus pour sa taille)`,
   },
-  { match: /trop volumineux \((.+?) ; (.+?) au plus\)/, open: (found) => `il est trop volumineux pour l’éditeur (${found[1]} ; ${found[2]} au plus)` },
+  {
+    match: /trop volumineux \((.+?) ; (.+?) au plus\)/,
+    open: (found) => `il est trop volumineux pour l’éditeur (${found[1]} ; ${found[2]} au plus)`,
+  },
   { match: /\(os error (27|12)\)|out of memory/, open: 'il est trop volumineux', save: 'il serait trop volumineux' },
   { match: osError(11), open: 'un autre programme le verrouille', save: 'un autre programme le verrouille' },
   { match: /ne semble pas être du texte/, open: 'ce n’est pas un fichier texte' },

@@ -80,7 +80,14 @@ export class FileLoader {
       return;
     }
     const model = this.notepad.showText({
-      text, format: decoder.format(), name, path, onDisk: true, loading: true, expectedLength: first.size, writable,
+      text,
+      format: decoder.format(),
+      name,
+      path,
+      onDisk: true,
+      loading: true,
+      expectedLength: first.size,
+      writable,
     });
     this.editor.setLoading(true);
     markWhenPainted('notepad:file-shown');
@@ -109,7 +116,7 @@ export class FileLoader {
     const decoder = new FileTextDecoder(first.encoding ?? UTF8);
     const lines = decoder.addLines(first.text);
     const name = baseName(path);
-    for (let part = first; !part.done; ) {
+    for (let part = first; !part.done;) {
       this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);
       part = await this.invoke('read_text_stream', { stream: first.stream });
       const [rest, ...more] = decoder.addLines(part.text);
@@ -127,7 +134,7 @@ export class FileLoader {
     await nextPaint();
     const nextPart = () => this.invoke('read_text_stream', { stream: first.stream });
     let coming = nextPart();
-    for (let part = first; !part.done; ) {
+    for (let part = first; !part.done;) {
       this.statusBar.showActivity(`Ouverture de ${name}… ${Math.floor((100 * part.loaded) / part.size)} %`);
       part = await coming;
       if (!part.done) coming = nextPart();

@@ -182,7 +182,10 @@ export function chooseVersion({ name, versions, texts, now = Date.now() }) {
   const summarizeOnScreen = () => {
     const { scrollTop, scrollHeight, clientHeight } = list;
     const { first, last } = rowsOnScreen({ count: list.options.length, scrollTop, scrollHeight, clientHeight });
-    texts.summarize(versions.slice(first, last + 1).map(({ id }) => id), showCounts);
+    texts.summarize(
+      versions.slice(first, last + 1).map(({ id }) => id),
+      showCounts,
+    );
   };
 
   const chosen = chooseFromList({
@@ -215,9 +218,15 @@ export function chooseVersion({ name, versions, texts, now = Date.now() }) {
 export async function keepCurrentText({ model, invoke, notices }) {
   if (model.path === null) return;
   try {
-    await invoke('keep_version', { path: model.path, content: model.fileText(model.state), encoding: model.format.encoding });
+    await invoke('keep_version', {
+      path: model.path,
+      content: model.fileText(model.state),
+      encoding: model.format.encoding,
+    });
   } catch (error) {
-    notices.error(`Le texte de « ${model.name} » n’a pas pu être gardé dans ses versions précédentes : ${messageOf(error)}`);
+    notices.error(
+      `Le texte de « ${model.name} » n’a pas pu être gardé dans ses versions précédentes : ${messageOf(error)}`,
+    );
   }
 }
 

@@ -43,7 +43,9 @@ export class WhatChanged {
       return;
     }
     await this.show({
-      title: changedOnDisk ? `Votre version et celle du disque de « ${model.name} »` : `Qu’ai-je modifié dans « ${model.name} » ?`,
+      title: changedOnDisk
+        ? `Votre version et celle du disque de « ${model.name} »`
+        : `Qu’ai-je modifié dans « ${model.name} » ?`,
       before,
       after,
       beforeLabel: changedOnDisk ? 'Version du disque' : 'Fichier sur le disque',

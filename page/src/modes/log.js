@@ -35,7 +35,7 @@ export const logMode = {
     // Only double quotes: apostrophes are common in prose messages.
     if (stream.eat('"')) {
       let escaped = false;
-      for (let char; (char = stream.next()) !== undefined; ) {
+      for (let char; (char = stream.next()) !== undefined;) {
         if (char === '"' && !escaped) break;
         escaped = !escaped && char === '\\';
       }

@@ -27,7 +27,9 @@ export function editedElsewhereQuestion(name) {
  */
 export function draftEditedElsewhere(drafts, open, windowId, path) {
   const holderOf = (draft) => draft.heldBy ?? windowOfDraft(draft.id);
-  return drafts.find((draft) => draft.path === path && holderOf(draft) !== windowId && open.has(holderOf(draft))) ?? null;
+  return (
+    drafts.find((draft) => draft.path === path && holderOf(draft) !== windowId && open.has(holderOf(draft))) ?? null
+  );
 }
 
 export class EditedElsewhere {

@@ -12,7 +12,19 @@ const nowhere = { edited: async () => false };
 
 export class SessionRestore {
   /** `elsewhere.edited(path)`: whether another open window holds unsaved edits to the file. */
-  constructor({ session, store, notepad, files, loader, offers, lock, notices, invoke, claims = everyDraftIsOurs, elsewhere = nowhere }) {
+  constructor({
+    session,
+    store,
+    notepad,
+    files,
+    loader,
+    offers,
+    lock,
+    notices,
+    invoke,
+    claims = everyDraftIsOurs,
+    elsewhere = nowhere,
+  }) {
     this.session = session;
     this.invoke = invoke;
     this.elsewhere = elsewhere;
@@ -40,7 +52,10 @@ export class SessionRestore {
   async resume({ record, skipped, skippedDraft }) {
     await this.bringBack(record);
     if (!skipped) return;
-    this.notices.show({ kind: 'error', text: `« ${skipped.name} » n’a pas été rouvert : il a arrêté l’éditeur deux fois de suite.` });
+    this.notices.show({
+      kind: 'error',
+      text: `« ${skipped.name} » n’a pas été rouvert : il a arrêté l’éditeur deux fois de suite.`,
+    });
     if (skippedDraft) this.offers.offer([skippedDraft]);
   }
 
@@ -83,7 +98,10 @@ export class SessionRestore {
       const names = gone.map((name) => `« ${name} »`).join(', ');
       this.notices.show({
         kind: 'error',
-        text: gone.length === 1 ? `${names} n’existe plus sur le disque.` : `Ces fichiers n’existent plus sur le disque : ${names}.`,
+        text:
+          gone.length === 1
+            ? `${names} n’existe plus sur le disque.`
+            : `Ces fichiers n’existent plus sur le disque : ${names}.`,
       });
     }
   }

@@ -26,7 +26,13 @@ function tabNumberOf(id) {
  */
 export function resumePlan({ windowId, record, drafts, suspect, leftOut = new Set() }) {
   const own = drafts.filter((draft) => windowOfDraft(draft.id) === windowId);
-  const firstTabId = 1 + Math.max(0, ...own.map((draft) => tabNumberOf(draft.id)), ...(record?.tabs ?? []).map((tab) => tabNumberOf(tab.draft ?? '')));
+  const firstTabId =
+    1 +
+    Math.max(
+      0,
+      ...own.map((draft) => tabNumberOf(draft.id)),
+      ...(record?.tabs ?? []).map((tab) => tabNumberOf(tab.draft ?? '')),
+    );
   const tabs = [...(record?.tabs ?? [])];
   let active = record?.active ?? 0;
   const named = new Set([...tabs.map((tab) => tab.draft), ...leftOut]);
@@ -111,7 +117,13 @@ export class CrashSuspects {
 export async function planResume({ store, windowId, crashes, suspects = new CrashSuspects() }) {
   const [{ windows }, { drafts }] = await Promise.all([store.listWindows(), store.list()]);
   const record = windows.find((each) => each.id === windowId) ?? null;
-  const plan = resumePlan({ windowId, record, drafts, suspect: suspects.previous(windowId, crashes), leftOut: suspects.leftOut(windowId) });
+  const plan = resumePlan({
+    windowId,
+    record,
+    drafts,
+    suspect: suspects.previous(windowId, crashes),
+    leftOut: suspects.leftOut(windowId),
+  });
   suspects.remember(windowId, plan.skipped ? null : frontPath(record));
   if (plan.skipped?.draft) suspects.leave(windowId, plan.skipped.draft);
   const skippedDraft = plan.skipped ? (drafts.find((draft) => draft.id === plan.skipped.draft) ?? null) : null;

@@ -20,7 +20,9 @@ export function sessionRecord(id, tabs, active, updatedAt, closed = false) {
 export function sessionToRestore(windows, open, ownId) {
   const worth = (record) => record.tabs.some((tab) => tab.path !== null || tab.modified);
   const gone = windows.filter((record) => record.id !== ownId && (record.closed || !open.has(record.id)));
-  const chosen = gone.filter(worth).reduce((best, record) => (best === null || record.updatedAt > best.updatedAt ? record : best), null);
+  const chosen = gone
+    .filter(worth)
+    .reduce((best, record) => (best === null || record.updatedAt > best.updatedAt ? record : best), null);
   return { chosen, empty: gone.filter((record) => !worth(record)) };
 }
 

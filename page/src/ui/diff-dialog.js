@@ -17,7 +17,11 @@ export function showDiff({ title, before, after, beforeLabel, afterLabel }) {
     caption.textContent = `${beforeLabel} → ${afterLabel} : ${countsLabel(diff.counts)}`;
   };
   const layout = layoutToggle(draw);
-  const close = Object.assign(document.createElement('button'), { type: 'button', className: 'dialog-button primary', textContent: 'Fermer' });
+  const close = Object.assign(document.createElement('button'), {
+    type: 'button',
+    className: 'dialog-button primary',
+    textContent: 'Fermer',
+  });
   close.dataset.choice = 'close';
   const buttons = Object.assign(document.createElement('div'), { className: 'dialog-buttons' });
   buttons.append(close);

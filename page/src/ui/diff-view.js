@@ -29,8 +29,10 @@ export function lineCounts(chunks, before, after) {
   let removed = 0;
   const same = (lineA, lineB) => before.line(lineA).text === after.line(lineB).text;
   for (const chunk of chunks) {
-    let [firstA, lastA] = chunk.toA > chunk.fromA ? [before.lineAt(chunk.fromA).number, before.lineAt(chunk.endA).number] : [1, 0];
-    let [firstB, lastB] = chunk.toB > chunk.fromB ? [after.lineAt(chunk.fromB).number, after.lineAt(chunk.endB).number] : [1, 0];
+    let [firstA, lastA] =
+      chunk.toA > chunk.fromA ? [before.lineAt(chunk.fromA).number, before.lineAt(chunk.endA).number] : [1, 0];
+    let [firstB, lastB] =
+      chunk.toB > chunk.fromB ? [after.lineAt(chunk.fromB).number, after.lineAt(chunk.endB).number] : [1, 0];
     while (firstA <= lastA && firstB <= lastB && same(firstA, firstB)) [firstA, firstB] = [firstA + 1, firstB + 1];
     while (firstA <= lastA && firstB <= lastB && same(lastA, lastB)) [lastA, lastB] = [lastA - 1, lastB - 1];
     removed += lastA - firstA + 1;
@@ -115,10 +117,19 @@ export class DiffView {
       this.dom = this.merge.dom;
       this.counts = lineCounts(this.merge.chunks, before, after);
     } else {
-      const unified = unifiedMergeView({ original: before, mergeControls: false, gutter: true, collapseUnchanged, diffConfig: DIFF_CONFIG });
+      const unified = unifiedMergeView({
+        original: before,
+        mergeControls: false,
+        gutter: true,
+        collapseUnchanged,
+        diffConfig: DIFF_CONFIG,
+      });
       const view = new EditorView({
         parent,
-        state: EditorState.create({ doc: after, extensions: [...readOnlyText(`${beforeLabel} → ${afterLabel}`), unified] }),
+        state: EditorState.create({
+          doc: after,
+          extensions: [...readOnlyText(`${beforeLabel} → ${afterLabel}`), unified],
+        }),
       });
       this.views = [view];
       this.dom = view.dom;

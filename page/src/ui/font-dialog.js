@@ -17,7 +17,8 @@ export function familyChoices({ monospace = [], proportional = null } = {}, curr
   const choices = [{ value: BUILT_IN, label: 'Par défaut (chasse fixe)' }];
   if (proportional) choices.push({ value: proportional, label: `${proportional} (proportionnelle)` });
   for (const family of monospace) if (family !== proportional) choices.push({ value: family, label: family });
-  if (current !== null && !choices.some((choice) => choice.value === current)) choices.push({ value: current, label: current });
+  if (current !== null && !choices.some((choice) => choice.value === current))
+    choices.push({ value: current, label: current });
   return choices;
 }
 
@@ -37,7 +38,13 @@ export function chooseFont({ families, font }) {
   familySelect.value = font.family ?? BUILT_IN;
 
   const sizeInput = document.createElement('input');
-  Object.assign(sizeInput, { type: 'number', name: 'size', min: FONT_SIZES.smallest, max: FONT_SIZES.largest, step: 0.5 });
+  Object.assign(sizeInput, {
+    type: 'number',
+    name: 'size',
+    min: FONT_SIZES.smallest,
+    max: FONT_SIZES.largest,
+    step: 0.5,
+  });
   sizeInput.value = String(font.size);
 
   const sample = document.createElement('p');
@@ -57,8 +64,16 @@ export function chooseFont({ families, font }) {
   const error = document.createElement('p');
   error.className = 'dialog-error';
   error.setAttribute('role', 'alert');
-  const ok = Object.assign(document.createElement('button'), { type: 'submit', className: 'dialog-button primary', textContent: 'Appliquer' });
-  const cancel = Object.assign(document.createElement('button'), { type: 'button', className: 'dialog-button', textContent: 'Annuler' });
+  const ok = Object.assign(document.createElement('button'), {
+    type: 'submit',
+    className: 'dialog-button primary',
+    textContent: 'Appliquer',
+  });
+  const cancel = Object.assign(document.createElement('button'), {
+    type: 'button',
+    className: 'dialog-button',
+    textContent: 'Annuler',
+  });
   const buttons = document.createElement('div');
   buttons.className = 'dialog-buttons';
   buttons.append(cancel, ok);

@@ -14,7 +14,10 @@ const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'C
 
 /** Lower case without accents, so that 'É' is typed as 'e'. */
 export function plainLetters(text) {
-  return text.normalize('NFD').replace(/\p{Mn}/gu, '').toLowerCase();
+  return text
+    .normalize('NFD')
+    .replace(/\p{Mn}/gu, '')
+    .toLowerCase();
 }
 
 /** Where the mnemonic letter is in a menu's label, accents and case aside; -1 if it is not there. */

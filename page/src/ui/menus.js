@@ -3,7 +3,12 @@
 import { baseName, displayPath } from '../file-names.js';
 
 export function menuDescription(commands, { recent, files }) {
-  const item = (id) => ({ id, ...commands[id], checked: commands[id].checked?.(), disabled: commands[id].disabled?.() });
+  const item = (id) => ({
+    id,
+    ...commands[id],
+    checked: commands[id].checked?.(),
+    disabled: commands[id].disabled?.(),
+  });
   const separator = { separator: true };
 
   const recentItems = () =>

@@ -7,7 +7,10 @@ export function showShortcuts(list, commands) {
   const dialog = document.createElement('dialog');
   dialog.className = 'choice-dialog shortcuts-dialog';
   dialog.setAttribute('aria-label', 'Raccourcis clavier');
-  const heading = Object.assign(document.createElement('h2'), { className: 'dialog-title', textContent: 'Raccourcis clavier' });
+  const heading = Object.assign(document.createElement('h2'), {
+    className: 'dialog-title',
+    textContent: 'Raccourcis clavier',
+  });
   const table = document.createElement('table');
   table.className = 'shortcut-table';
   for (const { command, keys } of list) {
@@ -19,13 +22,20 @@ export function showShortcuts(list, commands) {
   // Reached with Tab, the list scrolls with the arrows.
   const scroller = Object.assign(document.createElement('div'), { className: 'shortcut-list', tabIndex: 0 });
   scroller.append(table);
-  const close = Object.assign(document.createElement('button'), { type: 'button', className: 'dialog-button primary', textContent: 'Fermer' });
+  const close = Object.assign(document.createElement('button'), {
+    type: 'button',
+    className: 'dialog-button primary',
+    textContent: 'Fermer',
+  });
   close.dataset.choice = 'close';
   const buttons = Object.assign(document.createElement('div'), { className: 'dialog-buttons' });
   buttons.append(close);
   dialog.append(heading, scroller, buttons);
   document.body.append(dialog);
-  const closed = runModal(dialog, { cancelValue: null, setUp: (finish) => close.addEventListener('click', () => finish(null)) });
+  const closed = runModal(dialog, {
+    cancelValue: null,
+    setUp: (finish) => close.addEventListener('click', () => finish(null)),
+  });
   close.focus();
   return closed.finally(() => dialog.remove());
 }

@@ -47,11 +47,13 @@ export class StatusBar {
   /** `counts`: {words, characters} of the `scope` ('selection' or 'document'), or null while they are counted. */
   showCount(counts, scope) {
     this.fields.count.textContent = countLabel(counts);
-    this.fields.count.title = scope === 'selection' ? 'Mots et caractères de la sélection' : 'Mots et caractères du document';
+    this.fields.count.title =
+      scope === 'selection' ? 'Mots et caractères de la sélection' : 'Mots et caractères du document';
   }
 
   showFormat(format, kind, colouringOff) {
-    this.fields.language.textContent = KIND_LABELS[kind] + (colouringOff && kind !== 'plain' ? ' (sans coloration)' : '');
+    this.fields.language.textContent =
+      KIND_LABELS[kind] + (colouringOff && kind !== 'plain' ? ' (sans coloration)' : '');
     this.fields.eol.textContent = lineEndingLabel(format.style);
     this.fields.encoding.textContent = encodingLabel(format, this.encodingLabels);
   }

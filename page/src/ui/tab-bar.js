@@ -98,7 +98,8 @@ export class TabBar {
     if (elements.length !== children.length || elements.some((element, index) => element !== children[index])) {
       this.element.replaceChildren(...elements);
     }
-    if (redrawn) this.element.querySelector('[aria-selected=true]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    if (redrawn)
+      this.element.querySelector('[aria-selected=true]')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     if (this.focusAfter !== undefined) {
       this.element.querySelector(`[data-tab="${this.focusAfter}"]`)?.focus();
       this.focusAfter = undefined;
