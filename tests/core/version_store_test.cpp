@@ -132,6 +132,7 @@ TEST(VersionStore, PastTheBudgetTheOldestVersionsOfAllFilesGoFirst) {
     EXPECT_EQ(objects_in(scratch.path("history")).size(), 2 * (64u + 4u));
 }
 
+#ifndef _WIN32  // Windows names are Unicode
 // A name that is not UTF-8 is kept in its index as a file: URL (JSON holds only Unicode text),
 // and the budget, which reads every index, finds it again as the same bytes.
 TEST(VersionStore, ANameThatIsNotUtf8KeepsItsHistory) {
@@ -148,6 +149,7 @@ TEST(VersionStore, ANameThatIsNotUtf8KeepsItsHistory) {
     EXPECT_EQ(store.list("/notes/caf\xc3\xa9.txt").value().size(), 0u)
         << "the UTF-8 spelling of the name is another file";
 }
+#endif
 
 TEST(VersionStore, SavedUnderANewNameTheHistoryFollows) {
     ScratchFolder scratch;
