@@ -1,7 +1,7 @@
 // The in-page list of encodings to pick one from, for "Rouvrir avec l’encodage…"
 // and "Enregistrer avec l’encodage…": grouped by region, with a field that filters it.
 import { byRegion, matchesFilter } from './encodings.js';
-import { runModal } from '../ui/modal.js';
+import { runListDialog } from '../ui/list-dialog.js';
 
 /** Fills `list` with the encodings that answer `filter`, under their regions; keeps `selected` when shown. */
 function fillList(list, encodings, filter, selected) {
@@ -21,11 +21,6 @@ function fillList(list, encodings, filter, selected) {
  * [{ name, label, region }]; `current` is selected first.
  */
 export function chooseEncoding({ title, action, encodings, current }) {
-  const dialog = document.createElement('dialog');
-  dialog.className = 'choice-dialog encoding-dialog';
-  dialog.setAttribute('aria-label', title);
-  const heading = Object.assign(document.createElement('h2'), { className: 'dialog-title', textContent: title });
-
   const filter = Object.assign(document.createElement('input'), {
     type: 'search',
     name: 'filter',
@@ -40,34 +35,15 @@ export function chooseEncoding({ title, action, encodings, current }) {
   const start = encodings.some(({ name }) => name === current) ? current : encodings[0]?.name;
   fillList(list, encodings, '', start);
 
-  const form = document.createElement('form');
-  form.method = 'dialog';
-  const ok = Object.assign(document.createElement('button'), {
-    type: 'submit',
-    className: 'dialog-button primary',
-    textContent: action,
-  });
-  ok.dataset.choice = 'choose';
-  const cancel = Object.assign(document.createElement('button'), {
-    type: 'button',
-    className: 'dialog-button',
-    textContent: 'Annuler',
-  });
-  cancel.dataset.choice = 'cancel';
-  const buttons = document.createElement('div');
-  buttons.className = 'dialog-buttons';
-  buttons.append(cancel, ok);
-  const field = document.createElement('label');
-  field.className = 'dialog-field';
-  field.append('Encodage', filter, list);
-  form.append(field, buttons);
-  dialog.append(heading, form);
-  document.body.append(dialog);
-
-  const chosen = runModal(dialog, {
-    cancelValue: null,
-    setUp(finish) {
-      cancel.addEventListener('click', () => finish(null));
+  return runListDialog({
+    title,
+    action,
+    className: 'choice-dialog encoding-dialog',
+    label: 'Encodage',
+    list,
+    before: [filter],
+    requireChoice: true,
+    setUp({ ok }) {
       filter.addEventListener('input', () => {
         fillList(list, encodings, filter.value, list.value);
         ok.disabled = !list.value;
@@ -79,14 +55,6 @@ export function chooseEncoding({ title, action, encodings, current }) {
           list.focus();
         }
       });
-      // A double click on a line, like Enter in the list, takes it at once.
-      list.addEventListener('dblclick', () => form.requestSubmit());
-      form.addEventListener('submit', (event) => {
-        event.preventDefault();
-        if (list.value) finish(list.value);
-      });
     },
   });
-  list.focus();
-  return chosen.finally(() => dialog.remove());
 }
