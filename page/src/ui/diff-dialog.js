@@ -1,5 +1,5 @@
 // A diff shown alone in a modal, read-only, with « Fermer »: Escape closes it too.
-import { runModal } from './modal.js';
+import { closeButtons, runModal } from './modal.js';
 import { DiffView, countsLabel, layoutToggle } from './diff-view.js';
 
 /** Shows the diff from `before` to `after` (CodeMirror texts), each named by its label; resolves once closed. */
@@ -17,14 +17,7 @@ export function showDiff({ title, before, after, beforeLabel, afterLabel }) {
     caption.textContent = `${beforeLabel} → ${afterLabel} : ${countsLabel(diff.counts)}`;
   };
   const layout = layoutToggle(draw);
-  const close = Object.assign(document.createElement('button'), {
-    type: 'button',
-    className: 'dialog-button primary',
-    textContent: 'Fermer',
-  });
-  close.dataset.choice = 'close';
-  const buttons = Object.assign(document.createElement('div'), { className: 'dialog-buttons' });
-  buttons.append(close);
+  const { close, buttons } = closeButtons();
   dialog.append(heading, caption, host, layout.element, buttons);
   document.body.append(dialog);
   draw();

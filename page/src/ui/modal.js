@@ -21,3 +21,16 @@ export function runModal(dialog, { cancelValue, setUp }) {
     dialog.showModal();
   });
 }
+
+/** The button row of a dialog that only shows something: « Fermer », which `close` wires. */
+export function closeButtons() {
+  const close = Object.assign(document.createElement('button'), {
+    type: 'button',
+    className: 'dialog-button primary',
+    textContent: 'Fermer',
+  });
+  close.dataset.choice = 'close';
+  const buttons = Object.assign(document.createElement('div'), { className: 'dialog-buttons' });
+  buttons.append(close);
+  return { close, buttons };
+}

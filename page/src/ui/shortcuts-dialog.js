@@ -1,6 +1,6 @@
 // « Raccourcis clavier » (Aide): every shortcut of the one table, beside its command's name.
 // Keyboard first: « Fermer » has the focus, Escape closes too.
-import { runModal } from './modal.js';
+import { closeButtons, runModal } from './modal.js';
 
 /** Shows `list` ([{ command, keys }], shortcuts.js) with each command's label from `commands`; resolves once closed. */
 export function showShortcuts(list, commands) {
@@ -22,14 +22,7 @@ export function showShortcuts(list, commands) {
   // Reached with Tab, the list scrolls with the arrows.
   const scroller = Object.assign(document.createElement('div'), { className: 'shortcut-list', tabIndex: 0 });
   scroller.append(table);
-  const close = Object.assign(document.createElement('button'), {
-    type: 'button',
-    className: 'dialog-button primary',
-    textContent: 'Fermer',
-  });
-  close.dataset.choice = 'close';
-  const buttons = Object.assign(document.createElement('div'), { className: 'dialog-buttons' });
-  buttons.append(close);
+  const { close, buttons } = closeButtons();
   dialog.append(heading, scroller, buttons);
   document.body.append(dialog);
   const closed = runModal(dialog, {
