@@ -22,8 +22,9 @@ import { shortcutLabel, shortcutList } from './shortcuts.js';
 import { showShortcuts } from './ui/shortcuts-dialog.js';
 import { CR, CRLF, LF } from './text-format.js';
 
-/** `readClipboard()` answers the clipboard's text (or null). */
-/** `now()`: the date and time to insert. */
+/**
+ * `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert.
+ */
 export function buildCommands({
   files,
   tabs,

@@ -21,8 +21,10 @@ import { untouched } from '../tabs/tab-list.js';
 const anywhere = { mayOpen: async () => true };
 
 export class FileCommands {
-  /** `elsewhere.mayOpen(path)`: false when the user would rather not open a file another window has edited. */
-  /** `trimOnSave()`: whether a save takes the spaces off the ends of the lines first. */
+  /**
+   * `elsewhere.mayOpen(path)`: false when the user would rather not open a file another window has
+   * edited; `trimOnSave()`: whether a save takes the spaces off the ends of the lines first.
+   */
   constructor({
     notepad,
     loader,
