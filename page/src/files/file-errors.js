@@ -75,6 +75,12 @@ export function savesElsewhere(reason) {
   return /écriture seule|\(os error (1|13|30)\)/.test(messageOf(reason));
 }
 
+/** Whether a save failed for the file's or its folder's rights alone: the administrator may write it. */
+export function savesAsAdministrator(reason) {
+  const text = messageOf(reason);
+  return /\(os error (1|13)\)/.test(text) && !/écriture seule/.test(text);
+}
+
 export function fileError(action, path, reason) {
   return new FileError(fileErrorMessage(action, path, reason));
 }
