@@ -1,0 +1,233 @@
+"""Saving as administrator, for real: a system bus and polkitd started here, a polkit rule that
+lets a test user take the notepad's action without a password, and the notepad run as that
+user on a root-owned file it may not write. Nothing of the notepad runs as root: pkexec runs
+the save helper, and the file on disk tells whether it did."""
+
+import contextlib
+import fcntl
+import os
+import pwd
+import shutil
+import socket
+import subprocess
+import tempfile
+from pathlib import Path
+
+import pytest
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import process_tree
+from notepad_harness import PATIENCE, DriverSession, ctest_setting, program_environment, wait_for
+from page_actions import click_editor, shortcut, title, type_text, wait_for_lines, wait_for_notice, wait_ready
+
+USER = "tessavin-admin-test"
+ACTION = "com.tessavin.notepad.save"
+SYSTEM_BUS = Path("/run/dbus/system_bus_socket")
+POLKITD = Path("/usr/lib/polkit-1/polkitd")
+PKEXEC = Path("/usr/bin/pkexec")
+ACTIONS = Path("/usr/share/polkit-1/actions")
+RULE = Path("/etc/polkit-1/rules.d/49-tessavin-admin-test.rules")
+# Two runs never share the machine's bus, polkit folders and test user at once.
+LOCK = Path("/run/lock/tessavin-admin-test.lock")
+
+pytestmark = [
+    pytest.mark.skipif(os.geteuid() != 0, reason="needs root: adds a user, starts polkitd, writes a polkit rule"),
+    pytest.mark.skipif(
+        not (PKEXEC.exists() and POLKITD.exists() and shutil.which("dbus-daemon")),
+        reason="needs pkexec, polkitd and dbus-daemon (scripts/setup.sh installs them)",
+    ),
+]
+
+
+def bus_answers() -> bool:
+    with contextlib.suppress(OSError), socket.socket(socket.AF_UNIX) as client:
+        client.connect(str(SYSTEM_BUS))
+        return True
+    return False
+
+
+def polkit_on_bus() -> bool:
+    said = subprocess.run(
+        [
+            "dbus-send",
+            "--system",
+            "--print-reply",
+            "--dest=org.freedesktop.DBus",
+            "/org/freedesktop/DBus",
+            "org.freedesktop.DBus.NameHasOwner",
+            "string:org.freedesktop.PolicyKit1",
+        ],
+        capture_output=True,
+        text=True,
+    ).stdout
+    return "boolean true" in said
+
+
+@contextlib.contextmanager
+def placed(path: Path, text: str):
+    """`path` holds `text` while in the block; what was there before comes back afterwards."""
+    before = path.read_bytes() if path.exists() else None
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+    try:
+        yield
+    finally:
+        if before is None:
+            path.unlink(missing_ok=True)
+        else:
+            path.write_bytes(before)
+
+
+@contextlib.contextmanager
+def started(command: list[str], ready, what: str):
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+
+        def up() -> bool:
+            if process.poll() is not None:
+                raise RuntimeError(f"{what} ended with status {process.returncode}: {process.stderr.read()!r}")
+            return ready()
+
+        wait_for(up, PATIENCE, what)
+        yield
+    finally:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.stderr.close()
+
+
+@contextlib.contextmanager
+def added_user():
+    """The test user, added when missing (and then removed again): its name and password entry."""
+    added = False
+    try:
+        pwd.getpwnam(USER)
+    except KeyError:
+        subprocess.run(["useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", USER], check=True)
+        added = True
+    entry = pwd.getpwnam(USER)
+    try:
+        yield entry
+    finally:
+        if added:
+            # The engine's processes may outlive the session by a moment; userdel refuses them.
+            for pid in processes_of(entry.pw_uid):
+                process_tree.stop_pid(pid)
+            subprocess.run(["userdel", USER], check=True)
+
+
+def processes_of(uid: int) -> list[int]:
+    found = []
+    for entry in Path("/proc").iterdir():
+        with contextlib.suppress(OSError):
+            if entry.name.isdigit() and entry.stat().st_uid == uid:
+                found.append(int(entry.name))
+    return found
+
+
+@pytest.fixture
+def polkit_allows_test_user():
+    """A system bus and polkitd (started unless running), the notepad's action as the build names
+    its helper, and a rule that lets the test user take it without a password."""
+    LOCK.parent.mkdir(parents=True, exist_ok=True)
+    with open(LOCK, "w") as lock, contextlib.ExitStack() as stack:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        user = stack.enter_context(added_user())
+        policy = Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "polkit" / f"{ACTION}.policy"
+        stack.enter_context(placed(ACTIONS / policy.name, policy.read_text()))
+        rule = (
+            "polkit.addRule(function (action, subject) {\n"
+            f'    if (action.id == "{ACTION}" && subject.user == "{USER}") return polkit.Result.YES;\n'
+            "});\n"
+        )
+        stack.enter_context(placed(RULE, rule))
+        if not bus_answers():
+            SYSTEM_BUS.unlink(missing_ok=True)  # left by a bus that was killed
+            stack.callback(SYSTEM_BUS.unlink, missing_ok=True)
+            stack.enter_context(
+                started(["dbus-daemon", "--system", "--nofork", "--nopidfile"], bus_answers, "the system bus")
+            )
+        if polkit_on_bus():
+            # A polkitd already running reads the new action and rule when it sees them change.
+            subprocess.run(["sleep", "1"], check=True)
+        else:
+            stack.enter_context(started([str(POLKITD), "--no-debug"], polkit_on_bus, "polkitd"))
+        yield user
+
+
+@pytest.fixture
+def user_home(polkit_allows_test_user):
+    """A HOME the test user owns, with a copy of the X server's cookie it may read."""
+    user = polkit_allows_test_user
+    top = Path(tempfile.mkdtemp(prefix="tessavin-admin-"))
+    top.chmod(0o755)
+    home = top / "home"
+    home.mkdir()
+    cookie = os.environ.get("XAUTHORITY")
+    if cookie:
+        shutil.copy(cookie, home / ".Xauthority")
+    for path in [home, *home.iterdir()]:
+        os.chown(path, user.pw_uid, user.pw_gid)
+    yield home
+    shutil.rmtree(top, ignore_errors=True)
+
+
+@pytest.fixture
+def root_owned_file():
+    """A root-owned file in a root-owned folder (0755, 0644): others read both, and write neither."""
+    folder = Path(tempfile.mkdtemp(prefix="tessavin-admin-etc-"))
+    folder.chmod(0o755)
+    path = folder / "réglages.conf"
+    path.write_text("port=80\n")
+    path.chmod(0o644)
+    yield path
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def test_a_file_the_user_may_not_write_is_saved_as_administrator_through_polkit(
+    page_server, user_home, root_owned_file, polkit_allows_test_user
+):
+    path = root_owned_file
+    before = path.stat()
+    env = program_environment(user_home)
+    if (user_home / ".Xauthority").exists():
+        env["XAUTHORITY"] = str(user_home / ".Xauthority")
+    program = Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "tessavin-notepad"
+    with DriverSession(program, env, [str(path)], cwd=user_home, user=USER) as session:
+        driver = session.driver
+        wait_ready(driver)
+        wait_for_lines(driver, ["port=80", ""])
+        # Opened read-only, as a file the user may not write; the status bar's field lets them edit.
+        read_only = driver.find_element(By.ID, "status-read-only")
+        wait_for(read_only.is_displayed, PATIENCE, "« Lecture seule »")
+        read_only.click()
+        wait_for(lambda: not read_only.is_displayed(), PATIENCE, "the text to be editable")
+        click_editor(driver)
+        shortcut(driver, Keys.CONTROL, Keys.END)
+        type_text(driver, "hôte=exemple.fr")
+        wait_for_lines(driver, ["port=80", "hôte=exemple.fr"])
+
+        shortcut(driver, Keys.CONTROL, "s")
+        wait_for_notice(driver, "Impossible d’enregistrer réglages.conf : vous n’avez pas le droit d’y écrire")
+        offers = [button.text for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")]
+        assert offers == ["Enregistrer en tant qu’administrateur…", "Enregistrer sous…"]
+        assert path.read_text() == "port=80\n"
+
+        driver.find_element(By.XPATH, "//button[text()='Enregistrer en tant qu’administrateur…']").click()
+        wait_for(lambda: path.read_text() == "port=80\nhôte=exemple.fr", PATIENCE, "the text on disk")
+        wait_for(lambda: not title(driver).startswith("*"), PATIENCE, "the document to count as saved")
+
+    after = path.stat()
+    # Saved in place by root: the same file, its owner and mode kept, no backup left beside it.
+    assert (after.st_ino, after.st_uid, after.st_gid, after.st_mode) == (
+        before.st_ino,
+        before.st_uid,
+        before.st_gid,
+        before.st_mode,
+    )
+    assert sorted(entry.name for entry in path.parent.iterdir()) == ["réglages.conf"]
