@@ -19,10 +19,20 @@ from selenium.webdriver.common.keys import Keys
 
 import process_tree
 from notepad_harness import PATIENCE, DriverSession, ctest_setting, program_environment, wait_for
-from page_actions import click_editor, shortcut, title, type_text, wait_for_lines, wait_for_notice, wait_ready
+from page_actions import (
+    click_editor,
+    editor_lines,
+    shortcut,
+    title,
+    type_text,
+    wait_for_lines,
+    wait_for_notice,
+    wait_ready,
+)
 
 USER = "tessavin-admin-test"
 ACTION = "com.tessavin.notepad.save"
+ADMINISTRATOR = "Enregistrer en tant qu’administrateur…"
 SYSTEM_BUS = Path("/run/dbus/system_bus_socket")
 POLKITD = Path("/usr/lib/polkit-1/polkitd")
 PKEXEC = Path("/usr/bin/pkexec")
@@ -130,19 +140,21 @@ def processes_of(uid: int) -> list[int]:
     return found
 
 
-@pytest.fixture
-def polkit_allows_test_user():
-    """A system bus and polkitd (started unless running), the notepad's action as the build names
-    its helper, and a rule that lets the test user take it without a password."""
+@contextlib.contextmanager
+def polkit_for_test_user(allowed: bool):
+    """A system bus and polkitd (started unless running) that know the notepad's action as the
+    build names its helper; with `allowed`, a rule lets the test user take it without a
+    password, else nothing does (no authentication agent runs here). Yields the user."""
     LOCK.parent.mkdir(parents=True, exist_ok=True)
     with open(LOCK, "w") as lock, contextlib.ExitStack() as stack:
         fcntl.flock(lock, fcntl.LOCK_EX)
         user = stack.enter_context(added_user())
         policy = Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "polkit" / f"{ACTION}.policy"
         stack.enter_context(placed(ACTIONS / policy.name, policy.read_text()))
+        answer = "YES" if allowed else "NO"
         rule = (
             "polkit.addRule(function (action, subject) {\n"
-            f'    if (action.id == "{ACTION}" && subject.user == "{USER}") return polkit.Result.YES;\n'
+            f'    if (action.id == "{ACTION}" && subject.user == "{USER}") return polkit.Result.{answer};\n'
             "});\n"
         )
         stack.enter_context(placed(RULE, rule))
@@ -160,10 +172,9 @@ def polkit_allows_test_user():
         yield user
 
 
-@pytest.fixture
-def user_home(polkit_allows_test_user):
-    """A HOME the test user owns, with a copy of the X server's cookie it may read."""
-    user = polkit_allows_test_user
+@contextlib.contextmanager
+def home_of(user):
+    """A HOME the user owns, with a copy of the X server's cookie it may read."""
     top = Path(tempfile.mkdtemp(prefix="tessavin-admin-"))
     top.chmod(0o755)
     home = top / "home"
@@ -173,8 +184,10 @@ def user_home(polkit_allows_test_user):
         shutil.copy(cookie, home / ".Xauthority")
     for path in [home, *home.iterdir()]:
         os.chown(path, user.pw_uid, user.pw_gid)
-    yield home
-    shutil.rmtree(top, ignore_errors=True)
+    try:
+        yield home
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
 
 
 @pytest.fixture
@@ -189,45 +202,61 @@ def root_owned_file():
     shutil.rmtree(folder, ignore_errors=True)
 
 
-def test_a_file_the_user_may_not_write_is_saved_as_administrator_through_polkit(
-    page_server, user_home, root_owned_file, polkit_allows_test_user
-):
+@contextlib.contextmanager
+def notepad_as_test_user(allowed: bool, path: Path):
+    """The notepad run as the test user on `path`, its text edited and a save refused for the
+    file's rights: the notice offers the administrator's save. Yields the WebDriver."""
+    with polkit_for_test_user(allowed) as user, home_of(user) as home:
+        env = program_environment(home)
+        if (home / ".Xauthority").exists():
+            env["XAUTHORITY"] = str(home / ".Xauthority")
+        program = Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "tessavin-notepad"
+        with DriverSession(program, env, [str(path)], cwd=home, user=USER) as session:
+            driver = session.driver
+            wait_ready(driver)
+            wait_for_lines(driver, ["port=80", ""])
+            # Opened read-only, as a file the user may not write; the status bar's field lets them edit.
+            read_only = driver.find_element(By.ID, "status-read-only")
+            wait_for(read_only.is_displayed, PATIENCE, "« Lecture seule »")
+            read_only.click()
+            wait_for(lambda: not read_only.is_displayed(), PATIENCE, "the text to be editable")
+            click_editor(driver)
+            shortcut(driver, Keys.CONTROL, Keys.END)
+            type_text(driver, "hôte=exemple.fr")
+            wait_for_lines(driver, ["port=80", "hôte=exemple.fr"])
+
+            shortcut(driver, Keys.CONTROL, "s")
+            wait_for_notice(driver, "Impossible d’enregistrer réglages.conf : vous n’avez pas le droit d’y écrire")
+            offers = [button.text for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")]
+            assert offers == [ADMINISTRATOR, "Enregistrer sous…"]
+            assert path.read_text() == "port=80\n"
+            yield driver
+
+
+def file_identity(path: Path) -> tuple[int, int, int, int]:
+    found = path.stat()
+    return found.st_ino, found.st_uid, found.st_gid, found.st_mode
+
+
+def test_a_file_the_user_may_not_write_is_saved_as_administrator_through_polkit(page_server, root_owned_file):
     path = root_owned_file
-    before = path.stat()
-    env = program_environment(user_home)
-    if (user_home / ".Xauthority").exists():
-        env["XAUTHORITY"] = str(user_home / ".Xauthority")
-    program = Path(ctest_setting("NOTEPAD_BINARY_DIR")) / "tessavin-notepad"
-    with DriverSession(program, env, [str(path)], cwd=user_home, user=USER) as session:
-        driver = session.driver
-        wait_ready(driver)
-        wait_for_lines(driver, ["port=80", ""])
-        # Opened read-only, as a file the user may not write; the status bar's field lets them edit.
-        read_only = driver.find_element(By.ID, "status-read-only")
-        wait_for(read_only.is_displayed, PATIENCE, "« Lecture seule »")
-        read_only.click()
-        wait_for(lambda: not read_only.is_displayed(), PATIENCE, "the text to be editable")
-        click_editor(driver)
-        shortcut(driver, Keys.CONTROL, Keys.END)
-        type_text(driver, "hôte=exemple.fr")
-        wait_for_lines(driver, ["port=80", "hôte=exemple.fr"])
-
-        shortcut(driver, Keys.CONTROL, "s")
-        wait_for_notice(driver, "Impossible d’enregistrer réglages.conf : vous n’avez pas le droit d’y écrire")
-        offers = [button.text for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")]
-        assert offers == ["Enregistrer en tant qu’administrateur…", "Enregistrer sous…"]
-        assert path.read_text() == "port=80\n"
-
-        driver.find_element(By.XPATH, "//button[text()='Enregistrer en tant qu’administrateur…']").click()
+    before = file_identity(path)
+    with notepad_as_test_user(True, path) as driver:
+        driver.find_element(By.XPATH, f"//button[text()='{ADMINISTRATOR}']").click()
         wait_for(lambda: path.read_text() == "port=80\nhôte=exemple.fr", PATIENCE, "the text on disk")
         wait_for(lambda: not title(driver).startswith("*"), PATIENCE, "the document to count as saved")
-
-    after = path.stat()
     # Saved in place by root: the same file, its owner and mode kept, no backup left beside it.
-    assert (after.st_ino, after.st_uid, after.st_gid, after.st_mode) == (
-        before.st_ino,
-        before.st_uid,
-        before.st_gid,
-        before.st_mode,
-    )
+    assert file_identity(path) == before
+    assert sorted(entry.name for entry in path.parent.iterdir()) == ["réglages.conf"]
+
+
+def test_a_save_polkit_refuses_is_told_and_keeps_the_text_and_the_file(page_server, root_owned_file):
+    path = root_owned_file
+    before = file_identity(path)
+    with notepad_as_test_user(False, path) as driver:
+        driver.find_element(By.XPATH, f"//button[text()='{ADMINISTRATOR}']").click()
+        wait_for_notice(driver, "Impossible d’enregistrer réglages.conf : l’administrateur ne l’a pas autorisé.")
+        assert title(driver).startswith("*")
+        assert editor_lines(driver) == ["port=80", "hôte=exemple.fr"]
+    assert path.read_text() == "port=80\n" and file_identity(path) == before
     assert sorted(entry.name for entry in path.parent.iterdir()) == ["réglages.conf"]

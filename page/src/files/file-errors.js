@@ -14,6 +14,8 @@ const REASONS = [
     match: /écriture seule/,
     save: 'il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement',
   },
+  // pkexec's own words follow, in the system's language: a detail.
+  { match: /en tant qu’administrateur n’a pas été autorisé/, save: 'l’administrateur ne l’a pas autorisé' },
   { match: osError(13, 1), open: 'vous n’avez pas le droit de le lire', save: 'vous n’avez pas le droit d’y écrire' },
   { match: osError(30), save: 'le disque est en lecture seule' },
   { match: osError(28, 122), save: 'le disque est plein' },
