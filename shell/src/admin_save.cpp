@@ -1,7 +1,10 @@
 #include "admin_save.hpp"
 
 #include <gio/gio.h>
+#include <pthread.h>
 
+#include <csignal>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -30,13 +33,57 @@ std::optional<std::string> helper_path() {
     return std::nullopt;
 }
 
-std::string first_line(GBytes* bytes) {
-    if (bytes == nullptr) return {};
+// A helper that refuses a path closes the pipe before reading the text: the write must fail
+// with EPIPE, not end the program. The engine ignores SIGPIPE in this process, but a save must
+// not depend on that: SIGPIPE goes to the thread that wrote, so holding it back there is enough,
+// and one raised meanwhile is taken off before the thread lets it through again.
+class SigpipeHeld {
+  public:
+    SigpipeHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    }
+    ~SigpipeHeld() {
+        const timespec now{};
+        while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t before_{};
+};
+
+// The text into the helper's standard input, then closed. A helper that stopped reading (it
+// refused the path) is no failure here: its status and message tell why.
+Result<void> send_text(GSubprocess* process, std::string_view bytes) {
+    GOutputStream* input = g_subprocess_get_stdin_pipe(process);
+    g_autoptr(GError) error = nullptr;
+    const SigpipeHeld held;
+    gsize written = 0;
+    if (!g_output_stream_write_all(input, bytes.data(), bytes.size(), &written, nullptr, &error) &&
+        !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE)) {
+        return Failure{
+            std::string("le texte n’a pas pu être passé au programme d’enregistrement : ") +
+            error->message};
+    }
+    g_output_stream_close(input, nullptr, nullptr);
+    return {};
+}
+
+// The first line the helper or pkexec wrote on standard error, read to its end (a sentence
+// or two, which the pipe holds while the text is sent).
+std::string first_complaint(GSubprocess* process) {
+    std::string text(64 * 1024, '\0');
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string text(data == nullptr ? "" : data, size);
-    const auto end = text.find('\n');
-    return end == std::string::npos ? text : text.substr(0, end);
+    g_input_stream_read_all(g_subprocess_get_stderr_pipe(process), text.data(), text.size(), &size,
+                            nullptr, nullptr);
+    text.resize(size);
+    return text.substr(0, text.find('\n'));
 }
 
 Outcome failed(const std::string& why) {
@@ -45,8 +92,9 @@ Outcome failed(const std::string& why) {
 
 Outcome run_helper(const std::string& path, std::string_view bytes) {
     const auto helper = helper_path();
-    if (!helper)
+    if (!helper) {
         return failed("le programme d’enregistrement tessavin-notepad-save est introuvable");
+    }
     if (!g_file_test(kPkexec, G_FILE_TEST_IS_EXECUTABLE)) {
         return failed("pkexec est introuvable (paquets pkexec et polkitd)");
     }
@@ -56,19 +104,16 @@ Outcome run_helper(const std::string& path, std::string_view bytes) {
     g_autoptr(GSubprocess) process =
         g_subprocess_newv(argv,
                           static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
-                                                        G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                        G_SUBPROCESS_FLAGS_STDOUT_SILENCE |
                                                         G_SUBPROCESS_FLAGS_STDERR_PIPE),
                           &error);
-    if (process == nullptr)
+    if (process == nullptr) {
         return failed(std::string("pkexec n’a pas démarré : ") + error->message);
-    g_autoptr(GBytes) text = g_bytes_new_static(bytes.data(), bytes.size());
-    g_autoptr(GBytes) said = nullptr;
-    g_autoptr(GBytes) complaint = nullptr;
-    if (!g_subprocess_communicate(process, text, nullptr, &said, &complaint, &error)) {
-        return failed(
-            std::string("le texte n’a pas pu être passé au programme d’enregistrement : ") +
-            error->message);
     }
+    const auto sent = send_text(process, bytes);
+    const auto why = first_complaint(process);
+    g_subprocess_wait(process, nullptr, nullptr);
+    if (!sent.ok()) return failed(sent.failure().reason);
     if (!g_subprocess_get_if_exited(process)) {
         return failed("le programme d’enregistrement s’est arrêté avant la fin");
     }
@@ -81,7 +126,6 @@ Outcome run_helper(const std::string& path, std::string_view bytes) {
         return Outcome::success(std::move(answer));
     }
     if (status == kDismissed) return Outcome::success(nullptr);
-    const auto why = first_line(complaint);
     if (status == kNotAuthorized) {
         return failed("l’enregistrement en tant qu’administrateur n’a pas été autorisé" +
                       (why.empty() ? std::string() : " (" + why + ")"));

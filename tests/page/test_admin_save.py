@@ -191,21 +191,26 @@ def home_of(user):
 
 
 @pytest.fixture
-def root_owned_file():
-    """A root-owned file in a root-owned folder (0755, 0644): others read both, and write neither."""
+def root_folder():
+    """A root-owned folder (0755): others read it, and write nothing in it."""
     folder = Path(tempfile.mkdtemp(prefix="tessavin-admin-etc-"))
     folder.chmod(0o755)
-    path = folder / "réglages.conf"
-    path.write_text("port=80\n")
-    path.chmod(0o644)
-    yield path
+    yield folder
     shutil.rmtree(folder, ignore_errors=True)
 
 
+def root_file(folder: Path, name: str, text: str) -> Path:
+    """A root-owned file (0644) that others read and may not write."""
+    path = folder / name
+    path.write_text(text)
+    path.chmod(0o644)
+    return path
+
+
 @contextlib.contextmanager
-def notepad_as_test_user(allowed: bool, path: Path):
-    """The notepad run as the test user on `path`, its text edited and a save refused for the
-    file's rights: the notice offers the administrator's save. Yields the WebDriver."""
+def notepad_as_test_user(allowed: bool, path: Path, first_line: str):
+    """The notepad run as the test user on `path`, read-only at first as a file the user may
+    not write, then made editable with the status bar's field. Yields the WebDriver."""
     with polkit_for_test_user(allowed) as user, home_of(user) as home:
         env = program_environment(home)
         if (home / ".Xauthority").exists():
@@ -214,23 +219,22 @@ def notepad_as_test_user(allowed: bool, path: Path):
         with DriverSession(program, env, [str(path)], cwd=home, user=USER) as session:
             driver = session.driver
             wait_ready(driver)
-            wait_for_lines(driver, ["port=80", ""])
-            # Opened read-only, as a file the user may not write; the status bar's field lets them edit.
+            wait_for(lambda: editor_lines(driver)[:1] == [first_line], PATIENCE, "the file's text")
             read_only = driver.find_element(By.ID, "status-read-only")
             wait_for(read_only.is_displayed, PATIENCE, "« Lecture seule »")
             read_only.click()
             wait_for(lambda: not read_only.is_displayed(), PATIENCE, "the text to be editable")
             click_editor(driver)
-            shortcut(driver, Keys.CONTROL, Keys.END)
-            type_text(driver, "hôte=exemple.fr")
-            wait_for_lines(driver, ["port=80", "hôte=exemple.fr"])
-
-            shortcut(driver, Keys.CONTROL, "s")
-            wait_for_notice(driver, "Impossible d’enregistrer réglages.conf : vous n’avez pas le droit d’y écrire")
-            offers = [button.text for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")]
-            assert offers == [ADMINISTRATOR, "Enregistrer sous…"]
-            assert path.read_text() == "port=80\n"
             yield driver
+
+
+def save_as_administrator(driver, name: str) -> None:
+    """Ctrl+S, refused for the file's rights; then the notice's offer of the administrator's save."""
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for_notice(driver, f"Impossible d’enregistrer {name} : vous n’avez pas le droit d’y écrire")
+    offers = [button.text for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")]
+    assert offers == [ADMINISTRATOR, "Enregistrer sous…"]
+    driver.find_element(By.XPATH, f"//button[text()='{ADMINISTRATOR}']").click()
 
 
 def file_identity(path: Path) -> tuple[int, int, int, int]:
@@ -238,25 +242,52 @@ def file_identity(path: Path) -> tuple[int, int, int, int]:
     return found.st_ino, found.st_uid, found.st_gid, found.st_mode
 
 
-def test_a_file_the_user_may_not_write_is_saved_as_administrator_through_polkit(page_server, root_owned_file):
-    path = root_owned_file
+def test_a_file_the_user_may_not_write_is_saved_as_administrator_through_polkit(page_server, root_folder):
+    path = root_file(root_folder, "réglages.conf", "port=80\n")
     before = file_identity(path)
-    with notepad_as_test_user(True, path) as driver:
-        driver.find_element(By.XPATH, f"//button[text()='{ADMINISTRATOR}']").click()
+    with notepad_as_test_user(True, path, "port=80") as driver:
+        shortcut(driver, Keys.CONTROL, Keys.END)
+        type_text(driver, "hôte=exemple.fr")
+        wait_for_lines(driver, ["port=80", "hôte=exemple.fr"])
+        save_as_administrator(driver, "réglages.conf")
         wait_for(lambda: path.read_text() == "port=80\nhôte=exemple.fr", PATIENCE, "the text on disk")
         wait_for(lambda: not title(driver).startswith("*"), PATIENCE, "the document to count as saved")
     # Saved in place by root: the same file, its owner and mode kept, no backup left beside it.
     assert file_identity(path) == before
-    assert sorted(entry.name for entry in path.parent.iterdir()) == ["réglages.conf"]
+    assert sorted(entry.name for entry in root_folder.iterdir()) == ["réglages.conf"]
 
 
-def test_a_save_polkit_refuses_is_told_and_keeps_the_text_and_the_file(page_server, root_owned_file):
-    path = root_owned_file
+def test_a_save_polkit_refuses_is_told_and_keeps_the_text_and_the_file(page_server, root_folder):
+    path = root_file(root_folder, "réglages.conf", "port=80\n")
     before = file_identity(path)
-    with notepad_as_test_user(False, path) as driver:
-        driver.find_element(By.XPATH, f"//button[text()='{ADMINISTRATOR}']").click()
+    with notepad_as_test_user(False, path, "port=80") as driver:
+        shortcut(driver, Keys.CONTROL, Keys.END)
+        type_text(driver, "hôte=exemple.fr")
+        save_as_administrator(driver, "réglages.conf")
         wait_for_notice(driver, "Impossible d’enregistrer réglages.conf : l’administrateur ne l’a pas autorisé.")
         assert title(driver).startswith("*")
         assert editor_lines(driver) == ["port=80", "hôte=exemple.fr"]
     assert path.read_text() == "port=80\n" and file_identity(path) == before
-    assert sorted(entry.name for entry in path.parent.iterdir()) == ["réglages.conf"]
+    assert sorted(entry.name for entry in root_folder.iterdir()) == ["réglages.conf"]
+
+
+def test_the_helper_refuses_a_symbolic_link_before_reading_a_long_text_and_the_notepad_goes_on(
+    page_server, root_folder
+):
+    # Far more text than a pipe holds: the helper refuses the path without reading it, so the
+    # notepad's write meets a closed pipe; that is no failure of its own, the refusal is told.
+    text = "".join(f"ligne {number}\n" for number in range(1, 40_001))
+    target = root_file(root_folder, "grand.conf", text)
+    link = root_folder / "lien.conf"
+    link.symlink_to(target)
+    with notepad_as_test_user(True, link, "ligne 1") as driver:
+        shortcut(driver, Keys.CONTROL, Keys.HOME)
+        type_text(driver, "# ")
+        wait_for(lambda: editor_lines(driver)[:1] == ["# ligne 1"], PATIENCE, "the edit")
+        save_as_administrator(driver, "lien.conf")
+        wait_for_notice(driver, f"Enregistrement refusé : {link} : c’est un lien symbolique")
+        # Still running and still the user's: the keys reach the text.
+        type_text(driver, "ok ")
+        wait_for(lambda: editor_lines(driver)[:1] == ["# ok ligne 1"], PATIENCE, "the next edit")
+        assert title(driver).startswith("*")
+    assert target.read_text() == text and link.is_symlink()

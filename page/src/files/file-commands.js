@@ -133,7 +133,14 @@ export class FileCommands {
 
   /** « Enregistrer en tant qu’administrateur… »: the text written at `path` by the program's helper, once the user authenticates. */
   saveAsAdministrator(path) {
-    return this.lock.run(() => this.writeAsAdministrator(path));
+    return this.lock.run(async () => {
+      try {
+        return await this.writeAsAdministrator(path);
+      } finally {
+        // The notice's button is gone with the notice: the keys go back to the text.
+        this.notepad.editor.focus();
+      }
+    });
   }
 
   /** Whether the document in front refuses edits. */
@@ -455,11 +462,9 @@ export class FileCommands {
         this.notices.error(
           `Impossible d’enregistrer ${baseName(path)} : « ${answer.unencodable.character} » (ligne ${answer.unencodable.line}) ne s’écrit pas dans son encodage.`,
         );
-      editor.focus();
       return false;
     }
     await this.wasSaved(model, path, state, answer.stamp);
-    editor.focus();
     return true;
   }
 
