@@ -29,6 +29,8 @@ run_packages=(
     hunspell-fr hunspell-en-us
     # local HTTPS server for running and testing the page, and its certificate
     libcpp-httplib-dev libssl-dev openssl
+    # saving a file the user cannot write: the helper runs through pkexec, polkit decides
+    pkexec polkitd
 )
 
 test_packages=(

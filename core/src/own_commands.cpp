@@ -22,19 +22,6 @@ struct CommandRow {
 
 constexpr std::string_view kStreamId = "a stream id";
 
-// An encoding as text_encodings names it: required, or else absent or null.
-std::optional<Encoding> take_encoding(Call& call, bool required) {
-    const auto name = required ? std::optional(call.take_string("encoding", "an encoding name"))
-                               : call.take_optional_string("encoding", "an encoding name or null");
-    if (!name) return std::nullopt;
-    const auto encoding = encoding_named(*name);
-    if (!encoding) {
-        call.reject_argument(
-            "encoding", "unknown encoding `" + *name + "`, expected one of " + encoding_names());
-    }
-    return encoding;
-}
-
 // The stamp a save expects, as file_stamp answered it: absent (none), null (no file) or a stamp.
 std::optional<Json> take_expected_stamp(Call& call) {
     const auto member = call.args.find("expected");
@@ -188,6 +175,18 @@ constexpr CommandRow kOwnCommands[] = {
 };
 
 }  // namespace
+
+std::optional<Encoding> take_encoding(Call& call, bool required) {
+    const auto name = required ? std::optional(call.take_string("encoding", "an encoding name"))
+                               : call.take_optional_string("encoding", "an encoding name or null");
+    if (!name) return std::nullopt;
+    const auto encoding = encoding_named(*name);
+    if (!encoding) {
+        call.reject_argument(
+            "encoding", "unknown encoding `" + *name + "`, expected one of " + encoding_names());
+    }
+    return encoding;
+}
 
 void add_own_commands(CallTable& table, CommandContext context) {
     for (const auto& row : kOwnCommands) {

@@ -130,25 +130,31 @@ Outcome write_text_file(const std::string& path, std::string_view content) {
     return Outcome::success(nullptr);
 }
 
-Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding,
-                       const std::optional<Json>& expected,
-                       const std::optional<std::string>& from) {
+Result<std::string_view, Outcome> bytes_to_save(std::string_view content, Encoding encoding,
+                                                std::string& encoded) {
     if (!is_utf8(content)) {
         return Outcome::failure("Écriture impossible : " + std::string(kInvalidUtf8Reason));
     }
-    // UTF-8 is written as the page gave it, like write_text_file: no copy of a long text.
     if (!saves_in(info(encoding))) {
         return Outcome::failure("Écriture impossible : " + std::string(read_only_reason(encoding)));
     }
-    std::string encoded;
-    if (encoding != Encoding::Utf8) {
-        auto converted = encode_text(content, encoding);
-        if (!converted.ok()) {
-            return Outcome::success(unencodable_json(converted.failure()));
-        }
-        encoded = std::move(converted).value();
-        content = encoded;
+    // UTF-8 is written as the page gave it, like write_text_file: no copy of a long text.
+    if (encoding == Encoding::Utf8) return content;
+    auto converted = encode_text(content, encoding);
+    if (!converted.ok()) {
+        return Outcome::success(unencodable_json(converted.failure()));
     }
+    encoded = std::move(converted).value();
+    return std::string_view(encoded);
+}
+
+Outcome save_text_file(const std::string& path, std::string_view content, Encoding encoding,
+                       const std::optional<Json>& expected,
+                       const std::optional<std::string>& from) {
+    std::string encoded;
+    auto bytes = bytes_to_save(content, encoding, encoded);
+    if (!bytes.ok()) return std::move(bytes).failure();
+    content = bytes.value();
     ExpectedFile expected_file;
     if (expected) {
         expected_file = [&stamp = *expected](const FileStatus* found) {

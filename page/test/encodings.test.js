@@ -110,6 +110,13 @@ test('common failures get a French sentence naming the file, the program’s tex
       write('No such file or directory (os error 2)'),
       'Impossible d’enregistrer notes.txt : son dossier n’existe pas (ou plus).',
     ],
+    [
+      'save',
+      write(
+        'l’enregistrement en tant qu’administrateur n’a pas été autorisé (Error executing command as another user: Not authorized)',
+      ),
+      'Impossible d’enregistrer notes.txt : l’administrateur ne l’a pas autorisé.',
+    ],
     ['open', read('Is a directory (os error 21)'), 'Impossible d’ouvrir notes.txt : c’est un dossier, pas un fichier.'],
     ['open', read('File too large (os error 27)'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],
     ['open', read('out of memory'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],

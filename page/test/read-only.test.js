@@ -5,7 +5,7 @@ import { documentField, opened, readOnlyChosen, saved } from '../src/document/do
 import { DocumentModel } from '../src/document/document-model.js';
 import { fileFormatField, plainFormat } from '../src/editor/file-format-field.js';
 import { editRefused, readOnlyRefusals } from '../src/editor/read-only.js';
-import { savesElsewhere } from '../src/files/file-errors.js';
+import { savesAsAdministrator, savesElsewhere } from '../src/files/file-errors.js';
 
 /** A document of `text` opened from a file the user may (or may not) write, with the refusals of read-only.js. */
 function documentOf(text, { writable }) {
@@ -72,16 +72,20 @@ describe('read-only documents', () => {
     }
   });
 
-  test('a save refused for the file’s rights or a read-only disk is one that another name may take', () => {
+  test('a save refused for the file’s rights or a read-only disk is one that another name may take; the rights alone, the administrator', () => {
     const cases = [
-      ['Écriture impossible : Permission denied (os error 13)', true],
-      ['Écriture impossible : Operation not permitted (os error 1)', true],
-      ['Écriture impossible : Read-only file system (os error 30)', true],
-      ['Écriture impossible : le fichier est en écriture seule (os error 13)', true],
-      ['Écriture impossible : No space left on device (os error 28)', false],
-      ['Écriture impossible : No such file or directory (os error 2)', false],
-      ['Écriture impossible : (os error 130)', false],
+      ['Écriture impossible : Permission denied (os error 13)', true, true],
+      ['Écriture impossible : Operation not permitted (os error 1)', true, true],
+      ['Écriture impossible : Read-only file system (os error 30)', true, false],
+      ['Écriture impossible : le fichier est en écriture seule (os error 13)', true, false],
+      ['Écriture impossible : No space left on device (os error 28)', false, false],
+      ['Écriture impossible : No such file or directory (os error 2)', false, false],
+      ['Écriture impossible : (os error 130)', false, false],
+      ['Écriture impossible : (os error 113)', false, false],
     ];
-    for (const [message, elsewhere] of cases) assert.equal(savesElsewhere(message), elsewhere, message);
+    for (const [message, elsewhere, administrator] of cases) {
+      assert.equal(savesElsewhere(message), elsewhere, message);
+      assert.equal(savesAsAdministrator(message), administrator, message);
+    }
   });
 });

@@ -2,6 +2,7 @@
 // call to the object that keeps its state.
 #include "shell_commands.hpp"
 
+#include "admin_save.hpp"
 #include "file_watch.hpp"
 #include "fonts.hpp"
 #include "printing.hpp"
@@ -45,6 +46,8 @@ constexpr ShellCommandRow kShellCommands[] = {
      [](Call& call, const ShellContext&) { call.respond(Outcome::success(take_dropped_paths())); }},
     {"wait_for_refused_download",
      [](Call& call, const ShellContext& context) { context.refused_downloads.wait(call); }},
+    {"save_as_administrator",
+     [](Call& call, const ShellContext& context) { save_as_administrator(call, context.io); }},
     {"resume_window",
      [](Call& call, const ShellContext& context) {
          call.respond(Outcome::success(resume_window(context.restarts, context.windows)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tessavin/call_table.hpp"
+#include "tessavin/task_runner.hpp"
 #include "window_handle.hpp"
 
 namespace tessavin {
@@ -24,6 +25,8 @@ struct ShellContext {
     RefusedDownloads& refused_downloads;
     WebProcessRestarts& restarts;
     WindowLocks& windows;
+    // Where a save as administrator waits for pkexec, which waits for the user.
+    TaskRunner& io;
 };
 
 // Adds the commands the shell answers itself (watch_file, print_document, close_window, ...),

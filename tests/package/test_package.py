@@ -5,6 +5,7 @@ import gzip
 import io
 import subprocess
 import tarfile
+from xml.etree import ElementTree
 
 import pytest
 
@@ -24,8 +25,11 @@ DATA_FILES = [
     "usr/share/lintian/overrides/tessavin-notepad",
     "usr/share/man/man1/tessavin-notepad.1.gz",
     "usr/share/metainfo/com.tessavin.notepad.metainfo.xml",
+    "usr/share/polkit-1/actions/com.tessavin.notepad.save.policy",
 ]
 PROGRAM = "usr/bin/tessavin-notepad"
+SAVE_HELPER = "usr/libexec/tessavin-notepad/tessavin-notepad-save"
+SAVE_ACTION = "usr/share/polkit-1/actions/com.tessavin.notepad.save.policy"
 # The libraries that the program cannot start without.
 ESSENTIAL_LIBRARIES = ["libgtk-3-0", "libwebkit2gtk-4.1-0"]
 
@@ -37,7 +41,12 @@ def expected_modes() -> dict[str, str]:
     extension = (
         f"usr/{ctest_setting('NOTEPAD_INSTALL_LIBDIR')}" "/tessavin-notepad/web-extensions/libtessavin-bridge.so"
     )
-    return {PROGRAM: "-rwxr-xr-x", extension: "-rw-r--r--", **{path: "-rw-r--r--" for path in DATA_FILES}}
+    return {
+        PROGRAM: "-rwxr-xr-x",
+        SAVE_HELPER: "-rwxr-xr-x",
+        extension: "-rw-r--r--",
+        **{path: "-rw-r--r--" for path in DATA_FILES},
+    }
 
 
 def package_listing(deb, tool) -> list[tuple[str, str, str]]:
@@ -70,6 +79,20 @@ def test_package_holds_the_program_its_extension_and_what_the_desktop_reads(deb,
     assert {path: mode for mode, _, path in members if not mode.startswith("d")} == expected_modes
     assert {mode for mode, _, _ in members if mode.startswith("d")} == {"drwxr-xr-x"}
     assert {owner for _, owner, _ in members} == {"root/root"}
+
+
+def test_the_save_action_names_the_helper_where_the_package_puts_it(deb, tool):
+    # pkexec takes the action whose exec.path is the program it runs, and polkit asks for the
+    # administrator's password once in a while (auth_admin_keep), never the user's alone.
+    policy = ElementTree.fromstring(packaged_file(deb, tool, SAVE_ACTION))
+    action = policy.find("action[@id='com.tessavin.notepad.save']")
+    annotations = {item.get("key"): item.text for item in action.findall("annotate")}
+    assert annotations == {"org.freedesktop.policykit.exec.path": f"/{SAVE_HELPER}"}
+    assert {rule.tag: rule.text for rule in action.find("defaults")} == {
+        "allow_any": "auth_admin_keep",
+        "allow_inactive": "auth_admin_keep",
+        "allow_active": "auth_admin_keep",
+    }
 
 
 def test_control_names_the_version_and_depends_on_the_libraries_found_by_shlibdeps(deb, tool, version, architecture):

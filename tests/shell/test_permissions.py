@@ -103,3 +103,14 @@ def test_a_frame_cannot_borrow_the_editor_pages_bridge_across_origins(session, o
     """
     )
     assert reach == "SecurityError"
+
+
+def test_a_page_of_another_origin_cannot_save_as_administrator(session, other_port_server, tmp_path):
+    # The one command that ends in a write as root: refused before the shell starts anything.
+    address = f"https://localhost:{OTHER_HTTPS_PORT}/remote.html"
+    session.driver.get(address)
+    session.wait_for_page(address)
+    target = tmp_path / "root-owned.conf"
+    answer = session.invoke("save_as_administrator", {"path": str(target), "content": "x", "encoding": "UTF-8"})
+    assert answer == {"error": "Command save_as_administrator not allowed by ACL"}
+    assert not target.exists()

@@ -213,7 +213,8 @@ def main_window_criteria(pid: int) -> dict[str, Any]:
 class DriverSession:
     """A WebDriver session on the program, through WebKitWebDriver.
 
-    `driver` is a selenium WebDriver; the program runs with `env` (its own HOME).
+    `driver` is a selenium WebDriver; the program runs with `env` (its own HOME), as `user`
+    (a name, with that user's groups) when given.
     """
 
     def __init__(
@@ -223,8 +224,10 @@ class DriverSession:
         args: Sequence[str] = (),
         timeout: float = PATIENCE,
         cwd: Path | None = None,
+        user: str | None = None,
     ) -> None:
         self.binary = Path(binary).resolve()
+        self.user = user
         self.cwd = cwd
         self.env = env
         self.args = list(args)
@@ -238,12 +241,14 @@ class DriverSession:
         from selenium.webdriver.remote.remote_connection import RemoteConnection
 
         port = free_port()
+        as_user = {} if self.user is None else {"user": self.user, "group": self.user, "extra_groups": []}
         self.driver_process = subprocess.Popen(
             ["WebKitWebDriver", f"--port={port}", "--host=local"],
             env=self.env,
             cwd=self.cwd,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
+            **as_user,
         )
         try:
             wait_for(lambda: self._driver_listening(port), PATIENCE, "WebKitWebDriver")

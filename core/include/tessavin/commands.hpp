@@ -70,6 +70,12 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
                        const std::optional<Json>& expected = std::nullopt,
                        const std::optional<std::string>& from = std::nullopt);
 
+// The bytes a save of `content` in `encoding` writes, as save_text_file converts it: `content`
+// itself in UTF-8 (no copy), else its conversion, kept in `encoded`. Or the answer instead, with
+// nothing to write: a failure, or {"unencodable": …} as save_text_file answers it.
+Result<std::string_view, Outcome> bytes_to_save(std::string_view content, Encoding encoding,
+                                                std::string& encoded);
+
 // The history of saved files (version_commands.cpp); "Historique inaccessible : {}".
 // Keeps the bytes a save of `path` replaced, after carrying the history of `from` over.
 void keep_replaced_text(const std::string& path, std::string_view replaced,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "tessavin/call_table.hpp"
+#include "tessavin/encodings.hpp"
 
 namespace tessavin {
 
@@ -17,6 +20,9 @@ struct CommandContext {
     // that hangs or a pipe would hold, and the window with it.
     TaskRunner& io;
 };
+
+// The call's `encoding`, a name as text_encodings answers it: required, or else absent or null.
+std::optional<Encoding> take_encoding(Call& call, bool required);
 
 // Adds the own commands (open_from_arg, read_text_file, ...) to the call table.
 void add_own_commands(CallTable& table, CommandContext context);

@@ -98,6 +98,8 @@ export function installFakeShell() {
       files.set(path, content);
       return null;
     },
+    // A browser tab has no administrator to ask: the user gives up at once.
+    save_as_administrator: () => null,
     // Files here never change behind the page's back: one stamp for all, and watches never answer.
     file_stamp: ({ path }) =>
       files.has(path) ? { size: 0, modified: '0', changed: '0', inode: '1', device: '1' } : null,

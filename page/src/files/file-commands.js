@@ -12,7 +12,7 @@ import { choose } from '../ui/choice-dialog.js';
 import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
 import { chooseEncoding } from './encoding-dialog.js';
 import { reopenQuestion, unencodableQuestion, unsureNotice } from './encodings.js';
-import { fileError, fileErrorMessage, savesElsewhere } from './file-errors.js';
+import { fileError, fileErrorMessage, savesAsAdministrator, savesElsewhere } from './file-errors.js';
 import { showVersions } from './file-versions.js';
 import { markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
@@ -129,6 +129,18 @@ export class FileCommands {
 
   saveAs() {
     return this.lock.run(() => this.saveDocumentAs());
+  }
+
+  /** « Enregistrer en tant qu’administrateur… »: the text written at `path` by the program's helper, once the user authenticates. */
+  saveAsAdministrator(path) {
+    return this.lock.run(async () => {
+      try {
+        return await this.writeAsAdministrator(path);
+      } finally {
+        // The notice's button is gone with the notice: the keys go back to the text.
+        this.notepad.editor.focus();
+      }
+    });
   }
 
   /** Whether the document in front refuses edits. */
@@ -400,14 +412,12 @@ export class FileCommands {
     } catch (error) {
       this.notepad.tell(model, saveFailed.of(null));
       const { text, detail } = fileErrorMessage('save', path, error);
-      // The file or its disk may not be written: another name may be.
-      if (savesElsewhere(error))
-        this.notices.show({
-          kind: 'error',
-          text,
-          detail,
-          actions: [{ label: 'Enregistrer sous…', run: () => this.saveAs() }],
-        });
+      // The file or its disk may not be written: another name may be, or the administrator may write it.
+      const actions = [];
+      if (savesAsAdministrator(error))
+        actions.push({ label: 'Enregistrer en tant qu’administrateur…', run: () => this.saveAsAdministrator(path) });
+      if (savesElsewhere(error)) actions.push({ label: 'Enregistrer sous…', run: () => this.saveAs() });
+      if (actions.length > 0) this.notices.show({ kind: 'error', text, detail, actions });
       else this.notices.error(text, detail);
       return false;
     } finally {
@@ -418,16 +428,55 @@ export class FileCommands {
       this.notepad.tell(model, saveFailed.of(null));
       return answer.unencodable ? { unencodable: answer.unencodable } : { changed: answer.changed };
     }
+    await this.wasSaved(model, path, state, answer.stamp);
+    return true;
+  }
+
+  /**
+   * The text in front written at `path` by the program's helper as administrator: true once
+   * written, false when the user gave up authenticating or it failed (told).
+   */
+  async writeAsAdministrator(path) {
+    const { model, editor } = this.notepad;
+    const { state } = editor;
+    const args = { path, content: model.fileText(state), encoding: model.format.encoding };
+    this.statusBar.showActivity(`Enregistrement de ${baseName(path)} en tant qu’administrateur…`);
+    this.notepad.tell(model, saveStarted.of(null));
+    let answer;
+    try {
+      answer = await this.watch.whileSaving(model, path === model.path, () =>
+        this.invoke('save_as_administrator', args),
+      );
+    } catch (error) {
+      this.notepad.tell(model, saveFailed.of(null));
+      const { text, detail } = fileErrorMessage('save', path, error);
+      this.notices.error(text, detail);
+      return false;
+    } finally {
+      this.statusBar.showActivity('');
+    }
+    if (answer === null || answer.unencodable) {
+      this.notepad.tell(model, saveFailed.of(null));
+      // The first save converted the same text; only an edit since can fall short here.
+      if (answer?.unencodable)
+        this.notices.error(
+          `Impossible d’enregistrer ${baseName(path)} : « ${answer.unencodable.character} » (ligne ${answer.unencodable.line}) ne s’écrit pas dans son encodage.`,
+        );
+      return false;
+    }
+    await this.wasSaved(model, path, state, answer.stamp);
+    return true;
+  }
+
+  /** What follows a save of `state` at `path`, whose file then had `stamp`. */
+  async wasSaved(model, path, state, stamp) {
+    const { editor } = this.notepad;
     // The stamp is taken by the save itself, so that the file's change on disk is known as ours, and only ours.
-    this.notepad.tell(
-      model,
-      saved.of({ path, doc: state.doc, format: state.field(fileFormatField), stamp: answer.stamp }),
-    );
+    this.notepad.tell(model, saved.of({ path, doc: state.doc, format: state.field(fileFormatField), stamp }));
     this.watch.savedTo(model);
     editor.setKind(model.kind);
     this.notepad.showDocument();
     this.recent.remember(path);
     if (!model.modified) await this.drafts.discard();
-    return true;
   }
 }

@@ -14,6 +14,8 @@ const REASONS = [
     match: /écriture seule/,
     save: 'il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement',
   },
+  // pkexec's own words follow, in the system's language: a detail.
+  { match: /en tant qu’administrateur n’a pas été autorisé/, save: 'l’administrateur ne l’a pas autorisé' },
   { match: osError(13, 1), open: 'vous n’avez pas le droit de le lire', save: 'vous n’avez pas le droit d’y écrire' },
   { match: osError(30), save: 'le disque est en lecture seule' },
   { match: osError(28, 122), save: 'le disque est plein' },
@@ -73,6 +75,12 @@ export class FileError extends Error {
 /** Whether a save failed because the file or its disk may not be written: under another name, it may be. */
 export function savesElsewhere(reason) {
   return /écriture seule|\(os error (1|13|30)\)/.test(messageOf(reason));
+}
+
+/** Whether a save failed for the file's or its folder's rights alone: the administrator may write it. */
+export function savesAsAdministrator(reason) {
+  const text = messageOf(reason);
+  return /\(os error (1|13)\)/.test(text) && !/écriture seule/.test(text);
 }
 
 export function fileError(action, path, reason) {
