@@ -43,8 +43,23 @@ Result<Json> version_text(const std::string& bytes, std::optional<Encoding> forc
 
 }  // namespace
 
-void keep_replaced_text(const std::string& path, std::string_view replaced,
-                        std::string_view content, const std::optional<std::string>& from) {
+Replaced history_keeper(const std::string& path, std::string_view content) {
+    Replaced replaced;
+    replaced.take_backup = [path, content](const std::string& backup, std::string_view old) {
+        // An empty text loses nothing (a new file is made empty, then saved over).
+        if (old.empty() || old == content) return false;
+        try {
+            auto store = user_store();
+            return store.ok() && store.value().take_backup(backup, path, now_in_milliseconds());
+        } catch (const std::exception&) {
+            return false;  // kept at once instead
+        }
+    };
+    return replaced;
+}
+
+void keep_replaced_text(const std::string& path, const Replaced& replaced, std::string_view content,
+                        const std::optional<std::string>& from) {
     Result<void> kept;
     // The file is saved already: nothing the history meets (out of memory included) may
     // turn that into a failure.
@@ -53,9 +68,11 @@ void keep_replaced_text(const std::string& path, std::string_view replaced,
         if (!store.ok()) kept = store.failure();
         const auto now = now_in_milliseconds();
         if (kept.ok() && from) kept = store.value().carry(*from, path, now);
-        // An empty text loses nothing (a new file is made empty, then saved over).
-        if (kept.ok() && !replaced.empty() && replaced != content)
-            kept = store.value().keep(path, replaced, now);
+        if (kept.ok() && replaced.taken) {
+            take_up_pending_in_background(*default_history_root());
+        } else if (kept.ok() && !replaced.text.empty() && replaced.text != content) {
+            kept = store.value().keep(path, replaced.text, now);
+        }
     } catch (const std::exception& error) {
         kept = Failure{error.what()};
     }
@@ -63,6 +80,10 @@ void keep_replaced_text(const std::string& path, std::string_view replaced,
         std::fprintf(stderr, "tessavin-notepad: %s pas gardé dans l’historique : %s\n",
                      path.c_str(), kept.failure().reason.c_str());
     }
+}
+
+void take_up_pending_versions() {
+    if (const auto root = default_history_root()) take_up_pending_in_background(*root);
 }
 
 Outcome list_versions(const std::string& path) {

@@ -9,13 +9,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "content_hash.hpp"
 #include "tessavin/files.hpp"
@@ -35,6 +40,7 @@ constexpr int kBrotliWindow = 24;
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::string_view kObjectSuffix = ".br";
 constexpr std::string_view kIndexSuffix = ".json";
+constexpr std::string_view kNoteSuffix = ".json";
 
 Failure last_os_failure() {
     return Failure{os_error_text(errno), errno};
@@ -112,6 +118,14 @@ Result<std::vector<Version>> versions_of(const Json& index) {
     return versions;
 }
 
+// A folder's names made durable; some file systems cannot sync a folder, and need not.
+Result<void> sync_folder(FileSystem& system, int folder) {
+    if (system.fsync(folder) != 0 && errno != EINVAL && errno != EOPNOTSUPP) {
+        return last_os_failure();
+    }
+    return {};
+}
+
 bool older(const Version& one, const Version& other) {
     return one.time < other.time;
 }
@@ -130,6 +144,26 @@ class StoreLock {
     explicit StoreLock(OwnedFd fd) : fd_(std::move(fd)) {}
     OwnedFd fd_;  // the lock goes with the descriptor
 };
+
+// What is left to read of an open file (the note is locked: a second open would wait on it).
+Result<std::string> read_rest(FileSystem& system, int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const auto got = system.read(fd, buffer, sizeof buffer);
+        if (got < 0) return last_os_failure();
+        if (got == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// A pending text that could not be kept yet stays pending: the listing goes on without it.
+void report_pending_failure(const Result<void>& taken) {
+    if (!taken.ok()) {
+        std::fprintf(stderr, "tessavin-notepad: textes en attente pas encore gardés : %s\n",
+                     taken.failure().reason.c_str());
+    }
+}
 
 }  // namespace
 
@@ -205,10 +239,7 @@ Result<void> VersionStore::write_whole(const std::filesystem::path& folder, cons
         system_.unlinkat(dir.get(), temporary.c_str());
         return failure;
     }
-    if (system_.fsync(dir.get()) != 0 && errno != EINVAL && errno != EOPNOTSUPP) {
-        return last_os_failure();
-    }
-    return {};
+    return sync_folder(system_, dir.get());
 }
 
 Result<VersionStore::Index> VersionStore::load_index(const std::string& path) {
@@ -252,6 +283,11 @@ Result<void> VersionStore::keep(const std::string& path, std::string_view bytes,
     std::filesystem::create_directories(root_, error);
     if (error) return Failure{error.message(), error.value()};
     const auto lock = TRY(StoreLock::take(system_, root_));
+    return keep_locked(path, bytes, time);
+}
+
+Result<void> VersionStore::keep_locked(const std::string& path, std::string_view bytes,
+                                       std::int64_t time) {
     auto index = TRY(load_index(path));
     const auto id = sha256_hex(bytes);
     if (!index.versions.empty() && index.versions.back().id == id) {
@@ -274,11 +310,123 @@ Result<void> VersionStore::keep(const std::string& path, std::string_view bytes,
     return apply_budget();
 }
 
+// A pending text is named by its file's index and its time, so that a file's own are found
+// by name and taken up in order: `<index name without .json>-<time>-<tag>`, its note beside.
+bool VersionStore::take_backup(const std::string& backup, const std::string& path,
+                               std::int64_t time) {
+    const auto folder = root_ / "pending";
+    const auto key = key_of(path);
+    const auto name = sha256_hex(key) + "-" + std::to_string(time) + "-" + random_tag();
+    const auto note = name + std::string(kNoteSuffix);
+    // Where it fails, the save keeps the text at once and tells any failure of that.
+    const auto taken = [&]() -> Result<void> {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) return Failure{error.message(), error.value()};
+        const OwnedFd dir(
+            system_.openat(AT_FDCWD, utf8_of(folder).c_str(), O_RDONLY | O_DIRECTORY));
+        if (!dir) return last_os_failure();
+        const auto temporary = note + std::string(kTemporaryMark) + random_tag();
+        const OwnedFd file(
+            system_.openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+        if (!file) return last_os_failure();
+        // Held until the text is in: take_up leaves alone a note whose text is on its way.
+        const Json json{{"path", path_for_page(key)}, {"time", time}};
+        auto written = system_.flock(file.get(), LOCK_EX) == 0 ? Result<void>()
+                                                               : Result<void>(last_os_failure());
+        if (written.ok()) written = write_all(system_, file.get(), json.dump() + "\n");
+        if (written.ok() && system_.fsync(file.get()) != 0) written = last_os_failure();
+        if (written.ok() && system_.renameat2(dir.get(), temporary.c_str(), note.c_str(), 0) != 0) {
+            written = last_os_failure();
+        }
+        if (!written.ok()) {
+            system_.unlinkat(dir.get(), temporary.c_str());
+            return written;
+        }
+        if (system_.renameat2(AT_FDCWD, backup.c_str(), utf8_of(folder / name).c_str(), 0) != 0) {
+            const auto failure = last_os_failure();
+            system_.unlinkat(dir.get(), note.c_str());
+            return failure;
+        }
+        return sync_folder(system_, dir.get());
+    }();
+    return taken.ok();
+}
+
+Result<void> VersionStore::take_up_pending(const std::optional<std::string>& path) {
+    const auto folder = root_ / "pending";
+    const auto prefix = path ? sha256_hex(key_of(*path)) + "-" : std::string();
+    std::vector<std::pair<std::int64_t, std::string>> notes;  // time, name
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto name = utf8_of(entry.path().filename());
+        if (!path && name.find(kTemporaryMark) != std::string::npos) {
+            // A note cut short: gone unless a save is still writing it.
+            const OwnedFd note(system_.openat(AT_FDCWD, utf8_of(entry.path()).c_str(), O_RDONLY));
+            if (note && system_.flock(note.get(), LOCK_EX | LOCK_NB) == 0) {
+                system_.unlinkat(AT_FDCWD, utf8_of(entry.path()).c_str());
+            }
+            continue;
+        }
+        if (!name.starts_with(prefix) || !name.ends_with(kNoteSuffix)) continue;
+        // The time between the index name's hash and the tag.
+        const auto from = name.find('-');
+        const auto to = name.find('-', from + 1);
+        const auto time = std::strtoll(name.substr(from + 1, to - from - 1).c_str(), nullptr, 10);
+        notes.push_back({time, name});
+    }
+    if (error)
+        return error == std::errc::no_such_file_or_directory
+                   ? Result<void>()
+                   : Result<void>(Failure{error.message(), error.value()});
+    std::sort(notes.begin(), notes.end());
+    Result<void> all;
+    for (const auto& [time, name] : notes) {
+        if (auto taken = take_up(name); !taken.ok() && all.ok()) all = taken;
+    }
+    return all;
+}
+
+// One pending text made a version, under the store's lock: another program that took it up
+// first has removed its note, and one whose save still moves the text in holds the note.
+Result<void> VersionStore::take_up(const std::string& note) {
+    const auto lock = TRY(StoreLock::take(system_, root_));
+    const auto folder = root_ / "pending";
+    const OwnedFd dir(system_.openat(AT_FDCWD, utf8_of(folder).c_str(), O_RDONLY | O_DIRECTORY));
+    if (!dir) return last_os_failure();
+    const OwnedFd held(system_.openat(dir.get(), note.c_str(), O_RDONLY));
+    if (!held) return errno == ENOENT ? Result<void>() : Result<void>(last_os_failure());
+    if (system_.flock(held.get(), LOCK_EX | LOCK_NB) != 0) return {};
+    const auto name = note.substr(0, note.size() - kNoteSuffix.size());
+    const auto json = Json::parse(TRY(read_rest(system_, held.get())), nullptr, false);
+    const auto path = json.is_object() && json.contains("path") && json["path"].is_string()
+                          ? path_from_page(json["path"].get<std::string>())
+                          : std::nullopt;
+    if (!path || !json.contains("time") || !json["time"].is_number_integer()) {
+        std::fprintf(stderr, "tessavin-notepad: note d’historique illisible : %s mise de côté\n",
+                     utf8_of(folder / note).c_str());
+        system_.renameat2(dir.get(), note.c_str(), (note + ".damaged").c_str(), 0);
+        return {};
+    }
+    auto bytes = read_file_bytes(utf8_of(folder / name), system_);
+    if (bytes.ok()) {
+        TRY(keep_locked(*path, bytes.value(), json["time"].get<std::int64_t>()));
+        if (system_.unlinkat(dir.get(), name.c_str()) != 0) return last_os_failure();
+    } else if (bytes.failure().os_error != ENOENT) {
+        return bytes.failure();
+    }
+    // The text went first: a note alone names nothing and goes the next time.
+    if (system_.unlinkat(dir.get(), note.c_str()) != 0) return last_os_failure();
+    return sync_folder(system_, dir.get());
+}
+
 Result<std::vector<Version>> VersionStore::list(const std::string& path) {
+    report_pending_failure(take_up_pending(path));
     return TRY(load_index(path)).versions;
 }
 
 Result<std::string> VersionStore::read(const std::string& path, std::string_view id) {
+    report_pending_failure(take_up_pending(path));
     const auto index = TRY(load_index(path));
     const auto found = std::find_if(index.versions.begin(), index.versions.end(),
                                     [id](const Version& version) { return version.id == id; });
@@ -309,6 +457,7 @@ Result<void> VersionStore::forget(const std::string& path) {
 
 Result<void> VersionStore::carry(const std::string& from, const std::string& to, std::int64_t now) {
     if (key_of(from) == key_of(to)) return {};
+    report_pending_failure(take_up_pending(from));
     std::error_code error;
     std::filesystem::create_directories(root_, error);
     if (error) return Failure{error.message(), error.value()};
@@ -394,6 +543,35 @@ Result<void> VersionStore::apply_budget() {
         }
     }
     return {};
+}
+
+void take_up_pending_in_background(std::filesystem::path root, HistoryLimits limits) {
+    struct Worker {
+        std::mutex mutex;
+        std::condition_variable woken;
+        std::map<std::filesystem::path, HistoryLimits> roots;
+        bool started = false;
+    };
+    // Never destroyed, its thread never joined: the process ends without waiting for it.
+    static auto* worker = new Worker;
+    std::lock_guard lock(worker->mutex);
+    worker->roots.insert_or_assign(std::move(root), limits);
+    worker->woken.notify_one();
+    if (std::exchange(worker->started, true)) return;
+    std::thread([] {
+        for (;;) {
+            std::unique_lock waiting(worker->mutex);
+            worker->woken.wait(waiting, [] { return !worker->roots.empty(); });
+            auto [folder, limits_then] = *worker->roots.begin();
+            worker->roots.erase(worker->roots.begin());
+            waiting.unlock();
+            try {
+                report_pending_failure(VersionStore(folder, limits_then).take_up_pending());
+            } catch (const std::exception& error) {
+                report_pending_failure(Failure{error.what()});
+            }
+        }
+    }).detach();
 }
 
 }  // namespace tessavin

@@ -19,6 +19,7 @@
 #include "spelling.hpp"
 #include "start_error.hpp"
 #include "tessavin/app_state.hpp"
+#include "tessavin/commands.hpp"
 #include "tessavin/config.hpp"
 #include "tessavin/window_locks.hpp"
 #include "web_context.hpp"
@@ -76,6 +77,7 @@ int run_shell(const ProgramArguments& program) {
     // while the process ends, and must find the state it works on.
     auto& state = *new AppState(launch_path_from_args(program.args));
     make_storage_folders();
+    take_up_pending_versions();
     open_application();
 
     WindowHandle main_window;

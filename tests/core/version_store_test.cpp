@@ -2,6 +2,7 @@
 // whatever stops it.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
 #endif
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tessavin/commands.hpp"
+#include "tessavin/files.hpp"
 #include "tessavin/version_store.hpp"
 #include "test_support.hpp"
 
@@ -260,6 +262,89 @@ TEST(VersionStore, AKillAtAnyCallLeavesEveryVersionReadable) {
         }
     }
     EXPECT_TRUE(finished) << "the keep never ran to its end";
+}
+
+// The save's side: its backup moved into the store's pending area, then taken up.
+TEST(VersionStore, AKillAtAnyCallOfASaveAndItsPendingTextLeavesTheFileRightAndTheVersionListed) {
+    const std::string old_text = std::string(5000, 'o') + "\n";
+    const std::string new_text = "neuf\n";
+    bool finished = false;
+    for (int nth = 1; !finished && nth < 200; ++nth) {
+        SCOPED_TRACE("killed at call " + std::to_string(nth));
+        ScratchFolder scratch;
+        const auto root = scratch.path("history");
+        const auto file = scratch.path("notes.txt");
+        write_bytes(file, old_text);
+        testing::ChildProcess child(
+            [] {},
+            [&] {
+                KillAt system(nth);
+                VersionStore store(root, {}, system);
+                Replaced replaced;
+                replaced.take_backup = [&](const std::string& backup, std::string_view) {
+                    return store.take_backup(backup, file, kNow);
+                };
+                static_cast<void>(
+                    write_file_in_place_if(file, new_text, nullptr, system, &replaced));
+                static_cast<void>(store.take_up_pending());
+                return std::string(replaced.taken ? "taken" : "");
+            });
+        const int status = child.status();
+        finished = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        if (finished) {
+            EXPECT_EQ(child.answer(), "taken") << "the backup was moved, not copied";
+        }
+
+        const auto now_held = read_utf8_file(file);
+        ASSERT_TRUE(now_held.ok()) << now_held.failure().reason;
+        ASSERT_TRUE(now_held.value() == old_text || now_held.value() == new_text)
+            << "a torn file: " << now_held.value().size() << " bytes";
+        VersionStore store(root);
+        const auto versions = store.list(file);
+        ASSERT_TRUE(versions.ok()) << versions.failure().reason;
+        if (now_held.value() == new_text) {
+            ASSERT_EQ(versions.value().size(), 1u) << "the replaced text is listed";
+            EXPECT_EQ(store.read(file, versions.value()[0].id).value(), old_text);
+        }
+        ASSERT_TRUE(store.take_up_pending().ok());
+        if (std::filesystem::exists(path_from_utf8(root + "/pending"))) {
+            EXPECT_EQ(names_in(root + "/pending"), std::vector<std::string>{}) << "left over";
+        }
+        for (const auto& name : names_in(scratch.root())) {
+            EXPECT_FALSE(name.ends_with(".tessavin-backup")) << "the read repaired the file";
+        }
+    }
+    EXPECT_TRUE(finished) << "the save never ran to its end";
+}
+
+// A store on another file system than the file: the rename cannot move the backup.
+class OtherFileSystem : public FileSystem {
+  public:
+    int renameat2(int folder, const char* from, const char* to, unsigned flags) override {
+        if (folder == AT_FDCWD) {
+            errno = EXDEV;
+            return -1;
+        }
+        return FileSystem::renameat2(folder, from, to, flags);
+    }
+};
+
+TEST(VersionStore, AStoreTheBackupCannotBeMovedIntoGetsTheReplacedTextFromTheSave) {
+    ScratchFolder scratch;
+    const auto file = scratch.path("notes.txt");
+    write_bytes(file, "ancien\n");
+    OtherFileSystem system;
+    VersionStore store(scratch.path("history"), {}, system);
+    Replaced replaced;
+    replaced.take_backup = [&](const std::string& backup, std::string_view) {
+        return store.take_backup(backup, file, kNow);
+    };
+    ASSERT_TRUE(write_file_in_place_if(file, "neuf\n", nullptr, system, &replaced).ok());
+    EXPECT_FALSE(replaced.taken);
+    EXPECT_EQ(replaced.text, "ancien\n") << "for the caller to keep at once";
+    EXPECT_EQ(names_in(scratch.root()), (std::vector<std::string>{"history", "notes.txt"}));
+    EXPECT_EQ(names_in(scratch.path("history/pending")), std::vector<std::string>{})
+        << "its note went with the failed move";
 }
 #endif
 

@@ -7,6 +7,7 @@
 
 #include "tessavin/encodings.hpp"
 #include "tessavin/file_system.hpp"
+#include "tessavin/files.hpp"
 #include "tessavin/outcome.hpp"
 #include "tessavin/responder.hpp"
 
@@ -71,9 +72,15 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
                        const std::optional<std::string>& from = std::nullopt);
 
 // The history of saved files (version_commands.cpp); "Historique inaccessible : {}".
-// Keeps the bytes a save of `path` replaced, after carrying the history of `from` over.
-void keep_replaced_text(const std::string& path, std::string_view replaced,
-                        std::string_view content, const std::optional<std::string>& from);
+// What a save of `path` with `content` does with the text it replaces: its backup moved into
+// the user's store, to be kept in the background (`content` must outlive the save).
+Replaced history_keeper(const std::string& path, std::string_view content);
+// After that save: carries the history of `from` over, then has the replaced text kept (in
+// the background when its backup was taken, else at once).
+void keep_replaced_text(const std::string& path, const Replaced& replaced, std::string_view content,
+                        const std::optional<std::string>& from);
+// Has the texts a save left pending (the program stopped first) kept in the background.
+void take_up_pending_versions();
 // [{"id", "time", "size"}], newest first.
 Outcome list_versions(const std::string& path);
 // {"text", "encoding"}: the version's bytes read as opening the file would read them.
