@@ -20,7 +20,7 @@ Failure in_history(Failure failure) {
 Result<VersionStore> user_store() {
     const auto root = default_history_root();
     if (!root) return Failure{"HOME introuvable"};
-    return VersionStore(*root);
+    return VersionStore(*root, limits_of(*root));
 }
 
 // The text the page gets: decoded as opening the file would read those bytes.
@@ -69,7 +69,8 @@ void keep_replaced_text(const std::string& path, const Replaced& replaced, std::
         const auto now = now_in_milliseconds();
         if (kept.ok() && from) kept = store.value().carry(*from, path, now);
         if (kept.ok() && replaced.taken) {
-            take_up_pending_in_background(*default_history_root());
+            const auto root = *default_history_root();
+            take_up_pending_in_background(root, limits_of(root));
         } else if (kept.ok() && !replaced.text.empty() && replaced.text != content) {
             kept = store.value().keep(path, replaced.text, now);
         }
@@ -83,7 +84,9 @@ void keep_replaced_text(const std::string& path, const Replaced& replaced, std::
 }
 
 void take_up_pending_versions() {
-    if (const auto root = default_history_root()) take_up_pending_in_background(*root);
+    if (const auto root = default_history_root()) {
+        take_up_pending_in_background(*root, limits_of(*root));
+    }
 }
 
 Outcome list_versions(const std::string& path) {
@@ -119,6 +122,24 @@ Outcome keep_version(const std::string& path, std::string_view content, Encoding
     if (!content.empty())
         TRY(store.keep(path, content, now_in_milliseconds()).map_failure(in_history));
     return Outcome::success(nullptr);
+}
+
+Outcome history_size() {
+    const auto root = default_history_root();
+    if (!root) return in_history(Failure{"HOME introuvable"});
+    const auto limits = limits_of(*root);
+    const auto used = TRY(VersionStore(*root, limits).used().map_failure(in_history));
+    return Outcome::success(Json{{"used", used}, {"budget", limits.budget}});
+}
+
+Outcome set_history_budget(std::uint64_t budget) {
+    if (budget < kLeastHistoryBudget) {
+        return in_history(Failure{"une taille de " + size_text(budget) + " est trop petite (" +
+                                  size_text(kLeastHistoryBudget) + " au moins)"});
+    }
+    auto store = TRY(user_store().map_failure(in_history));
+    TRY(store.set_budget(budget).map_failure(in_history));
+    return history_size();
 }
 
 Outcome forget_versions(const std::string& path) {

@@ -474,11 +474,13 @@ Result<void> VersionStore::carry(const std::string& from, const std::string& to,
     return save_index(target);
 }
 
-// Past the budget, the oldest versions of all files go; then every object no index names,
-// and temporaries a cut-short change left (none is under way: the caller holds the lock).
-Result<void> VersionStore::apply_budget() {
-    std::vector<Index> indexes;
-    bool all_read = true;
+struct VersionStore::Indexes {
+    std::vector<Index> all;
+    bool all_read = true;  // none was damaged
+};
+
+Result<VersionStore::Indexes> VersionStore::read_indexes() {
+    Indexes found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "files", error)) {
         const auto name = utf8_of(entry.path().filename());
@@ -489,23 +491,75 @@ Result<void> VersionStore::apply_budget() {
         const auto path =
             versions.ok() ? path_from_page(json["path"].get<std::string>()) : std::nullopt;
         if (!path) {
-            all_read = false;
+            found.all_read = false;
             continue;
         }
-        indexes.push_back({*path, name, std::move(versions).value()});
+        found.all.push_back({*path, name, std::move(versions).value()});
     }
-    if (error) return Failure{error.message(), error.value()};
+    if (error && error != std::errc::no_such_file_or_directory) {
+        return Failure{error.message(), error.value()};
+    }
+    return found;
+}
 
+namespace {
+
+// Each object's stored size, counted once however many versions name it.
+std::map<std::string, std::uint64_t> objects_named(const std::vector<Version>& versions,
+                                                   std::map<std::string, std::uint64_t> objects) {
+    for (const auto& version : versions) objects[version.id] = version.stored;
+    return objects;
+}
+
+std::uint64_t total_of(const std::map<std::string, std::uint64_t>& objects) {
+    std::uint64_t total = 0;
+    for (const auto& [id, stored] : objects) total += stored;
+    return total;
+}
+
+}  // namespace
+
+Result<std::uint64_t> VersionStore::used() {
+    const auto indexes = TRY(read_indexes());
+    std::map<std::string, std::uint64_t> objects;
+    for (const auto& index : indexes.all)
+        objects = objects_named(index.versions, std::move(objects));
+    return total_of(objects);
+}
+
+Result<void> VersionStore::set_budget(std::uint64_t budget) {
+    std::error_code error;
+    std::filesystem::create_directories(root_, error);
+    if (error) return Failure{error.message(), error.value()};
+    const auto lock = TRY(StoreLock::take(system_, root_));
+    TRY(write_whole(root_, "budget.json", Json{{"budget", budget}}.dump() + "\n"));
+    limits_.budget = budget;
+    return apply_budget();
+}
+
+HistoryLimits limits_of(const std::filesystem::path& root) {
+    HistoryLimits limits;
+    auto text = read_file_bytes(utf8_of(root / "budget.json"));
+    if (!text.ok()) return limits;
+    const auto json = Json::parse(text.value(), nullptr, false);
+    if (json.is_object() && json.contains("budget") && json["budget"].is_number_unsigned()) {
+        limits.budget = json["budget"].get<std::uint64_t>();
+    }
+    return limits;
+}
+
+// Past the budget, the oldest versions of all files go; then every object no index names,
+// and temporaries a cut-short change left (none is under way: the caller holds the lock).
+Result<void> VersionStore::apply_budget() {
+    auto [indexes, all_read] = TRY(read_indexes());
+    std::error_code error;
     std::map<std::string, std::uint64_t> objects;              // id → stored size
     std::vector<std::pair<std::int64_t, std::size_t>> by_age;  // time, index
     for (std::size_t at = 0; at < indexes.size(); ++at) {
-        for (const auto& version : indexes[at].versions) {
-            objects[version.id] = version.stored;
-            by_age.push_back({version.time, at});
-        }
+        objects = objects_named(indexes[at].versions, std::move(objects));
+        for (const auto& version : indexes[at].versions) by_age.push_back({version.time, at});
     }
-    std::uint64_t total = 0;
-    for (const auto& [id, stored] : objects) total += stored;
+    auto total = total_of(objects);
     if (total > limits_.budget) {
         std::sort(by_age.begin(), by_age.end());
         std::set<std::size_t> changed;

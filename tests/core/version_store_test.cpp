@@ -21,6 +21,7 @@
 namespace tessavin {
 namespace {
 
+using testing::FailsWith;
 using testing::names_in;
 using testing::read_bytes;
 using testing::ScratchFolder;
@@ -132,6 +133,38 @@ TEST(VersionStore, PastTheBudgetTheOldestVersionsOfAllFilesGoFirst) {
     EXPECT_EQ(times_of(store.list("/a").value()), (std::vector<std::int64_t>{kNow - 2}));
     EXPECT_EQ(times_of(store.list("/b").value()), (std::vector<std::int64_t>{kNow - 1}));
     EXPECT_EQ(objects_in(scratch.path("history")).size(), 2 * (64u + 4u));
+}
+
+TEST(VersionStore, ABudgetSetLowerDropsTheOldestVersionsAndStaysTheStores) {
+    ScratchFolder scratch;
+    const auto root = scratch.path("history");
+    VersionStore store(root);
+    std::string texts[3];
+    for (int at = 0; at < 3; ++at) {
+        texts[at] = std::string(4000, static_cast<char>('a' + at));
+        for (std::size_t i = 0; i < texts[at].size(); i += 7)
+            texts[at][i] = static_cast<char>('0' + i % 10);
+        ASSERT_TRUE(store.keep("/a", texts[at], kNow - 3 + at).ok());
+    }
+    ASSERT_TRUE(store.keep("/b", texts[2], kNow).ok()) << "the same text: one object";
+    const auto versions = store.list("/a").value();
+    std::uint64_t all = 0;
+    for (const auto& version : versions) all += version.stored;
+    EXPECT_EQ(store.used().value(), all);
+    EXPECT_EQ(limits_of(root).budget, HistoryLimits{}.budget) << "none set yet";
+
+    const auto newest = versions.back().stored;
+    ASSERT_TRUE(store.set_budget(all - 1).ok());
+    EXPECT_EQ(times_of(store.list("/a").value()), (std::vector<std::int64_t>{kNow - 2, kNow - 1}));
+    ASSERT_TRUE(store.set_budget(newest).ok());
+    EXPECT_EQ(times_of(store.list("/a").value()), (std::vector<std::int64_t>{kNow - 1}));
+    EXPECT_EQ(store.list("/b").value().size(), 1u);
+    EXPECT_EQ(store.used().value(), newest);
+
+    EXPECT_EQ(limits_of(root).budget, newest) << "read back by the next program";
+    VersionStore next(root, limits_of(root));
+    ASSERT_TRUE(next.keep("/a", texts[0], kNow + 1).ok());
+    EXPECT_LE(next.used().value(), newest) << "the next text stays within it too";
 }
 
 #ifndef _WIN32  // Windows names are Unicode
@@ -403,6 +436,18 @@ TEST(SavedFileHistory, EachSaveKeepsTheTextItReplacedOutsideTheFilesFolder) {
 
     EXPECT_TRUE(forget_versions(file).ok());
     EXPECT_EQ(list_versions(file).value().size(), 0u);
+
+    const auto size = history_size();
+    ASSERT_TRUE(size.ok());
+    EXPECT_EQ(size.value()["budget"], 300'000'000) << size.value().dump();
+    EXPECT_GT(size.value()["used"], 0) << "b's versions";
+    EXPECT_TRUE(FailsWith(set_history_budget(1'000'000),
+                          "Historique inaccessible : une taille de 1 Mo est trop petite (10 Mo "
+                          "au moins)"));
+    const auto set = set_history_budget(1'000'000'000);
+    ASSERT_TRUE(set.ok());
+    EXPECT_EQ(set.value(), (Json{{"used", size.value()["used"]}, {"budget", 1'000'000'000}}));
+    EXPECT_EQ(history_size().value()["budget"], 1'000'000'000);
 
     // A store that cannot be written never fails the save.
     write_bytes(scratch.path("blocked"), "");

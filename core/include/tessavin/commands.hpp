@@ -88,6 +88,12 @@ Outcome read_version(const std::string& path, const std::string& id,
                      std::optional<Encoding> forced);
 // null, the file's history forgotten.
 Outcome forget_versions(const std::string& path);
+// {"used", "budget"}: the bytes the history's texts take, and the most it may hold.
+Outcome history_size();
+// The same, once `budget` (bytes, kLeastHistoryBudget at least) is the history's from now on,
+// the oldest versions gone past it.
+inline constexpr std::uint64_t kLeastHistoryBudget = 10'000'000;
+Outcome set_history_budget(std::uint64_t budget);
 // null once `content`, a text the page is about to drop (a reload), is a version of `path`,
 // written in `encoding` as a save would write it.
 Outcome keep_version(const std::string& path, std::string_view content, Encoding encoding);

@@ -33,6 +33,9 @@ struct HistoryLimits {
 std::vector<Version> retained(std::vector<Version> versions, std::int64_t now,
                               const HistoryLimits& limits);
 
+// The limits of the store at `root`: its budget as set_budget left it, if it did.
+HistoryLimits limits_of(const std::filesystem::path& root);
+
 // `$XDG_DATA_HOME/tessavin-notepad/history` (XDG_DATA_HOME unset or relative:
 // `~/.local/share`), or nothing when there is no home folder.
 std::optional<std::filesystem::path> default_history_root();
@@ -69,6 +72,12 @@ class VersionStore {
     // Forgets the file's whole history (its objects go when no other file names them).
     Result<void> forget(const std::string& path);
 
+    // The bytes of objects the store holds, each counted once (what the budget counts).
+    Result<std::uint64_t> used();
+
+    // Keeps `budget` as the store's own from now on (in `budget.json`), and applies it.
+    Result<void> set_budget(std::uint64_t budget);
+
     // Adds the versions of `from` to those of `to` (a file saved under a new name).
     Result<void> carry(const std::string& from, const std::string& to, std::int64_t now);
 
@@ -79,6 +88,8 @@ class VersionStore {
     Result<void> write_whole(const std::filesystem::path& folder, const std::string& name,
                              std::string_view bytes);
     Result<void> apply_budget();
+    struct Indexes;
+    Result<Indexes> read_indexes();
     Result<void> keep_locked(const std::string& path, std::string_view bytes, std::int64_t time);
     Result<void> take_up(const std::string& note);
 
