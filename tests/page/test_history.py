@@ -91,9 +91,40 @@ def test_three_saves_are_offered_back_after_a_restart(start_notepad, files):
     # Escape closes the list and gives the text the focus back.
     menu_command(driver, "Fichier", "versions")
     wait_for(lambda: version_options(driver) or None, PATIENCE, "the list of versions")
+    assert usage_line(driver).endswith(" sur 300 Mo"), usage_line(driver)
     type_text(driver, Keys.ESCAPE)
     wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, ".version-dialog"), PATIENCE, "the list to close")
     assert driver.execute_script("return document.activeElement.classList.contains('cm-content')")
+
+    # « Taille de l’historique… »: the budget in force chosen first, one up is 100 Mo.
+    menu_command(driver, "Fichier", "historyBudget")
+    wait_for(
+        lambda: driver.execute_script(
+            "return document.querySelector('.history-budget-dialog[open] select')?.selectedOptions[0]?.textContent"
+        )
+        == "300 Mo",
+        PATIENCE,
+        "the budget dialog",
+    )
+    type_text(driver, Keys.UP + Keys.ENTER)
+    wait_for(
+        lambda: any(
+            notice.text.startswith("Historique : ") and notice.text.endswith(" sur 100 Mo")
+            for notice in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-text")
+        ),
+        PATIENCE,
+        "the new budget told",
+    )
+    menu_command(driver, "Fichier", "versions")
+    wait_for(lambda: usage_line(driver).endswith(" sur 100 Mo"), PATIENCE, "the new budget in the list")
+    assert len(version_options(driver)) == 3, "three small texts are well within it"
+    type_text(driver, Keys.ESCAPE)
+
+
+def usage_line(driver) -> str:
+    return driver.execute_script(
+        "return document.querySelector('.version-dialog[open] .version-usage')?.textContent ?? ''"
+    )
 
 
 def edits_shown(driver) -> dict | None:
