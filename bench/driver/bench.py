@@ -23,13 +23,14 @@ from pathlib import Path
 import rows_bridge
 import rows_cpu
 import rows_editor
+import rows_history
 import rows_save
 import rows_start
 import rows_tabs
 from context import Context, SessionBus
 from table import Row, Summary, fmt, goal_status, markdown, ratio_text
 
-SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs")
+SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs", "history")
 EDITOR_SIZES = (10, 50)
 # Files opened with Ctrl+O in a running program, beside a typed document: how many runs of
 # each size (the biggest ones take minutes a run).
@@ -236,6 +237,22 @@ def history_rows(times: dict[str, list[float]], store: dict[str, float]) -> list
             "—",
             "—",
         ),
+    ]
+
+
+def version_list_rows(times: list[float]) -> list[Row]:
+    painted = Summary(times, "ms")
+    return [
+        Row(
+            "9",
+            f"« Versions précédentes… » of a file with {rows_history.VERSIONS} versions (the store written on disk "
+            "beforehand): menu command → the list's first rows painted (second animation frame), a fresh start each run",
+            painted.text(),
+            "—",
+            "—",
+            "≤ 100 ms",
+            goal_status(painted.median <= 100),
+        )
     ]
 
 
@@ -603,6 +620,9 @@ def main() -> int:
                 rows += cpu_rows(rows_cpu.measure(context, CPU_BIG_MIB, CPU_RUNS))
             else:
                 notes.append(f"Row 6 left out: {rows_cpu.PEER} is not installed (scripts/setup.sh installs it).")
+        if "history" in sections:
+            print("the version list of a file with 1,000 versions…", file=sys.stderr, flush=True)
+            rows += version_list_rows(rows_history.measure(context))
         if "tabs" in sections:
             print("twenty tabs, a start with a session, a Windows-1252 file…", file=sys.stderr, flush=True)
             rows += tabs_rows(rows_tabs.measure(context))

@@ -42,11 +42,15 @@ export function versionDate(time, now = Date.now()) {
   return date.getFullYear() === new Date(now).getFullYear() ? `${day} ${clock}` : `${day} ${date.getFullYear()}`;
 }
 
+// One formatter for every row: toLocaleString makes a new one at each call, which a list of
+// 1,000 versions pays for before it shows.
+const decimal = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 1 });
+
 /** A size as the list shows it: « 512 octets », « 1,2 ko », « 3,4 Mo » (decimal units). */
 export function versionSize(bytes) {
   if (bytes < 1000) return `${bytes} octet${bytes > 1 ? 's' : ''}`;
   const [unit, scale] = bytes < 1e6 ? ['ko', 1e3] : bytes < 1e9 ? ['Mo', 1e6] : ['Go', 1e9];
-  return `${(bytes / scale).toLocaleString('fr-FR', { maximumFractionDigits: 1 })} ${unit}`;
+  return `${decimal.format(bytes / scale)} ${unit}`;
 }
 
 /** The choices « Taille de l’historique… » offers, in bytes. */
@@ -141,7 +145,8 @@ export function rowsOnScreen({ count, scrollTop, scrollHeight, clientHeight }) {
 
 /**
  * The list of versions to pick one from, newest first, the chosen one's diff against the current
- * text below it; resolves with its id, or null when cancelled. Tab goes from the list to the diff.
+ * text below it, and `usage` (a line, or a promise of one) under them; resolves with its id, or
+ * null when cancelled. Tab goes from the list to the diff.
  */
 export function chooseVersion({ name, versions, texts, usage = null, now = Date.now() }) {
   const rowLabel = ({ time, size }) => `${versionDate(time, now)} — ${versionSize(size)}`;
@@ -157,10 +162,9 @@ export function chooseVersion({ name, versions, texts, usage = null, now = Date.
   host.className = 'version-diff-host';
   const layout = layoutToggle(() => list.value && show(list.value));
   details.append(caption, host, layout.element);
-  if (usage) {
-    const line = Object.assign(document.createElement('p'), { className: 'version-usage', textContent: usage });
-    details.append(line);
-  }
+  const usageLine = Object.assign(document.createElement('p'), { className: 'version-usage' });
+  details.append(usageLine);
+  Promise.resolve(usage).then((text) => (usageLine.textContent = text ?? ''));
 
   let list = null;
   let shown = null;
@@ -252,7 +256,7 @@ export async function showVersions({ notepad, invoke, notices, choose = chooseVe
     return;
   }
   try {
-    // The list does not wait for the history's size, nor fails without it.
+    // The list waits neither for the history's size nor fails without it.
     const usage = invoke('history_size').then(historyUsage, () => null);
     const versions = await invoke('list_versions', { path });
     if (versions.length === 0) {
@@ -263,7 +267,7 @@ export async function showVersions({ notepad, invoke, notices, choose = chooseVe
       read: async (id) => (await invoke('read_version', { path, id, encoding: model.format.encoding })).text,
       current: model.state.doc,
     });
-    const id = await choose({ name: model.name, versions, texts, usage: await usage });
+    const id = await choose({ name: model.name, versions, texts, usage });
     editor.focus();
     if (id === null) return;
     const doc = await texts.text(id);
