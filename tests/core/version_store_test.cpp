@@ -350,6 +350,37 @@ TEST(VersionStore, AKillAtAnyCallOfASaveAndItsPendingTextLeavesTheFileRightAndTh
     EXPECT_TRUE(finished) << "the save never ran to its end";
 }
 
+TEST(VersionStore, TwoProgramsTakingUpTheSamePendingTextsKeepEachOnce) {
+    ScratchFolder scratch;
+    const auto root = scratch.path("history");
+    constexpr int kTexts = 12;
+    {
+        VersionStore store(root);
+        for (int at = 0; at < kTexts; ++at) {
+            const auto backup = scratch.path("backup-" + std::to_string(at));
+            write_bytes(backup, "texte " + std::to_string(at) + "\n");
+            ASSERT_TRUE(store.take_backup(backup, "/notes.txt", kNow - kTexts + at));
+        }
+    }
+    const auto take_up = [&] {
+        const auto taken = VersionStore(root).take_up_pending();
+        return taken.ok() ? std::string() : taken.failure().reason;
+    };
+    testing::ChildProcess one([] {}, take_up);
+    testing::ChildProcess other([] {}, take_up);
+    EXPECT_EQ(one.answer(), "");
+    EXPECT_EQ(other.answer(), "");
+    VersionStore store(root);
+    const auto versions = store.list("/notes.txt").value();
+    ASSERT_EQ(versions.size(), static_cast<std::size_t>(kTexts));
+    for (int at = 0; at < kTexts; ++at) {
+        EXPECT_EQ(store.read("/notes.txt", versions[at].id).value(),
+                  "texte " + std::to_string(at) + "\n")
+            << "in the order they were saved";
+    }
+    EXPECT_EQ(names_in(root + "/pending"), std::vector<std::string>{});
+}
+
 // A store on another file system than the file: the rename cannot move the backup.
 class OtherFileSystem : public FileSystem {
   public:
