@@ -157,6 +157,40 @@ Result<std::string> read_rest(FileSystem& system, int fd) {
     }
 }
 
+// The process's one thread that takes up pending texts. Never destroyed, never joined: the
+// process ends without waiting for it, and at exit it stops for good at its next step
+// (stop_here_at_exit), before it could touch what the exit tears down.
+struct BackgroundWorker {
+    std::mutex mutex;
+    std::condition_variable woken;
+    std::condition_variable parked_or_idle;
+    std::condition_variable never;
+    std::map<std::filesystem::path, HistoryLimits> roots;
+    bool started = false;
+    bool busy = false;
+    bool exiting = false;
+    bool parked = false;
+};
+
+BackgroundWorker& background_worker() {
+    static auto* worker = new BackgroundWorker;
+    return *worker;
+}
+
+thread_local bool on_worker_thread = false;
+
+// Between two steps of the worker: once the process is ending, it goes no further (what it
+// left is still pending, and durable).
+void stop_here_at_exit() {
+    if (!on_worker_thread) return;
+    auto& worker = background_worker();
+    std::unique_lock waiting(worker.mutex);
+    if (!worker.exiting) return;
+    worker.parked = true;
+    worker.parked_or_idle.notify_all();
+    for (;;) worker.never.wait(waiting);
+}
+
 // A pending text that could not be kept yet stays pending: the listing goes on without it.
 void report_pending_failure(const Result<void>& taken) {
     if (!taken.ok()) {
@@ -290,6 +324,7 @@ Result<void> VersionStore::keep_locked(const std::string& path, std::string_view
                                        std::int64_t time) {
     auto index = TRY(load_index(path));
     const auto id = sha256_hex(bytes);
+    stop_here_at_exit();
     if (!index.versions.empty() && index.versions.back().id == id) {
         return {};
     }
@@ -301,12 +336,15 @@ Result<void> VersionStore::keep_locked(const std::string& path, std::string_view
         stored = static_cast<std::uint64_t>(info.st_size);
     } else {
         const auto compressed = TRY(compress(bytes));
+        stop_here_at_exit();
         TRY(write_whole(folder, name, compressed));
+        stop_here_at_exit();
         stored = compressed.size();
     }
     index.versions.push_back({id, time, bytes.size(), stored});
     index.versions = retained(std::move(index.versions), time, limits_);
     TRY(save_index(index));
+    stop_here_at_exit();
     return apply_budget();
 }
 
@@ -382,6 +420,7 @@ Result<void> VersionStore::take_up_pending(const std::optional<std::string>& pat
     std::sort(notes.begin(), notes.end());
     Result<void> all;
     for (const auto& [time, name] : notes) {
+        stop_here_at_exit();
         if (auto taken = take_up(name); !taken.ok() && all.ok()) all = taken;
     }
     return all;
@@ -409,6 +448,7 @@ Result<void> VersionStore::take_up(const std::string& note) {
         return {};
     }
     auto bytes = read_file_bytes(utf8_of(folder / name), system_);
+    stop_here_at_exit();
     if (bytes.ok()) {
         TRY(keep_locked(*path, bytes.value(), json["time"].get<std::int64_t>()));
         if (system_.unlinkat(dir.get(), name.c_str()) != 0) return last_os_failure();
@@ -600,24 +640,36 @@ Result<void> VersionStore::apply_budget() {
 }
 
 void take_up_pending_in_background(std::filesystem::path root, HistoryLimits limits) {
-    struct Worker {
-        std::mutex mutex;
-        std::condition_variable woken;
-        std::map<std::filesystem::path, HistoryLimits> roots;
-        bool started = false;
-    };
-    // Never destroyed, its thread never joined: the process ends without waiting for it.
-    static auto* worker = new Worker;
-    std::lock_guard lock(worker->mutex);
-    worker->roots.insert_or_assign(std::move(root), limits);
-    worker->woken.notify_one();
-    if (std::exchange(worker->started, true)) return;
+    auto& worker = background_worker();
+    std::lock_guard lock(worker.mutex);
+    worker.roots.insert_or_assign(std::move(root), limits);
+    worker.woken.notify_one();
+    if (std::exchange(worker.started, true)) return;
+    // Registered after the libraries' own: runs before they are torn down.
+    std::atexit([] {
+        auto& ending = background_worker();
+        std::unique_lock waiting(ending.mutex);
+        ending.exiting = true;
+        ending.woken.notify_one();
+        // A moment for a thread between two steps; one deep in a hash or a compression stops
+        // at the step's end, where it touches nothing the exit destroys.
+        ending.parked_or_idle.wait_for(waiting, std::chrono::milliseconds(20),
+                                       [&] { return ending.parked || !ending.busy; });
+    });
     std::thread([] {
+        on_worker_thread = true;
+        auto& self = background_worker();
         for (;;) {
-            std::unique_lock waiting(worker->mutex);
-            worker->woken.wait(waiting, [] { return !worker->roots.empty(); });
-            auto [folder, limits_then] = *worker->roots.begin();
-            worker->roots.erase(worker->roots.begin());
+            std::unique_lock waiting(self.mutex);
+            self.busy = false;
+            self.parked_or_idle.notify_all();
+            self.woken.wait(waiting, [&] { return !self.roots.empty() || self.exiting; });
+            waiting.unlock();
+            stop_here_at_exit();
+            waiting.lock();
+            auto [folder, limits_then] = *self.roots.begin();
+            self.roots.erase(self.roots.begin());
+            self.busy = true;
             waiting.unlock();
             try {
                 report_pending_failure(VersionStore(folder, limits_then).take_up_pending());
