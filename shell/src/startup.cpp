@@ -77,7 +77,6 @@ int run_shell(const ProgramArguments& program) {
     // while the process ends, and must find the state it works on.
     auto& state = *new AppState(launch_path_from_args(program.args));
     make_storage_folders();
-    take_up_pending_versions();
     open_application();
 
     WindowHandle main_window;
@@ -114,6 +113,15 @@ int run_shell(const ProgramArguments& program) {
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
     start_spell_checking(context.get());
+    // The history's thread starts once the program has: GTK and WebKit set the locale and the
+    // environment while they start, which a thread reading them beside would trip over.
+    g_timeout_add_seconds(
+        1,
+        [](gpointer) -> gboolean {
+            take_up_pending_versions();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 
     gtk_main();
     dialogs.shut_down();
