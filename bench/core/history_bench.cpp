@@ -89,11 +89,12 @@ void store_of_1000_saves(benchmark::State& state, const std::string& path) {
                 return;
             }
         }
+        // Listing waits for the texts the saves left pending to be kept.
+        const auto versions = tessavin::list_versions(path).value().size();
         const auto history = fs::path(home) / "tessavin-notepad" / "history";
         state.counters["store_bytes"] = static_cast<double>(bytes_under(history));
         state.counters["object_bytes"] = static_cast<double>(bytes_under(history / "objects"));
-        state.counters["versions"] =
-            static_cast<double>(tessavin::list_versions(path).value().size());
+        state.counters["versions"] = static_cast<double>(versions);
         state.counters["saved_bytes"] = 1000.0 * static_cast<double>(text.size());
     }
 }
@@ -110,6 +111,8 @@ void list_1000(benchmark::State& state, const std::string& path) {
             return;
         }
     }
+    // The saves' texts kept first (the background worker's work), as long after the saves.
+    static_cast<void>(tessavin::list_versions(path));
     for (auto _ : state) {
         const auto listed = tessavin::list_versions(path);
         if (!listed.ok() || listed.value().size() != 1000) {
