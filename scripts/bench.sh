@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds what the benchmarks need into build/bench, then measures the notepad against the
 # engine and the system under a virtual X server; the table goes to bench/results.md.
-#   bash scripts/bench.sh [--only start|bridge|save|editor|cpu|tabs]...   (make bench runs it whole;
+#   bash scripts/bench.sh [--only start|bridge|save|editor|cpu|tabs|history]...   (make bench runs it whole;
 #   a partial run prints its rows and leaves bench/results.md alone)
 set -euo pipefail
 

@@ -1,6 +1,7 @@
 // The history of saved files, in the core: a 64 MiB save that keeps the text it replaced
-// against the same save with no history to write to; the store of a 1 MB file saved 1,000
-// times; and list_versions over a file with 1,000 versions (what the version list waits for).
+// against the same save with no history to write to, and the same save until its text is kept; the
+// store of a 1 MB file saved 1,000 times; and list_versions over a file with 1,000 versions (what
+// the version list waits for).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -37,14 +38,26 @@ void stamp_text(std::string& text, std::size_t count) {
     text.replace(0, digits.size(), digits);
 }
 
-void save_64(benchmark::State& state, const std::string& path, std::string text, bool history) {
+// With `kept_too`, the time also holds keeping the replaced text (the background worker's
+// work, done here by the listing that waits for it); without, that work is done between
+// iterations, so that it never runs beside the next save.
+void save_64(benchmark::State& state, const std::string& path, std::string text, bool history,
+             bool kept_too) {
     data_home(history ? "kept" : "blocked", !history);
-    std::size_t count = 0;
+    static std::size_t count = 0;  // across runs too: each save changes the file
     for (auto _ : state) {
         stamp_text(text, ++count);
         const auto outcome = tessavin::save_text_file(path, text, tessavin::Encoding::Utf8);
         if (!outcome.ok()) {
             state.SkipWithError(outcome.error().c_str());
+            break;
+        }
+        if (!history) continue;
+        if (!kept_too) state.PauseTiming();
+        const auto listed = tessavin::list_versions(path);
+        if (!kept_too) state.ResumeTiming();
+        if (!listed.ok() || listed.value().empty()) {
+            state.SkipWithError("the replaced text was not kept");
             break;
         }
     }
@@ -76,11 +89,12 @@ void store_of_1000_saves(benchmark::State& state, const std::string& path) {
                 return;
             }
         }
+        // Listing waits for the texts the saves left pending to be kept.
+        const auto versions = tessavin::list_versions(path).value().size();
         const auto history = fs::path(home) / "tessavin-notepad" / "history";
         state.counters["store_bytes"] = static_cast<double>(bytes_under(history));
         state.counters["object_bytes"] = static_cast<double>(bytes_under(history / "objects"));
-        state.counters["versions"] =
-            static_cast<double>(tessavin::list_versions(path).value().size());
+        state.counters["versions"] = static_cast<double>(versions);
         state.counters["saved_bytes"] = 1000.0 * static_cast<double>(text.size());
     }
 }
@@ -97,6 +111,8 @@ void list_1000(benchmark::State& state, const std::string& path) {
             return;
         }
     }
+    // The saves' texts kept first (the background worker's work), as long after the saves.
+    static_cast<void>(tessavin::list_versions(path));
     for (auto _ : state) {
         const auto listed = tessavin::list_versions(path);
         if (!listed.ok() || listed.value().size() != 1000) {
@@ -115,11 +131,15 @@ int main(int argc, char** argv) {
     const SampleFile existing(64u << 20, "history");
     const auto text = realistic_text(64u << 20);
     benchmark::RegisterBenchmark("save_text_file/64MiB/no_history", save_64, existing.path(), text,
-                                 false)
+                                 false, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("save_text_file/64MiB/history", save_64, existing.path(), text,
-                                 true)
+                                 true, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("save_text_file/64MiB/history_then_kept", save_64, existing.path(),
+                                 text, true, true)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("store/1MB_saved_1000_times", store_of_1000_saves,

@@ -23,13 +23,14 @@ from pathlib import Path
 import rows_bridge
 import rows_cpu
 import rows_editor
+import rows_history
 import rows_save
 import rows_start
 import rows_tabs
 from context import Context, SessionBus
 from table import Row, Summary, fmt, goal_status, markdown, ratio_text
 
-SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs")
+SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs", "history")
 EDITOR_SIZES = (10, 50)
 # Files opened with Ctrl+O in a running program, beside a typed document: how many runs of
 # each size (the biggest ones take minutes a run).
@@ -197,16 +198,26 @@ def history_rows(times: dict[str, list[float]], store: dict[str, float]) -> list
     kept = Summary(times[rows_save.WITH_HISTORY], "ms")
     bare = Summary(times[rows_save.WITHOUT_HISTORY], "ms")
     listed = Summary(times[rows_save.LIST], "ms")
+    then_kept = Summary(times[rows_save.HISTORY_KEPT], "ms")
     ratio = kept.median / bare.median
     return [
         Row(
             "9",
-            "`save_text_file` of 64 MiB over an existing file, keeping the text it replaced in the history (hash, Brotli, synced)",
+            "`save_text_file` of 64 MiB over an existing file, keeping the text it replaced in the history (its backup moved into the store's pending area, synced), call → answer",
             kept.text(),
             f"the same save with no store to write to: {bare.text()}",
             ratio_text(kept.median, bare.median),
             "≤ 1.3×",
             goal_status(ratio <= 1.3),
+        ),
+        Row(
+            "9",
+            "the same save until the background worker has kept that text (hash, Brotli, synced, after the answer)",
+            then_kept.text(),
+            f"the same save with no store to write to: {bare.text()}",
+            ratio_text(then_kept.median, bare.median),
+            "—",
+            "—",
         ),
         Row(
             "9",
@@ -226,6 +237,22 @@ def history_rows(times: dict[str, list[float]], store: dict[str, float]) -> list
             "—",
             "—",
         ),
+    ]
+
+
+def version_list_rows(times: list[float]) -> list[Row]:
+    painted = Summary(times, "ms")
+    return [
+        Row(
+            "9",
+            f"« Versions précédentes… » of a file with {rows_history.VERSIONS} versions (the store written on disk "
+            "beforehand): menu command → the list's first rows painted (second animation frame), a fresh start each run",
+            painted.text(),
+            "—",
+            "—",
+            "≤ 100 ms",
+            goal_status(painted.median <= 100),
+        )
     ]
 
 
@@ -593,6 +620,9 @@ def main() -> int:
                 rows += cpu_rows(rows_cpu.measure(context, CPU_BIG_MIB, CPU_RUNS))
             else:
                 notes.append(f"Row 6 left out: {rows_cpu.PEER} is not installed (scripts/setup.sh installs it).")
+        if "history" in sections:
+            print("the version list of a file with 1,000 versions…", file=sys.stderr, flush=True)
+            rows += version_list_rows(rows_history.measure(context))
         if "tabs" in sections:
             print("twenty tabs, a start with a session, a Windows-1252 file…", file=sys.stderr, flush=True)
             rows += tabs_rows(rows_tabs.measure(context))

@@ -16,6 +16,8 @@ NEW_FILE = "bare_write/64MiB"
 # The history bench's: a save keeping the text it replaced and one without a store, the store of
 # a 1 MB file saved 1,000 times (its counters), and list_versions over 1,000 versions.
 WITH_HISTORY = "save_text_file/64MiB/history"
+# The same save until the background worker has kept the text it replaced.
+HISTORY_KEPT = "save_text_file/64MiB/history_then_kept"
 WITHOUT_HISTORY = "save_text_file/64MiB/no_history"
 STORE = "store/1MB_saved_1000_times/iterations:1"
 LIST = "list_versions/1000"

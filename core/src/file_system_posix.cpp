@@ -99,8 +99,9 @@ int stat_path(const std::string& path, FileStatus& info) {
 }
 
 FileSystem& real_file_system() {
-    static FileSystem system;
-    return system;
+    // Never destroyed: the history's worker thread may still use it while the process ends.
+    static auto* system = new FileSystem;
+    return *system;
 }
 
 std::string os_error_text(int error_number) {

@@ -454,8 +454,9 @@ int stat_path(const std::string& path, FileStatus& info) {
 }
 
 FileSystem& real_file_system() {
-    static FileSystem system;
-    return system;
+    // Never destroyed: the history's worker thread may still use it while the process ends.
+    static auto* system = new FileSystem;
+    return *system;
 }
 
 std::string windows_error_text(unsigned long error) {

@@ -433,7 +433,7 @@ constexpr int kMaxAttempts = 3;
 // room for the copy, the save is refused: the rewrite would likely fail too, and
 // the old text might not fit back either.
 Attempt save_over(FileSystem& system, int fd, std::string_view content, FileStatus* written,
-                  const ExpectedFile* expected, std::string* old_text) {
+                  const ExpectedFile* expected, Replaced* replaced) {
     TRY(lock_file(system, fd, LOCK_EX));
     FileStatus file{};
     if (system.fstat(fd, file) != 0) {
@@ -453,13 +453,14 @@ Attempt save_over(FileSystem& system, int fd, std::string_view content, FileStat
     std::string old_content;
     TRY(read_whole(system, fd, static_cast<std::size_t>(file.st_size), old_content));
     const bool backed_up = place && TRY(make_backup(system, *place, old_content)) == Backup::Made;
+    const auto backup_path = [&] {
+        return place->path_of(hidden_name(place->name, kBackupSuffix));
+    };
 
-    if (auto replaced = replace_content(system, fd, content); !replaced.ok()) {
+    if (auto rewritten = replace_content(system, fd, content); !rewritten.ok()) {
         if (auto restored = replace_content(system, fd, old_content); !restored.ok()) {
-            const auto backup_path =
-                backed_up ? std::optional(place->path_of(hidden_name(place->name, kBackupSuffix)))
-                          : std::nullopt;
-            return not_put_back(std::move(replaced).failure(), restored.failure(), backup_path);
+            return not_put_back(std::move(rewritten).failure(), restored.failure(),
+                                backed_up ? std::optional(backup_path()) : std::nullopt);
         }
         if (backed_up) {
             // If it stays, it holds the text the file holds.
@@ -467,17 +468,22 @@ Attempt save_over(FileSystem& system, int fd, std::string_view content, FileStat
         }
         FileStatus put_back{};
         if (system.fstat(fd, put_back) != 0) {
-            return std::move(replaced).failure();
+            return std::move(rewritten).failure();
         }
-        return Attempt(PutBack{std::move(replaced).failure(), put_back});
+        return Attempt(PutBack{std::move(rewritten).failure(), put_back});
     }
     // The save is done only once the backup is gone: found later, it would undo it.
-    if (backed_up) {
+    if (backed_up && replaced != nullptr && replaced->take_backup &&
+        replaced->take_backup(backup_path(), old_content)) {
+        replaced->taken = true;
+        TRY(sync_folder(system, place->folder.get()));
+        old_content.clear();
+    } else if (backed_up) {
         TRY(remove_backup(system, *place));
     }
     TRY(look_at_written(system, fd, written));
-    if (old_text != nullptr) {
-        *old_text = std::move(old_content);
+    if (replaced != nullptr) {
+        replaced->text = std::move(old_content);
     }
     return Attempt(Saved{});
 }
@@ -596,7 +602,7 @@ Attempt write_to_pipe(FileSystem& system, const std::string& path, const FileSta
 }
 
 Attempt save_once(FileSystem& system, const std::string& path, std::string_view content,
-                  FileStatus* written, const ExpectedFile* expected, std::string* replaced) {
+                  FileStatus* written, const ExpectedFile* expected, Replaced* replaced) {
     FileStatus seen{};
     if (system.fstatat(AT_FDCWD, path.c_str(), seen, 0) == 0) {
         if (S_ISFIFO(seen.st_mode)) {
@@ -672,7 +678,7 @@ Result<OwnedFd> wait_and_repair_before_reading(FileSystem& system, int fd, const
 // Past the attempts it answers one that started over: an EAGAIN failure.
 Attempt write_file_looking(const std::string& path, std::string_view content, FileStatus* written,
                            const ExpectedFile* expected, FileSystem& system,
-                           std::string* replaced = nullptr) {
+                           Replaced* replaced = nullptr) {
     if (path.find('\0') != std::string::npos) {
         return Failure{std::string(kNulInPathReason)};
     }
@@ -778,7 +784,7 @@ Result<FileStatus> write_file_in_place_and_look(const std::string& path, std::st
 
 Result<std::variant<FileStatus, FoundOther, PutBack>> write_file_in_place_if(
     const std::string& path, std::string_view content, const ExpectedFile& expected,
-    FileSystem& system, std::string* replaced) {
+    FileSystem& system, Replaced* replaced) {
     using End = std::variant<FileStatus, FoundOther, PutBack>;
     FileStatus written{};
     auto end = TRY(write_file_looking(path, content, &written, expected ? &expected : nullptr,

@@ -90,6 +90,23 @@ constexpr CommandRow kOwnCommands[] = {
          });
      }},
     {"forget_versions", Runs::Now, path_command<forget_versions>},
+    {"history_size", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         on_io(call, context, [](Call& io_call) { io_call.respond(history_size()); });
+     }},
+    {"set_history_budget", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         const auto member = call.args.find("budget");
+         if (member == call.args.end()) {
+             call.reject_argument("budget",
+                                  "command " + call.name + " missing required key budget");
+         }
+         if (!member->is_number_unsigned())
+             call.reject_type("budget", *member, "a number of bytes");
+         on_io(call, context, [budget = member->get<std::uint64_t>()](Call& io_call) {
+             io_call.respond(set_history_budget(budget));
+         });
+     }},
     {"keep_version", Runs::Now,
      [](Call& call, const CommandContext& context) {
          auto path = call.take_path("path");

@@ -161,7 +161,7 @@ Outcome save_text_file(const std::string& path, std::string_view content, Encodi
             return found == nullptr ? stamp.is_null() : stamp_of(*found) == stamp;
         };
     }
-    std::string replaced;
+    auto replaced = history_keeper(path, content);
     const auto written =
         TRY(write_file_in_place_if(path, content, expected_file, real_file_system(), &replaced)
                 .map_failure(writing));

@@ -20,7 +20,7 @@ Failure in_history(Failure failure) {
 Result<VersionStore> user_store() {
     const auto root = default_history_root();
     if (!root) return Failure{"HOME introuvable"};
-    return VersionStore(*root);
+    return VersionStore(*root, limits_of(*root));
 }
 
 // The text the page gets: decoded as opening the file would read those bytes.
@@ -43,8 +43,23 @@ Result<Json> version_text(const std::string& bytes, std::optional<Encoding> forc
 
 }  // namespace
 
-void keep_replaced_text(const std::string& path, std::string_view replaced,
-                        std::string_view content, const std::optional<std::string>& from) {
+Replaced history_keeper(const std::string& path, std::string_view content) {
+    Replaced replaced;
+    replaced.take_backup = [path, content](const std::string& backup, std::string_view old) {
+        // An empty text loses nothing (a new file is made empty, then saved over).
+        if (old.empty() || old == content) return false;
+        try {
+            auto store = user_store();
+            return store.ok() && store.value().take_backup(backup, path, now_in_milliseconds());
+        } catch (const std::exception&) {
+            return false;  // kept at once instead
+        }
+    };
+    return replaced;
+}
+
+void keep_replaced_text(const std::string& path, const Replaced& replaced, std::string_view content,
+                        const std::optional<std::string>& from) {
     Result<void> kept;
     // The file is saved already: nothing the history meets (out of memory included) may
     // turn that into a failure.
@@ -53,15 +68,24 @@ void keep_replaced_text(const std::string& path, std::string_view replaced,
         if (!store.ok()) kept = store.failure();
         const auto now = now_in_milliseconds();
         if (kept.ok() && from) kept = store.value().carry(*from, path, now);
-        // An empty text loses nothing (a new file is made empty, then saved over).
-        if (kept.ok() && !replaced.empty() && replaced != content)
-            kept = store.value().keep(path, replaced, now);
+        if (kept.ok() && replaced.taken) {
+            const auto root = *default_history_root();
+            take_up_pending_in_background(root, limits_of(root));
+        } else if (kept.ok() && !replaced.text.empty() && replaced.text != content) {
+            kept = store.value().keep(path, replaced.text, now);
+        }
     } catch (const std::exception& error) {
         kept = Failure{error.what()};
     }
     if (!kept.ok()) {
         std::fprintf(stderr, "tessavin-notepad: %s pas gardé dans l’historique : %s\n",
                      path.c_str(), kept.failure().reason.c_str());
+    }
+}
+
+void take_up_pending_versions() {
+    if (const auto root = default_history_root()) {
+        take_up_pending_in_background(*root, limits_of(*root));
     }
 }
 
@@ -98,6 +122,24 @@ Outcome keep_version(const std::string& path, std::string_view content, Encoding
     if (!content.empty())
         TRY(store.keep(path, content, now_in_milliseconds()).map_failure(in_history));
     return Outcome::success(nullptr);
+}
+
+Outcome history_size() {
+    const auto root = default_history_root();
+    if (!root) return in_history(Failure{"HOME introuvable"});
+    const auto limits = limits_of(*root);
+    const auto used = TRY(VersionStore(*root, limits).used().map_failure(in_history));
+    return Outcome::success(Json{{"used", used}, {"budget", limits.budget}});
+}
+
+Outcome set_history_budget(std::uint64_t budget) {
+    if (budget < kLeastHistoryBudget) {
+        return in_history(Failure{"une taille de " + size_text(budget) + " est trop petite (" +
+                                  size_text(kLeastHistoryBudget) + " au moins)"});
+    }
+    auto store = TRY(user_store().map_failure(in_history));
+    TRY(store.set_budget(budget).map_failure(in_history));
+    return history_size();
 }
 
 Outcome forget_versions(const std::string& path) {

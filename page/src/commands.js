@@ -97,6 +97,7 @@ export function buildCommands({
     save: { label: 'Enregistrer', run: () => files.save() },
     saveAs: { label: 'Enregistrer sous…', run: () => files.saveAs() },
     versions: { label: 'Versions précédentes…', run: () => files.showVersions() },
+    historyBudget: { label: 'Taille de l’historique…', run: () => files.chooseHistoryBudget() },
     whatChanged: { label: 'Qu’ai-je modifié ?', run: () => files.showEdits() },
     readOnly: { label: 'Lecture seule', checked: () => files.readOnly, run: () => files.toggleReadOnly() },
     print: { label: 'Imprimer…', run: print },

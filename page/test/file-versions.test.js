@@ -4,6 +4,8 @@ import { history, undo } from '@codemirror/commands';
 import { EditorState, Text } from '@codemirror/state';
 import {
   VersionTexts,
+  chooseHistoryBudget,
+  historyUsage,
   restoreTransaction,
   rowsOnScreen,
   showVersions,
@@ -32,6 +34,52 @@ describe('versions précédentes', () => {
       '3,4 Mo',
       '2 Go',
     ]);
+  });
+
+  test('the history’s size reads against its budget, and a budget chosen is set and told', async () => {
+    assert.equal(historyUsage({ used: 207_400_000, budget: 300e6 }), 'Historique : 207,4 Mo sur 300 Mo');
+    assert.equal(historyUsage({ used: 0, budget: 5e9 }), 'Historique : 0 Mo sur 5 Go');
+    const calls = [];
+    const told = [];
+    const notices = { info: (line) => told.push(line), error: (line) => told.push(`error: ${line}`) };
+    const invoke = async (name, args) => {
+      calls.push([name, args]);
+      return { used: 90e6, budget: name === 'set_history_budget' ? args.budget : 300e6 };
+    };
+    let offered = null;
+    const choose = async (dialog) => {
+      offered = dialog;
+      return String(100e6);
+    };
+    await chooseHistoryBudget({ invoke, notices, choose });
+    assert.deepEqual(
+      offered.items.map(({ label }) => label),
+      ['100 Mo', '300 Mo', '1 Go', '5 Go'],
+    );
+    assert.equal(offered.current, String(300e6), 'the budget in force is selected first');
+    assert.deepEqual(calls, [
+      ['history_size', undefined],
+      ['set_history_budget', { budget: 100e6 }],
+    ]);
+    assert.deepEqual(told, ['Historique : 90 Mo sur 100 Mo']);
+
+    calls.length = 0;
+    await chooseHistoryBudget({ invoke, notices, choose: async () => null });
+    await chooseHistoryBudget({ invoke, notices, choose: async () => String(300e6) });
+    assert.deepEqual(
+      calls,
+      [
+        ['history_size', undefined],
+        ['history_size', undefined],
+      ],
+      'cancelled or unchanged: nothing set',
+    );
+    await chooseHistoryBudget({
+      invoke: async () => Promise.reject('Historique inaccessible : HOME introuvable'),
+      notices,
+      choose,
+    });
+    assert.equal(told.at(-1), 'error: Historique inaccessible : HOME introuvable');
   });
 
   test('« Restaurer » replaces the text as one edit that Ctrl+Z takes back', () => {

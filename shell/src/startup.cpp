@@ -19,6 +19,7 @@
 #include "spelling.hpp"
 #include "start_error.hpp"
 #include "tessavin/app_state.hpp"
+#include "tessavin/commands.hpp"
 #include "tessavin/config.hpp"
 #include "tessavin/window_locks.hpp"
 #include "web_context.hpp"
@@ -112,6 +113,15 @@ int run_shell(const ProgramArguments& program) {
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
     start_spell_checking(context.get());
+    // The history's thread starts once the program has: GTK and WebKit set the locale and the
+    // environment while they start, which a thread reading them beside would trip over.
+    g_timeout_add_seconds(
+        1,
+        [](gpointer) -> gboolean {
+            take_up_pending_versions();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 
     gtk_main();
     dialogs.shut_down();

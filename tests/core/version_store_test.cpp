@@ -2,6 +2,7 @@
 // whatever stops it.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
 #endif
 
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "tessavin/commands.hpp"
+#include "tessavin/files.hpp"
 #include "tessavin/version_store.hpp"
 #include "test_support.hpp"
 
 namespace tessavin {
 namespace {
 
+using testing::FailsWith;
 using testing::names_in;
 using testing::read_bytes;
 using testing::ScratchFolder;
@@ -130,6 +133,38 @@ TEST(VersionStore, PastTheBudgetTheOldestVersionsOfAllFilesGoFirst) {
     EXPECT_EQ(times_of(store.list("/a").value()), (std::vector<std::int64_t>{kNow - 2}));
     EXPECT_EQ(times_of(store.list("/b").value()), (std::vector<std::int64_t>{kNow - 1}));
     EXPECT_EQ(objects_in(scratch.path("history")).size(), 2 * (64u + 4u));
+}
+
+TEST(VersionStore, ABudgetSetLowerDropsTheOldestVersionsAndStaysTheStores) {
+    ScratchFolder scratch;
+    const auto root = scratch.path("history");
+    VersionStore store(root);
+    std::string texts[3];
+    for (int at = 0; at < 3; ++at) {
+        texts[at] = std::string(4000, static_cast<char>('a' + at));
+        for (std::size_t i = 0; i < texts[at].size(); i += 7)
+            texts[at][i] = static_cast<char>('0' + i % 10);
+        ASSERT_TRUE(store.keep("/a", texts[at], kNow - 3 + at).ok());
+    }
+    ASSERT_TRUE(store.keep("/b", texts[2], kNow).ok()) << "the same text: one object";
+    const auto versions = store.list("/a").value();
+    std::uint64_t all = 0;
+    for (const auto& version : versions) all += version.stored;
+    EXPECT_EQ(store.used().value(), all);
+    EXPECT_EQ(limits_of(root).budget, HistoryLimits{}.budget) << "none set yet";
+
+    const auto newest = versions.back().stored;
+    ASSERT_TRUE(store.set_budget(all - 1).ok());
+    EXPECT_EQ(times_of(store.list("/a").value()), (std::vector<std::int64_t>{kNow - 2, kNow - 1}));
+    ASSERT_TRUE(store.set_budget(newest).ok());
+    EXPECT_EQ(times_of(store.list("/a").value()), (std::vector<std::int64_t>{kNow - 1}));
+    EXPECT_EQ(store.list("/b").value().size(), 1u);
+    EXPECT_EQ(store.used().value(), newest);
+
+    EXPECT_EQ(limits_of(root).budget, newest) << "read back by the next program";
+    VersionStore next(root, limits_of(root));
+    ASSERT_TRUE(next.keep("/a", texts[0], kNow + 1).ok());
+    EXPECT_LE(next.used().value(), newest) << "the next text stays within it too";
 }
 
 #ifndef _WIN32  // Windows names are Unicode
@@ -261,6 +296,120 @@ TEST(VersionStore, AKillAtAnyCallLeavesEveryVersionReadable) {
     }
     EXPECT_TRUE(finished) << "the keep never ran to its end";
 }
+
+// The save's side: its backup moved into the store's pending area, then taken up.
+TEST(VersionStore, AKillAtAnyCallOfASaveAndItsPendingTextLeavesTheFileRightAndTheVersionListed) {
+    const std::string old_text = std::string(5000, 'o') + "\n";
+    const std::string new_text = "neuf\n";
+    bool finished = false;
+    for (int nth = 1; !finished && nth < 200; ++nth) {
+        SCOPED_TRACE("killed at call " + std::to_string(nth));
+        ScratchFolder scratch;
+        const auto root = scratch.path("history");
+        const auto file = scratch.path("notes.txt");
+        write_bytes(file, old_text);
+        testing::ChildProcess child(
+            [] {},
+            [&] {
+                KillAt system(nth);
+                VersionStore store(root, {}, system);
+                Replaced replaced;
+                replaced.take_backup = [&](const std::string& backup, std::string_view) {
+                    return store.take_backup(backup, file, kNow);
+                };
+                static_cast<void>(
+                    write_file_in_place_if(file, new_text, nullptr, system, &replaced));
+                static_cast<void>(store.take_up_pending());
+                return std::string(replaced.taken ? "taken" : "");
+            });
+        const int status = child.status();
+        finished = !(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        if (finished) {
+            EXPECT_EQ(child.answer(), "taken") << "the backup was moved, not copied";
+        }
+
+        const auto now_held = read_utf8_file(file);
+        ASSERT_TRUE(now_held.ok()) << now_held.failure().reason;
+        ASSERT_TRUE(now_held.value() == old_text || now_held.value() == new_text)
+            << "a torn file: " << now_held.value().size() << " bytes";
+        VersionStore store(root);
+        const auto versions = store.list(file);
+        ASSERT_TRUE(versions.ok()) << versions.failure().reason;
+        if (now_held.value() == new_text) {
+            ASSERT_EQ(versions.value().size(), 1u) << "the replaced text is listed";
+            EXPECT_EQ(store.read(file, versions.value()[0].id).value(), old_text);
+        }
+        ASSERT_TRUE(store.take_up_pending().ok());
+        if (std::filesystem::exists(path_from_utf8(root + "/pending"))) {
+            EXPECT_EQ(names_in(root + "/pending"), std::vector<std::string>{}) << "left over";
+        }
+        for (const auto& name : names_in(scratch.root())) {
+            EXPECT_FALSE(name.ends_with(".tessavin-backup")) << "the read repaired the file";
+        }
+    }
+    EXPECT_TRUE(finished) << "the save never ran to its end";
+}
+
+TEST(VersionStore, TwoProgramsTakingUpTheSamePendingTextsKeepEachOnce) {
+    ScratchFolder scratch;
+    const auto root = scratch.path("history");
+    constexpr int kTexts = 12;
+    {
+        VersionStore store(root);
+        for (int at = 0; at < kTexts; ++at) {
+            const auto backup = scratch.path("backup-" + std::to_string(at));
+            write_bytes(backup, "texte " + std::to_string(at) + "\n");
+            ASSERT_TRUE(store.take_backup(backup, "/notes.txt", kNow - kTexts + at));
+        }
+    }
+    const auto take_up = [&] {
+        const auto taken = VersionStore(root).take_up_pending();
+        return taken.ok() ? std::string() : taken.failure().reason;
+    };
+    testing::ChildProcess one([] {}, take_up);
+    testing::ChildProcess other([] {}, take_up);
+    EXPECT_EQ(one.answer(), "");
+    EXPECT_EQ(other.answer(), "");
+    VersionStore store(root);
+    const auto versions = store.list("/notes.txt").value();
+    ASSERT_EQ(versions.size(), static_cast<std::size_t>(kTexts));
+    for (int at = 0; at < kTexts; ++at) {
+        EXPECT_EQ(store.read("/notes.txt", versions[at].id).value(),
+                  "texte " + std::to_string(at) + "\n")
+            << "in the order they were saved";
+    }
+    EXPECT_EQ(names_in(root + "/pending"), std::vector<std::string>{});
+}
+
+// A store on another file system than the file: the rename cannot move the backup.
+class OtherFileSystem : public FileSystem {
+  public:
+    int renameat2(int folder, const char* from, const char* to, unsigned flags) override {
+        if (folder == AT_FDCWD) {
+            errno = EXDEV;
+            return -1;
+        }
+        return FileSystem::renameat2(folder, from, to, flags);
+    }
+};
+
+TEST(VersionStore, AStoreTheBackupCannotBeMovedIntoGetsTheReplacedTextFromTheSave) {
+    ScratchFolder scratch;
+    const auto file = scratch.path("notes.txt");
+    write_bytes(file, "ancien\n");
+    OtherFileSystem system;
+    VersionStore store(scratch.path("history"), {}, system);
+    Replaced replaced;
+    replaced.take_backup = [&](const std::string& backup, std::string_view) {
+        return store.take_backup(backup, file, kNow);
+    };
+    ASSERT_TRUE(write_file_in_place_if(file, "neuf\n", nullptr, system, &replaced).ok());
+    EXPECT_FALSE(replaced.taken);
+    EXPECT_EQ(replaced.text, "ancien\n") << "for the caller to keep at once";
+    EXPECT_EQ(names_in(scratch.root()), (std::vector<std::string>{"history", "notes.txt"}));
+    EXPECT_EQ(names_in(scratch.path("history/pending")), std::vector<std::string>{})
+        << "its note went with the failed move";
+}
 #endif
 
 void set_data_home(const char* value) {
@@ -318,6 +467,18 @@ TEST(SavedFileHistory, EachSaveKeepsTheTextItReplacedOutsideTheFilesFolder) {
 
     EXPECT_TRUE(forget_versions(file).ok());
     EXPECT_EQ(list_versions(file).value().size(), 0u);
+
+    const auto size = history_size();
+    ASSERT_TRUE(size.ok());
+    EXPECT_EQ(size.value()["budget"], 300'000'000) << size.value().dump();
+    EXPECT_GT(size.value()["used"], 0) << "b's versions";
+    EXPECT_TRUE(FailsWith(set_history_budget(1'000'000),
+                          "Historique inaccessible : une taille de 1 Mo est trop petite (10 Mo "
+                          "au moins)"));
+    const auto set = set_history_budget(1'000'000'000);
+    ASSERT_TRUE(set.ok());
+    EXPECT_EQ(set.value(), (Json{{"used", size.value()["used"]}, {"budget", 1'000'000'000}}));
+    EXPECT_EQ(history_size().value()["budget"], 1'000'000'000);
 
     // A store that cannot be written never fails the save.
     write_bytes(scratch.path("blocked"), "");

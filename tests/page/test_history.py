@@ -91,9 +91,42 @@ def test_three_saves_are_offered_back_after_a_restart(start_notepad, files):
     # Escape closes the list and gives the text the focus back.
     menu_command(driver, "Fichier", "versions")
     wait_for(lambda: version_options(driver) or None, PATIENCE, "the list of versions")
+    assert usage_line(driver).endswith(" sur 300 Mo"), usage_line(driver)
     type_text(driver, Keys.ESCAPE)
     wait_for(lambda: not driver.find_elements(By.CSS_SELECTOR, ".version-dialog"), PATIENCE, "the list to close")
     assert driver.execute_script("return document.activeElement.classList.contains('cm-content')")
+
+    # « Taille de l’historique… »: the budget in force chosen first, one up is 100 Mo.
+    menu_command(driver, "Fichier", "historyBudget")
+    wait_for(
+        lambda: driver.execute_script(
+            "return document.querySelector('.history-budget-dialog[open] select')?.selectedOptions[0]?.textContent"
+        )
+        == "300 Mo",
+        PATIENCE,
+        "the budget dialog",
+    )
+    type_text(driver, Keys.UP + Keys.ENTER)
+    wait_for(
+        lambda: any(
+            line.startswith("Historique : ") and line.endswith(" sur 100 Mo")
+            for line in driver.execute_script(
+                "return [...document.querySelectorAll('.notice .notice-text')].map((text) => text.textContent)"
+            )
+        ),
+        PATIENCE,
+        "the new budget told",
+    )
+    menu_command(driver, "Fichier", "versions")
+    wait_for(lambda: usage_line(driver).endswith(" sur 100 Mo"), PATIENCE, "the new budget in the list")
+    assert len(version_options(driver)) == 3, "three small texts are well within it"
+    type_text(driver, Keys.ESCAPE)
+
+
+def usage_line(driver) -> str:
+    return driver.execute_script(
+        "return document.querySelector('.version-dialog[open] .version-usage')?.textContent ?? ''"
+    )
 
 
 def edits_shown(driver) -> dict | None:
@@ -106,6 +139,13 @@ def edits_shown(driver) -> dict | None:
         " inserted: texts('.cm-changedLine'), caption: dialog.querySelector('.diff-dialog-caption').textContent,"
         " focused: dialog.contains(document.activeElement)}"
     )
+
+
+# The notice bar's button named arguments[0], or null.
+NOTICE_ACTION = (
+    "const button = [...document.querySelectorAll('.notice .notice-action')]"
+    ".find((action) => action.textContent === arguments[0]) ?? null;"
+)
 
 
 def close_diff_with_escape(driver) -> None:
@@ -144,27 +184,20 @@ def test_what_i_changed_is_shown_from_the_menu_the_close_question_and_the_disk_b
 
     # Another program changes the file: my version against the disk's, and the choice is still there.
     path.write_text("pain\nlait\nœufs\nbeurre\n", encoding="utf-8")
-    compare = wait_for(
-        lambda: next(
-            (
-                button
-                for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")
-                if button.text == "Comparer"
-            ),
-            None,
+    # The bar may be drawn again while it is looked at: found and clicked in one script.
+    wait_for(
+        lambda: driver.execute_script(
+            NOTICE_ACTION + "if (button) button.click(); return button !== null;", "Comparer"
         ),
         PATIENCE,
         "the disk bar's Comparer",
     )
-    compare.click()
     shown = wait_for(lambda: edits_shown(driver), PATIENCE, "my version against the disk's")
     assert (shown["deleted"], shown["inserted"]) == (["lait", "beurre"], ["lait demi-écrémé"]), shown
     assert shown["caption"].startswith("Version du disque → Votre version : "), shown
     close_diff_with_escape(driver)
     wait_for(
-        lambda: any(
-            button.text == "Recharger" for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")
-        ),
+        lambda: driver.execute_script(NOTICE_ACTION + "return button !== null;", "Recharger"),
         PATIENCE,
         "the disk bar again",
     )

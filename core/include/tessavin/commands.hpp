@@ -7,6 +7,7 @@
 
 #include "tessavin/encodings.hpp"
 #include "tessavin/file_system.hpp"
+#include "tessavin/files.hpp"
 #include "tessavin/outcome.hpp"
 #include "tessavin/responder.hpp"
 
@@ -77,9 +78,15 @@ Result<std::string_view, Outcome> bytes_to_save(std::string_view content, Encodi
                                                 std::string& encoded);
 
 // The history of saved files (version_commands.cpp); "Historique inaccessible : {}".
-// Keeps the bytes a save of `path` replaced, after carrying the history of `from` over.
-void keep_replaced_text(const std::string& path, std::string_view replaced,
-                        std::string_view content, const std::optional<std::string>& from);
+// What a save of `path` with `content` does with the text it replaces: its backup moved into
+// the user's store, to be kept in the background (`content` must outlive the save).
+Replaced history_keeper(const std::string& path, std::string_view content);
+// After that save: carries the history of `from` over, then has the replaced text kept (in
+// the background when its backup was taken, else at once).
+void keep_replaced_text(const std::string& path, const Replaced& replaced, std::string_view content,
+                        const std::optional<std::string>& from);
+// Has the texts a save left pending (the program stopped first) kept in the background.
+void take_up_pending_versions();
 // [{"id", "time", "size"}], newest first.
 Outcome list_versions(const std::string& path);
 // {"text", "encoding"}: the version's bytes read as opening the file would read them.
@@ -87,6 +94,12 @@ Outcome read_version(const std::string& path, const std::string& id,
                      std::optional<Encoding> forced);
 // null, the file's history forgotten.
 Outcome forget_versions(const std::string& path);
+// {"used", "budget"}: the bytes the history's texts take, and the most it may hold.
+Outcome history_size();
+// The same, once `budget` (bytes, kLeastHistoryBudget at least) is the history's from now on,
+// the oldest versions gone past it.
+inline constexpr std::uint64_t kLeastHistoryBudget = 10'000'000;
+Outcome set_history_budget(std::uint64_t budget);
 // null once `content`, a text the page is about to drop (a reload), is a version of `path`,
 // written in `encoding` as a save would write it.
 Outcome keep_version(const std::string& path, std::string_view content, Encoding encoding);

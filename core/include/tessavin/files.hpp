@@ -83,14 +83,24 @@ struct PutBack {
     FileStatus file;
 };
 
+// What a save over an existing file does with the text it replaced (the history of saved files).
+struct Replaced {
+    // Given the absolute path of the synced backup of the old text and that text, moves the
+    // backup away to be kept and answers true; false leaves it to the save, which removes it
+    // as usual and hands the bytes in `text`. Called once the file holds the new text.
+    std::function<bool(const std::string& backup, std::string_view old)> take_backup;
+    std::string text;    // the old bytes, when the backup was not taken
+    bool taken = false;  // whether take_backup took it
+};
+
 // The same save, looking first at what stands at the path: under the save's exclusive lock
 // on an existing file (before a cut-short save is repaired), and before the temporary copy
 // of a new file is written. A file that appears before that copy takes the name makes the
 // save start over and look again. Without `expected`, as write_file_in_place_and_look, but
 // a failed save that put the old text back answers PutBack. Given `replaced`, a save over an
-// existing file hands it the old bytes it replaced (for the history of saved files).
+// existing file gives it the backup of the text it replaced, or those bytes.
 Result<std::variant<FileStatus, FoundOther, PutBack>> write_file_in_place_if(
     const std::string& path, std::string_view content, const ExpectedFile& expected,
-    FileSystem& system = real_file_system(), std::string* replaced = nullptr);
+    FileSystem& system = real_file_system(), Replaced* replaced = nullptr);
 
 }  // namespace tessavin

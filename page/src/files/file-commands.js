@@ -13,7 +13,7 @@ import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
 import { chooseEncoding } from './encoding-dialog.js';
 import { reopenQuestion, unencodableQuestion, unsureNotice } from './encodings.js';
 import { fileError, fileErrorMessage, savesAsAdministrator, savesElsewhere } from './file-errors.js';
-import { showVersions } from './file-versions.js';
+import { chooseHistoryBudget, showVersions } from './file-versions.js';
 import { markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
 
@@ -158,6 +158,14 @@ export class FileCommands {
   /** « Versions précédentes… »: one of the file's earlier texts in place of the text, as one undoable edit. */
   showVersions() {
     return this.lock.run(() => showVersions({ notepad: this.notepad, invoke: this.invoke, notices: this.notices }));
+  }
+
+  /** « Taille de l’historique… »: the most the history of saved files may hold. */
+  chooseHistoryBudget() {
+    return this.lock.run(async () => {
+      await chooseHistoryBudget({ invoke: this.invoke, notices: this.notices });
+      this.notepad.editor.focus();
+    });
   }
 
   /** « Qu’ai-je modifié ? »: the text against its file as it is on disk. */

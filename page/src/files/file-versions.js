@@ -42,11 +42,24 @@ export function versionDate(time, now = Date.now()) {
   return date.getFullYear() === new Date(now).getFullYear() ? `${day} ${clock}` : `${day} ${date.getFullYear()}`;
 }
 
+// One formatter for every row: toLocaleString makes a new one at each call, which a list of
+// 1,000 versions pays for before it shows.
+const decimal = new Intl.NumberFormat('fr-FR', { maximumFractionDigits: 1 });
+
 /** A size as the list shows it: « 512 octets », « 1,2 ko », « 3,4 Mo » (decimal units). */
 export function versionSize(bytes) {
   if (bytes < 1000) return `${bytes} octet${bytes > 1 ? 's' : ''}`;
   const [unit, scale] = bytes < 1e6 ? ['ko', 1e3] : bytes < 1e9 ? ['Mo', 1e6] : ['Go', 1e9];
-  return `${(bytes / scale).toLocaleString('fr-FR', { maximumFractionDigits: 1 })} ${unit}`;
+  return `${decimal.format(bytes / scale)} ${unit}`;
+}
+
+/** The choices « Taille de l’historique… » offers, in bytes. */
+export const HISTORY_BUDGETS = [100e6, 300e6, 1e9, 5e9];
+
+/** How much of its budget the history takes: « Historique : 207 Mo sur 300 Mo ». */
+export function historyUsage({ used, budget }) {
+  const size = (bytes) => (bytes === 0 ? '0 Mo' : versionSize(bytes));
+  return `Historique : ${size(used)} sur ${size(budget)}`;
 }
 
 /**
@@ -132,9 +145,10 @@ export function rowsOnScreen({ count, scrollTop, scrollHeight, clientHeight }) {
 
 /**
  * The list of versions to pick one from, newest first, the chosen one's diff against the current
- * text below it; resolves with its id, or null when cancelled. Tab goes from the list to the diff.
+ * text below it, and `usage` (a line, or a promise of one) under them; resolves with its id, or
+ * null when cancelled. Tab goes from the list to the diff.
  */
-export function chooseVersion({ name, versions, texts, now = Date.now() }) {
+export function chooseVersion({ name, versions, texts, usage = null, now = Date.now() }) {
   const rowLabel = ({ time, size }) => `${versionDate(time, now)} — ${versionSize(size)}`;
   const items = versions.map((version) => ({ value: version.id, label: rowLabel(version) }));
   const byId = new Map(versions.map((version) => [version.id, version]));
@@ -148,6 +162,9 @@ export function chooseVersion({ name, versions, texts, now = Date.now() }) {
   host.className = 'version-diff-host';
   const layout = layoutToggle(() => list.value && show(list.value));
   details.append(caption, host, layout.element);
+  const usageLine = Object.assign(document.createElement('p'), { className: 'version-usage' });
+  details.append(usageLine);
+  Promise.resolve(usage).then((text) => (usageLine.textContent = text ?? ''));
 
   let list = null;
   let shown = null;
@@ -239,6 +256,8 @@ export async function showVersions({ notepad, invoke, notices, choose = chooseVe
     return;
   }
   try {
+    // The list waits neither for the history's size nor fails without it.
+    const usage = invoke('history_size').then(historyUsage, () => null);
     const versions = await invoke('list_versions', { path });
     if (versions.length === 0) {
       notices.info(`Aucune version précédente de ${model.name} : chaque enregistrement en gardera une.`, 6000);
@@ -248,12 +267,32 @@ export async function showVersions({ notepad, invoke, notices, choose = chooseVe
       read: async (id) => (await invoke('read_version', { path, id, encoding: model.format.encoding })).text,
       current: model.state.doc,
     });
-    const id = await choose({ name: model.name, versions, texts });
+    const id = await choose({ name: model.name, versions, texts, usage });
     editor.focus();
     if (id === null) return;
     const doc = await texts.text(id);
     if (model !== notepad.model) return;
     editor.view.dispatch(restoreTransaction(model.state, doc));
+  } catch (error) {
+    notices.error(messageOf(error));
+  }
+}
+
+/** « Taille de l’historique… »: the most the history of saved files may hold, kept across starts; a lower one drops the oldest versions. */
+export async function chooseHistoryBudget({ invoke, notices, choose = chooseFromList }) {
+  try {
+    const size = await invoke('history_size');
+    const items = HISTORY_BUDGETS.map((bytes) => ({ value: String(bytes), label: versionSize(bytes) }));
+    const chosen = await choose({
+      title: 'Taille de l’historique',
+      action: 'Choisir',
+      label: `${historyUsage(size)}. Taille la plus grande de l’historique des enregistrements`,
+      className: 'history-budget-dialog',
+      items,
+      current: String(size.budget),
+    });
+    if (chosen === null || Number(chosen) === size.budget) return;
+    notices.info(historyUsage(await invoke('set_history_budget', { budget: Number(chosen) })), 6000);
   } catch (error) {
     notices.error(messageOf(error));
   }

@@ -35,6 +35,7 @@ export function menuDescription(commands, { recent, files }) {
         item('save'),
         item('saveAs'),
         item('versions'),
+        item('historyBudget'),
         item('readOnly'),
         separator,
         { heading: 'Encodage' },
