@@ -1,5 +1,6 @@
 #include "spelling.hpp"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,83 @@ bool kept_in_menu(WebKitContextMenuAction action) {
     }
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                         gpointer) {
+bool offers_guesses(WebKitContextMenu* menu) {
+    for (GList* node = webkit_context_menu_get_items(menu); node != nullptr; node = node->next) {
+        const auto action =
+            webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(node->data));
+        if (action == WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS ||
+            action == WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The engine names its items after the locale, in English under most test locales; the
+// access letters are each item's own. The submenus (input methods, Unicode) keep theirs.
+const char* french_label(WebKitContextMenuAction action) {
+    switch (action) {
+        case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+            return "I_gnorer";
+        case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+            return "_Ajouter au dictionnaire";
+        case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+            return "Co_uper";
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+            return "_Copier";
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+            return "C_oller";
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+            return "Coller sans mise en _forme";
+        case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+            return "_Supprimer";
+        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+            return "_Tout sélectionner";
+        case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+            return "Insérer un _émoji";
+        default:
+            return nullptr;
+    }
+}
+
+bool spelling_action(WebKitContextMenuAction action) {
+    return action == WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING ||
+           action == WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING;
+}
+
+// The engine adds or ignores the selected text, and offers both only while a range is
+// selected, where the editor leaves a caret at the click or the keys: on a misspelt word, the
+// word itself is selected and both are offered.
+void label_in_french(WebKitWebView* web_view, WebKitContextMenu* menu) {
+    const bool misspelt = offers_guesses(menu);
+    bool word_selected = false;
+    for (unsigned index = 0; index < webkit_context_menu_get_n_items(menu); ++index) {
+        WebKitContextMenuItem* item = webkit_context_menu_get_item_at_position(menu, index);
+        const auto action = webkit_context_menu_item_get_stock_action(item);
+        const char* label = french_label(action);
+        if (label == nullptr) continue;
+        bool enabled = g_action_get_enabled(webkit_context_menu_item_get_gaction(item));
+        if (misspelt && spelling_action(action)) {
+            if (!enabled && !word_selected) {
+                webkit_web_view_execute_editing_command(web_view, "SelectWord");
+            }
+            word_selected = true;
+            enabled = true;
+        }
+        WebKitContextMenuItem* french =
+            webkit_context_menu_item_new_from_stock_action_with_label(action, label);
+        GAction* french_action = webkit_context_menu_item_get_gaction(french);
+        if (G_IS_SIMPLE_ACTION(french_action)) {
+            g_simple_action_set_enabled(G_SIMPLE_ACTION(french_action), enabled);
+        }
+        webkit_context_menu_remove(menu, item);
+        webkit_context_menu_insert(menu, french, static_cast<int>(index));
+    }
+}
+
+gboolean on_context_menu(WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
+                         WebKitHitTestResult*, gpointer) {
+    label_in_french(web_view, menu);
     // Walk from the end: removing an item shifts only the ones after it. A separator stays
     // only between two kept items.
     bool item_after = false;
@@ -54,6 +130,14 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 }
 
 }  // namespace
+
+void keep_personal_words_in(const std::string& folder) {
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+        g_warning("le dossier des mots ajoutés %s n'a pas pu être créé : %s", folder.c_str(),
+                  g_strerror(errno));
+    }
+    g_setenv(kPersonalWordsVariable, folder.c_str(), TRUE);
+}
 
 void start_spell_checking(WebKitWebContext* context) {
     g_idle_add_full(

@@ -76,6 +76,7 @@ int run_shell(const ProgramArguments& program) {
     // while the process ends, and must find the state it works on.
     auto& state = *new AppState(launch_path_from_args(program.args));
     make_storage_folders();
+    keep_personal_words_in(page_storage_folder() + G_DIR_SEPARATOR_S "spelling");
     open_application();
 
     WindowHandle main_window;
