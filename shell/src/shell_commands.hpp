@@ -13,6 +13,7 @@ class CloseRequests;
 class FileWatches;
 class Printing;
 class RefusedDownloads;
+class Spelling;
 class WebProcessRestarts;
 
 // What the shell's own commands reach besides their arguments: the objects run_shell owns.
@@ -24,6 +25,7 @@ struct ShellContext {
     RefusedDownloads& refused_downloads;
     WebProcessRestarts& restarts;
     WindowLocks& windows;
+    Spelling& spelling;
 };
 
 // Adds the commands the shell answers itself (watch_file, print_document, close_window, ...),

@@ -1,5 +1,8 @@
 #include "spelling.hpp"
 
+#include <enchant.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -139,24 +142,68 @@ void keep_personal_words_in(const std::string& folder) {
     g_setenv(kPersonalWordsVariable, folder.c_str(), TRUE);
 }
 
-void start_spell_checking(WebKitWebContext* context) {
+std::vector<std::string> installed_dictionaries() {
+    EnchantBroker* broker = enchant_broker_init();
+    std::vector<std::string> names;
+    enchant_broker_list_dicts(
+        broker,
+        [](const char* tag, const char*, const char*, const char*, void* data) {
+            static_cast<std::vector<std::string>*>(data)->emplace_back(tag);
+        },
+        &names);
+    enchant_broker_free(broker);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+void Spelling::start(WebKitWebContext* context) {
+    context_ = ref_object(context);
     g_idle_add_full(
         G_PRIORITY_LOW,
         [](gpointer data) {
-            auto* web_context = static_cast<WebKitWebContext*>(data);
-            std::vector<std::string> locale_names;
-            for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
-                locale_names.emplace_back(*name);
-            }
-            const auto languages = spelling_languages(locale_names);
-            std::vector<const char*> list;
-            for (const auto& language : languages) list.push_back(language.c_str());
-            list.push_back(nullptr);
-            webkit_web_context_set_spell_checking_languages(web_context, list.data());
-            webkit_web_context_set_spell_checking_enabled(web_context, TRUE);
+            static_cast<Spelling*>(data)->apply();
+            webkit_web_context_set_spell_checking_enabled(
+                static_cast<Spelling*>(data)->context_.get(), TRUE);
             return G_SOURCE_REMOVE;
         },
-        g_object_ref(context), g_object_unref);
+        this, nullptr);
+}
+
+void Spelling::set_language(Call& call) {
+    auto language = call.take_optional_string("language", "a dictionary name or null");
+    if (language) {
+        const auto installed = installed_dictionaries();
+        if (std::find(installed.begin(), installed.end(), *language) == installed.end()) {
+            std::string names;
+            for (const auto& name : installed) names += (names.empty() ? "" : ", ") + name;
+            call.respond(Outcome::failure("Orthographe : aucun dictionnaire " + *language +
+                                          " n’est installé (" + (names.empty() ? "aucun" : names) +
+                                          ")"));
+            return;
+        }
+    }
+    chosen_ = std::move(language);
+    apply();
+    call.respond(Outcome::success(nullptr));
+}
+
+void Spelling::apply() {
+    if (context_ == nullptr) return;
+    std::vector<std::string> languages;
+    if (chosen_) {
+        languages.push_back(*chosen_);
+    } else {
+        std::vector<std::string> locale_names;
+        for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
+            locale_names.emplace_back(*name);
+        }
+        languages = spelling_languages(locale_names);
+    }
+    std::vector<const char*> list;
+    for (const auto& language : languages) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
 }
 
 void trim_context_menu(WebKitWebView* web_view) {

@@ -2,7 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "gobject_ptr.hpp"
+#include "tessavin/call.hpp"
 
 namespace tessavin::shell {
 
@@ -11,10 +16,28 @@ namespace tessavin::shell {
 inline constexpr char kPersonalWordsVariable[] = "ENCHANT_CONFIG_DIR";
 void keep_personal_words_in(const std::string& folder);
 
-// Turns the engine's spell checking on with the locale's languages. It underlines only in
-// elements the page marks `spellcheck`; dictionaries that are not installed are left out.
-// The dictionaries load once the main loop is idle, after the first paint.
-void start_spell_checking(WebKitWebContext* context);
+// The engine's spell checking: it underlines only in elements the page marks `spellcheck`.
+// Main thread only.
+class Spelling {
+  public:
+    // Turns checking on with the locale's languages (dictionaries that are not installed are
+    // left out), or the one the page chose meanwhile. The dictionaries load once the main loop
+    // is idle, after the first paint.
+    void start(WebKitWebContext* context);
+
+    // set_spelling_language {language}: an installed dictionary's name, the only one the
+    // words are checked and corrected against, or null for the locale's languages.
+    void set_language(Call& call);
+
+  private:
+    void apply();
+
+    GObjectPtr<WebKitWebContext> context_;  // null until start
+    std::optional<std::string> chosen_;
+};
+
+// The names of the installed dictionaries ("fr_FR", "en_US"), sorted.
+std::vector<std::string> installed_dictionaries();
 
 // Keeps only what fits a text editor in the web view's context menu: spelling suggestions
 // and editing commands, no navigation. No menu opens when nothing is left. On a misspelt

@@ -93,11 +93,12 @@ int run_shell(const ProgramArguments& program) {
     CloseRequests close_requests;
     Printing printing;
     RefusedDownloads refused_downloads;
+    Spelling spelling;
     const DocumentRegistry documents(state.streams(), watches, close_requests, printing,
                                      refused_downloads);
     CallTable calls(tasks);
     add_page_calls(calls, {state, dialogs, windows, io, main_window, restarts, watches,
-                           close_requests, printing, refused_downloads});
+                           close_requests, printing, refused_downloads, spelling});
     Bridge bridge(permissions, calls, documents);
 
     const auto context = create_web_context({extension_directory(), program.automation});
@@ -112,7 +113,7 @@ int run_shell(const ProgramArguments& program) {
     close_requests.ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
-    start_spell_checking(context.get());
+    spelling.start(context.get());
 
     gtk_main();
     dialogs.shut_down();
