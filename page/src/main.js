@@ -36,6 +36,7 @@ import { TabBar } from './ui/tab-bar.js';
 import { choose } from './ui/choice-dialog.js';
 import { chooseFont } from './ui/font-dialog.js';
 import { ViewSettings } from './view-settings.js';
+import { SpellingLanguage } from './spelling-language.js';
 import { keepPageOffline } from './offline/keep-offline.js';
 
 async function start() {
@@ -263,7 +264,16 @@ async function start() {
     quit,
     readClipboard,
   });
-  new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), {
+  const spelling = new SpellingLanguage({
+    storage: localStorage,
+    invoke,
+    text: () => editor.state.doc.sliceString(0, 20_000),
+    onError: (message) => notices.error(message),
+  });
+  notepad.on('tabs', () => spelling.apply());
+  notepad.on('changed', () => spelling.textChanged());
+  if (hasShell()) spelling.start();
+  new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files, spelling }), {
     focusText: () => editor.focus(),
   });
 
