@@ -93,6 +93,7 @@ async function start() {
     spellCheck: settings.spellCheck,
     onUpdate: (update) => notepad?.editorChanged(update),
     onRefusedEdit: () => tellReadOnly(),
+    checkSpelling: hasShell() ? (words) => invoke('misspelt_words', { words }) : null,
     selections: hasShell()
       ? {
           share: (selection, text) => invoke('set_selection_text', { selection, text }),

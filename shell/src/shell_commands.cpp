@@ -41,6 +41,8 @@ constexpr ShellCommandRow kShellCommands[] = {
      }},
     {"set_spelling_language",
      [](Call& call, const ShellContext& context) { context.spelling.set_language(call); }},
+    {"misspelt_words",
+     [](Call& call, const ShellContext& context) { context.spelling.misspelt_words(call); }},
     {"close_window",
      [](Call& call, const ShellContext& context) {
          call.respond(Outcome::success(nullptr));

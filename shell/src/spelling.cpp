@@ -80,7 +80,28 @@ bool spelling_action(WebKitContextMenuAction action) {
 // The engine adds or ignores the selected text, and offers both only while a range is
 // selected, where the editor leaves a caret at the click or the keys: on a misspelt word, the
 // word itself is selected and both are offered.
-void label_in_french(WebKitWebView* web_view, WebKitContextMenu* menu) {
+struct TakenWord {
+    WebKitWebView* web_view;
+    Spelling* spelling;
+};
+
+// The engine adds or ignores the selected word on its own; the shell's look-up learns it from
+// the same selection, read after the engine's action in the order the web process handles them.
+void on_word_taken(GSimpleAction*, GVariant*, gpointer data) {
+    const auto* taken = static_cast<TakenWord*>(data);
+    webkit_web_view_evaluate_javascript(
+        taken->web_view, "getSelection().toString()", -1, "tessavin-spelling", nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer spelling) {
+            g_autoptr(JSCValue) value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            if (value == nullptr || !jsc_value_is_string(value)) return;
+            g_autofree char* word = jsc_value_to_string(value);
+            static_cast<Spelling*>(spelling)->know(word);
+        },
+        taken->spelling);
+}
+
+void label_in_french(WebKitWebView* web_view, WebKitContextMenu* menu, Spelling& spelling) {
     const bool misspelt = offers_guesses(menu);
     bool word_selected = false;
     for (unsigned index = 0; index < webkit_context_menu_get_n_items(menu); ++index) {
@@ -101,6 +122,13 @@ void label_in_french(WebKitWebView* web_view, WebKitContextMenu* menu) {
         GAction* french_action = webkit_context_menu_item_get_gaction(french);
         if (G_IS_SIMPLE_ACTION(french_action)) {
             g_simple_action_set_enabled(G_SIMPLE_ACTION(french_action), enabled);
+            if (spelling_action(action)) {
+                g_signal_connect_data(
+                    french_action, "activate", G_CALLBACK(on_word_taken),
+                    new TakenWord{web_view, &spelling},
+                    [](gpointer data, GClosure*) { delete static_cast<TakenWord*>(data); },
+                    G_CONNECT_AFTER);
+            }
         }
         webkit_context_menu_remove(menu, item);
         webkit_context_menu_insert(menu, french, static_cast<int>(index));
@@ -108,8 +136,8 @@ void label_in_french(WebKitWebView* web_view, WebKitContextMenu* menu) {
 }
 
 gboolean on_context_menu(WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
-                         WebKitHitTestResult*, gpointer) {
-    label_in_french(web_view, menu);
+                         WebKitHitTestResult*, gpointer spelling) {
+    label_in_french(web_view, menu, *static_cast<Spelling*>(spelling));
     // Walk from the end: removing an item shifts only the ones after it. A separator stays
     // only between two kept items.
     bool item_after = false;
@@ -188,26 +216,68 @@ void Spelling::set_language(Call& call) {
     call.respond(Outcome::success(nullptr));
 }
 
-void Spelling::apply() {
-    if (context_ == nullptr) return;
-    std::vector<std::string> languages;
-    if (chosen_) {
-        languages.push_back(*chosen_);
-    } else {
-        std::vector<std::string> locale_names;
-        for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
-            locale_names.emplace_back(*name);
-        }
-        languages = spelling_languages(locale_names);
-    }
-    std::vector<const char*> list;
-    for (const auto& language : languages) list.push_back(language.c_str());
-    list.push_back(nullptr);
-    webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
+Spelling::~Spelling() {
+    if (broker_ == nullptr) return;
+    for (EnchantDict* dictionary : dictionaries_) enchant_broker_free_dict(broker_, dictionary);
+    enchant_broker_free(broker_);
 }
 
-void trim_context_menu(WebKitWebView* web_view) {
-    g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+std::vector<std::string> Spelling::languages() const {
+    if (chosen_) return {*chosen_};
+    std::vector<std::string> locale_names;
+    for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
+        locale_names.emplace_back(*name);
+    }
+    return spelling_languages(locale_names);
+}
+
+void Spelling::apply() {
+    if (context_ == nullptr) return;
+    const auto wanted = languages();
+    std::vector<const char*> list;
+    for (const auto& language : wanted) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
+
+    if (broker_ == nullptr) broker_ = enchant_broker_init();
+    for (EnchantDict* dictionary : dictionaries_) enchant_broker_free_dict(broker_, dictionary);
+    dictionaries_.clear();
+    for (const auto& language : wanted) {
+        if (EnchantDict* dictionary = enchant_broker_request_dict(broker_, language.c_str())) {
+            dictionaries_.push_back(dictionary);
+        }
+    }
+}
+
+void Spelling::misspelt_words(Call& call) {
+    constexpr std::size_t kMostWords = 20000;
+    constexpr std::size_t kLongestWord = 256;
+    const auto words = call.take_strings("words", "a list of words");
+    if (words.size() > kMostWords) {
+        call.reject_argument("words", "at most " + std::to_string(kMostWords) + " words");
+    }
+    Json misspelt = Json::array();
+    // Before checking starts, or without a dictionary, nothing is underlined.
+    if (!dictionaries_.empty()) {
+        for (const auto& word : words) {
+            if (word.empty() || word.size() > kLongestWord || known_.count(word) > 0) continue;
+            const bool unknown =
+                std::all_of(dictionaries_.begin(), dictionaries_.end(), [&](EnchantDict* dict) {
+                    return enchant_dict_check(dict, word.data(),
+                                              static_cast<ssize_t>(word.size())) > 0;
+                });
+            if (unknown) misspelt.push_back(word);
+        }
+    }
+    call.respond(Outcome::success(std::move(misspelt)));
+}
+
+void Spelling::know(const std::string& word) {
+    if (!word.empty()) known_.insert(word);
+}
+
+void trim_context_menu(WebKitWebView* web_view, Spelling& spelling) {
+    g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), &spelling);
 }
 
 }  // namespace tessavin::shell

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <enchant.h>
 #include <webkit2/webkit2.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,30 @@ class Spelling {
     // words are checked and corrected against, or null for the locale's languages.
     void set_language(Call& call);
 
+    // misspelt_words {words}: those of the words the engine underlines, for the page to
+    // expose them to assistive technology: unknown to every dictionary in use, to the words
+    // added, and to the words ignored during this run.
+    void misspelt_words(Call& call);
+
+    // A word « Ajouter au dictionnaire » or « Ignorer » took: known until the program ends
+    // (the engine keeps the added ones for good).
+    void know(const std::string& word);
+
+    Spelling() = default;
+    ~Spelling();
+    Spelling(const Spelling&) = delete;
+    Spelling& operator=(const Spelling&) = delete;
+
   private:
     void apply();
+    std::vector<std::string> languages() const;
 
     GObjectPtr<WebKitWebContext> context_;  // null until start
     std::optional<std::string> chosen_;
+    // The shell's own look-up in the same dictionaries and lists as the engine's checker.
+    EnchantBroker* broker_ = nullptr;
+    std::vector<EnchantDict*> dictionaries_;
+    std::set<std::string, std::less<>> known_;
 };
 
 // The names of the installed dictionaries ("fr_FR", "en_US"), sorted.
@@ -41,7 +62,8 @@ std::vector<std::string> installed_dictionaries();
 
 // Keeps only what fits a text editor in the web view's context menu: spelling suggestions
 // and editing commands, no navigation. No menu opens when nothing is left. On a misspelt
-// word, « Ajouter au dictionnaire » and « Ignorer » act on that word.
-void trim_context_menu(WebKitWebView* web_view);
+// word, « Ajouter au dictionnaire » and « Ignorer » act on that word, which `spelling` then
+// knows too.
+void trim_context_menu(WebKitWebView* web_view, Spelling& spelling);
 
 }  // namespace tessavin::shell

@@ -107,7 +107,7 @@ int run_shell(const ProgramArguments& program) {
     bridge.connect(web_view);
     keep_window_for_the_editor(context.get(), web_view, refused_downloads);
     watch_drops(web_view);
-    trim_context_menu(web_view);
+    trim_context_menu(web_view, spelling);
     main_window.attach(create_main_window(web_view));
     restart_web_process_when_gone(web_view, restarts, main_window);
     close_requests.ask_page_before_closing(main_window.get());

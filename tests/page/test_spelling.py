@@ -1,6 +1,6 @@
 """Spelling in the real program, from the keyboard: a misspelt French word added to the dictionary
-from the text's context menu (Maj+F10) is no longer underlined, then or after a restart; one
-ignored is underlined again at the next start."""
+from the text's context menu (Maj+F10) is no longer underlined nor marked misspelt for assistive
+technology, then or after a restart; one ignored is underlined again at the next start."""
 
 import io
 
@@ -34,6 +34,13 @@ def underline(session, word: str) -> int:
     image = Image.open(io.BytesIO(session.driver.get_screenshot_as_png())).convert("RGB")
     band = image.crop((int(left), int((top + bottom) / 2), int(right) + 1, int(bottom) + 4))
     return sum(1 for red, green, blue in band.getdata() if red > 200 and red - green > 80 and red - blue > 80)
+
+
+def exposed(session) -> list[str]:
+    """The words the page marks as misspelt for assistive technology."""
+    return session.driver.execute_script(
+        "return [...document.querySelectorAll('.cm-content [aria-invalid=spelling]')].map((e) => e.textContent)"
+    )
 
 
 def through_the_text(session, *words: str) -> None:
@@ -71,6 +78,7 @@ def test_a_word_added_to_the_dictionary_stays_known_and_an_ignored_one_only_for_
     session = start_notepad("lettre.txt")
     wait_for_lines(session.driver, LINES + [""])
     through_the_text(session, "maisonn", "forrêt", "chatt")
+    wait_for(lambda: exposed(session) == ["maisonn", "forrêt", "chatt"], PATIENCE, "the words marked misspelt")
 
     # The caret inside the word, as a person puts it with the arrows.
     keys(session, "ctrl+Home", *["Right"] * 13)
@@ -80,6 +88,7 @@ def test_a_word_added_to_the_dictionary_stays_known_and_an_ignored_one_only_for_
     from_context_menu(session, "g")  # « Ignorer »
     wait_for(lambda: underline(session, "chatt") == 0, PATIENCE, "« chatt » no longer underlined")
     assert underline(session, "forrêt") > 10
+    wait_for(lambda: exposed(session) == ["forrêt"], PATIENCE, "only « forrêt » marked misspelt")
     # The text is as it was: the menu acted on the words, not on the text.
     wait_for_lines(session.driver, LINES + [""])
 
@@ -95,3 +104,4 @@ def test_a_word_added_to_the_dictionary_stays_known_and_an_ignored_one_only_for_
     # The ignored word and an untouched one are underlined again: the checker has been through the line.
     through_the_text(session, "forrêt", "chatt")
     assert underline(session, "maisonn") == 0
+    wait_for(lambda: exposed(session) == ["forrêt", "chatt"], PATIENCE, "the words marked misspelt again")
