@@ -270,6 +270,7 @@ async function start() {
     invoke,
     text: () => editor.state.doc.sliceString(0, 20_000),
     onError: (message) => notices.error(message),
+    onChanged: () => editor.checkSpellingAgain(),
   });
   notepad.on('tabs', () => spelling.apply());
   notepad.on('changed', () => spelling.textChanged());

@@ -112,8 +112,12 @@ export function guessLanguage(text, languages) {
 }
 
 export class SpellingLanguage {
-  /** `text()`: the start of the document in front; `invoke`: the shell's calls; `onError(message)`. */
-  constructor({ storage, invoke, text, onError = () => {} }) {
+  /**
+   * `text()`: the start of the document in front; `invoke`: the shell's calls; `onError(message)`;
+   * `onChanged()`: the shell checks in another dictionary now.
+   */
+  constructor({ storage, invoke, text, onError = () => {}, onChanged = () => {} }) {
+    this.onChanged = onChanged;
     this.storage = storage;
     this.invoke = invoke;
     this.text = text;
@@ -164,6 +168,7 @@ export class SpellingLanguage {
     this.applied = dictionary;
     try {
       await this.invoke('set_spelling_language', { language: dictionary });
+      this.onChanged();
     } catch (error) {
       this.applied = undefined;
       this.onError(error.message);

@@ -51,6 +51,7 @@ function standIn({ stored = null, dictionaries = ['en_US', 'fr', 'fr_FR'], refus
   const storage = new Map(stored === null ? [] : [['tessavin.spellLanguage', stored]]);
   const calls = [];
   const errors = [];
+  const changes = [];
   let text = '';
   const spelling = new SpellingLanguage({
     storage: { getItem: (key) => storage.get(key) ?? null, setItem: (key, value) => storage.set(key, value) },
@@ -62,15 +63,16 @@ function standIn({ stored = null, dictionaries = ['en_US', 'fr', 'fr_FR'], refus
     },
     text: () => text,
     onError: (message) => errors.push(message),
+    onChanged: () => changes.push(calls.at(-1)[1]),
   });
-  return { spelling, storage, calls, errors, setText: (value) => (text = value) };
+  return { spelling, storage, calls, errors, changes, setText: (value) => (text = value) };
 }
 
 const FRENCH = 'Le chat est dans la maison, et il ne veut pas sortir.';
 const ENGLISH = 'The cat is in the house and it will not go out.';
 
 test('« Automatique » checks each document in the language it seems written in, the shell told only of a change', async () => {
-  const { spelling, calls, setText } = standIn();
+  const { spelling, calls, changes, setText } = standIn();
   await spelling.start();
   // Nothing to guess from yet: the shell's own languages, told at once (a page loaded again may
   // find another language set by the page before it).
@@ -88,6 +90,8 @@ test('« Automatique » checks each document in the language it seems written in
     ['set_spelling_language', 'en_US'],
     ['set_spelling_language', null],
   ]);
+  // The words on screen are checked again after each change, once the shell has made it.
+  assert.deepEqual(changes, [null, 'fr_FR', 'en_US', null]);
   assert.equal(spelling.menuItems()[0].checked, true);
 });
 
@@ -123,7 +127,7 @@ test('a kept language that is no longer installed is « Automatique »', async (
 });
 
 test('the shell refusing a dictionary is told, and asked again next time', async () => {
-  const { spelling, calls, errors } = standIn({ stored: 'fr', refuse: true });
+  const { spelling, calls, errors, changes } = standIn({ stored: 'fr', refuse: true });
   await spelling.start();
   await spelling.apply();
   assert.deepEqual(errors, [
@@ -131,4 +135,5 @@ test('the shell refusing a dictionary is told, and asked again next time', async
     'Orthographe : aucun dictionnaire fr_FR n’est installé (en_US)',
   ]);
   assert.equal(calls.filter((call) => call[0] === 'set_spelling_language').length, 2);
+  assert.deepEqual(changes, []);
 });

@@ -77,9 +77,6 @@ bool spelling_action(WebKitContextMenuAction action) {
            action == WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING;
 }
 
-// The engine adds or ignores the selected text, and offers both only while a range is
-// selected, where the editor leaves a caret at the click or the keys: on a misspelt word, the
-// word itself is selected and both are offered.
 struct TakenWord {
     WebKitWebView* web_view;
     Spelling* spelling;
@@ -101,6 +98,9 @@ void on_word_taken(GSimpleAction*, GVariant*, gpointer data) {
         taken->spelling);
 }
 
+// The engine adds or ignores the selected text, and offers both only while a range is
+// selected, where the editor leaves a caret at the click or the keys: on a misspelt word, the
+// word itself is selected and both are offered.
 void label_in_french(WebKitWebView* web_view, WebKitContextMenu* menu, Spelling& spelling) {
     const bool misspelt = offers_guesses(menu);
     bool word_selected = false;

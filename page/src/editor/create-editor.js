@@ -24,7 +24,7 @@ import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './fi
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
 import { searchCount } from './search-count.js';
-import { misspeltTheme, spellingMarks } from './spelling-marks.js';
+import { checkSpellingAgain, misspeltTheme, spellingMarks } from './spelling-marks.js';
 import { readOnlyRefusals } from './read-only.js';
 import { pastedBreaks, selectionSharing } from './selection-sharing.js';
 import { editorHighlighting, editorTheme } from './theme.js';
@@ -240,6 +240,11 @@ export class Editor {
     if (spellCheck === this.spellCheck) return;
     this.spellCheck = spellCheck;
     this.view.dispatch({ effects: spelling.reconfigure(spellingFor(spellCheck, this.kind, this.marks)) });
+  }
+
+  /** The checker's dictionary changed: the misspelt words on screen are looked for again. */
+  checkSpellingAgain() {
+    this.view.dispatch({ effects: checkSpellingAgain.of(null) });
   }
 
   /** A new file format for the document; the update it makes reports it like an edit. */

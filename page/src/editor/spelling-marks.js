@@ -2,7 +2,7 @@
 // hears of them: the engine only draws its underlines, and exposes nothing of them. The shell
 // tells which words its checker underlines (`misspelt_words`); the marks draw the same underline,
 // which stays when the engine's goes with a line drawn again.
-import { RangeSetBuilder } from '@codemirror/state';
+import { RangeSetBuilder, StateEffect } from '@codemirror/state';
 import { Decoration, EditorView, ViewPlugin } from '@codemirror/view';
 
 // Letters, with the apostrophes of elisions inside a word (« l’été », "don't"); a hyphen or a
@@ -12,6 +12,9 @@ const WORD = /\p{L}[\p{L}\p{M}]*(?:['’]\p{L}[\p{L}\p{M}]*)*/gu;
 const CHECK_DELAY_MS = 300;
 // The words of a huge visible range are checked in part only.
 const MOST_WORDS = 5000;
+
+/** Has the words on screen checked again: the checker's dictionary changed. */
+export const checkSpellingAgain = StateEffect.define();
 
 const misspelt = Decoration.mark({ class: 'cm-misspelt', attributes: { 'aria-invalid': 'spelling' } });
 
@@ -55,7 +58,8 @@ export function spellingMarks(check) {
 
       update(update) {
         if (update.docChanged) this.decorations = this.decorations.map(update.changes);
-        if (update.docChanged || update.viewportChanged) this.schedule();
+        const again = update.transactions.some((tr) => tr.effects.some((effect) => effect.is(checkSpellingAgain)));
+        if (update.docChanged || update.viewportChanged || again) this.schedule();
       }
 
       schedule(delay = CHECK_DELAY_MS) {
