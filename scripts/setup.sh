@@ -25,8 +25,9 @@ run_packages=(
     libuchardet-dev libmagic-dev
     # shell; update-desktop-database for the file associations
     libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev desktop-file-utils
-    # spell checking: the French dictionary (the English one comes with the engine's checker)
-    hunspell-fr hunspell-en-us
+    # spell checking: the engine's checker (enchant, which also lists the dictionaries) and the
+    # French and English dictionaries; any other hunspell-*, aspell-* or myspell-* adds a language
+    libenchant-2-dev hunspell-fr hunspell-en-us
     # local HTTPS server for running and testing the page, and its certificate
     libcpp-httplib-dev libssl-dev openssl
     # saving a file the user cannot write: the helper runs through pkexec, polkit decides

@@ -36,6 +36,7 @@ import { TabBar } from './ui/tab-bar.js';
 import { choose } from './ui/choice-dialog.js';
 import { chooseFont } from './ui/font-dialog.js';
 import { ViewSettings } from './view-settings.js';
+import { SpellingLanguage } from './spelling-language.js';
 import { keepPageOffline } from './offline/keep-offline.js';
 
 async function start() {
@@ -92,6 +93,7 @@ async function start() {
     spellCheck: settings.spellCheck,
     onUpdate: (update) => notepad?.editorChanged(update),
     onRefusedEdit: () => tellReadOnly(),
+    checkSpelling: hasShell() ? (words) => invoke('misspelt_words', { words }) : null,
     selections: hasShell()
       ? {
           share: (selection, text) => invoke('set_selection_text', { selection, text }),
@@ -263,7 +265,17 @@ async function start() {
     quit,
     readClipboard,
   });
-  new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), {
+  const spelling = new SpellingLanguage({
+    storage: localStorage,
+    invoke,
+    text: () => editor.state.doc.sliceString(0, 20_000),
+    onError: (message) => notices.error(message),
+    onChanged: () => editor.checkSpellingAgain(),
+  });
+  notepad.on('tabs', () => spelling.apply());
+  notepad.on('changed', () => spelling.textChanged());
+  if (hasShell()) spelling.start();
+  new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files, spelling }), {
     focusText: () => editor.focus(),
   });
 

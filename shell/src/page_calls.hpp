@@ -15,6 +15,7 @@ class CloseRequests;
 class FileWatches;
 class Printing;
 class RefusedDownloads;
+class Spelling;
 class WebProcessRestarts;
 
 // Everything the page's calls reach besides their arguments.
@@ -29,6 +30,7 @@ struct PageCallContext {
     CloseRequests& close_requests;
     Printing& printing;
     RefusedDownloads& refused_downloads;
+    Spelling& spelling;
 };
 
 // Adds every operation a page can call, own commands and services, to the bridge's table.

@@ -10,6 +10,7 @@
 #include "boxed.hpp"
 #include "opener_address.hpp"
 #include "service_operations.hpp"
+#include "spelling.hpp"
 #include "tessavin/text.hpp"
 
 namespace tessavin::shell::operations {
@@ -22,6 +23,8 @@ struct PendingLaunch {
 void launch_default_handler(const std::string& uri, Responder responder) {
     g_autoptr(GdkAppLaunchContext) launch_context =
         gdk_display_get_app_launch_context(gdk_display_get_default());
+    // Another program keeps its added words where it always does, not in ours.
+    g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch_context), kPersonalWordsVariable);
     g_app_info_launch_default_for_uri_async(
         uri.c_str(), G_APP_LAUNCH_CONTEXT(launch_context), nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {

@@ -7,6 +7,7 @@
 #include "fonts.hpp"
 #include "printing.hpp"
 #include "selection_text.hpp"
+#include "spelling.hpp"
 #include "web_process_restarts.hpp"
 #include "window_closing.hpp"
 #include "window_drops.hpp"
@@ -35,6 +36,14 @@ constexpr ShellCommandRow kShellCommands[] = {
     {"selection_text", [](Call& call, const ShellContext&) { selection_text(call); }},
     {"font_families",
      [](Call& call, const ShellContext&) { call.respond(Outcome::success(font_families())); }},
+    {"spelling_dictionaries",
+     [](Call& call, const ShellContext&) {
+         call.respond(Outcome::success(installed_dictionaries()));
+     }},
+    {"set_spelling_language",
+     [](Call& call, const ShellContext& context) { context.spelling.set_language(call); }},
+    {"misspelt_words",
+     [](Call& call, const ShellContext& context) { context.spelling.misspelt_words(call); }},
     {"close_window",
      [](Call& call, const ShellContext& context) {
          call.respond(Outcome::success(nullptr));

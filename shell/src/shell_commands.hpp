@@ -14,6 +14,7 @@ class CloseRequests;
 class FileWatches;
 class Printing;
 class RefusedDownloads;
+class Spelling;
 class WebProcessRestarts;
 
 // What the shell's own commands reach besides their arguments: the objects run_shell owns.
@@ -27,6 +28,7 @@ struct ShellContext {
     WindowLocks& windows;
     // Where a save as administrator waits for pkexec, which waits for the user.
     TaskRunner& io;
+    Spelling& spelling;
 };
 
 // Adds the commands the shell answers itself (watch_file, print_document, close_window, ...),

@@ -1,16 +1,69 @@
 #pragma once
 
+#include <enchant.h>
 #include <webkit2/webkit2.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gobject_ptr.hpp"
+#include "tessavin/call.hpp"
 
 namespace tessavin::shell {
 
-// Turns the engine's spell checking on with the locale's languages. It underlines only in
-// elements the page marks `spellcheck`; dictionaries that are not installed are left out.
-// The dictionaries load once the main loop is idle, after the first paint.
-void start_spell_checking(WebKitWebContext* context);
+// The folder of the words the user added to the dictionaries, one list per language (fr_FR.dic)
+// kept by the engine's checker: set before anything checks a word, and for no other program.
+inline constexpr char kPersonalWordsVariable[] = "ENCHANT_CONFIG_DIR";
+void keep_personal_words_in(const std::string& folder);
+
+// The engine's spell checking: it underlines only in elements the page marks `spellcheck`.
+// Main thread only.
+class Spelling {
+  public:
+    // Turns checking on with the locale's languages (dictionaries that are not installed are
+    // left out), or the one the page chose meanwhile. The dictionaries load once the main loop
+    // is idle, after the first paint.
+    void start(WebKitWebContext* context);
+
+    // set_spelling_language {language}: an installed dictionary's name, the only one the
+    // words are checked and corrected against, or null for the locale's languages.
+    void set_language(Call& call);
+
+    // misspelt_words {words}: those of the words the engine underlines, for the page to
+    // expose them to assistive technology: unknown to every dictionary in use, to the words
+    // added, and to the words ignored during this run.
+    void misspelt_words(Call& call);
+
+    // A word « Ajouter au dictionnaire » or « Ignorer » took: known until the program ends
+    // (the engine keeps the added ones for good).
+    void know(const std::string& word);
+
+    Spelling() = default;
+    ~Spelling();
+    Spelling(const Spelling&) = delete;
+    Spelling& operator=(const Spelling&) = delete;
+
+  private:
+    void apply();
+    std::vector<std::string> languages() const;
+
+    GObjectPtr<WebKitWebContext> context_;  // null until start
+    std::optional<std::string> chosen_;
+    // The shell's own look-up in the same dictionaries and lists as the engine's checker.
+    EnchantBroker* broker_ = nullptr;
+    std::vector<EnchantDict*> dictionaries_;
+    std::set<std::string, std::less<>> known_;
+};
+
+// The names of the installed dictionaries ("fr_FR", "en_US"), sorted.
+std::vector<std::string> installed_dictionaries();
 
 // Keeps only what fits a text editor in the web view's context menu: spelling suggestions
-// and editing commands, no navigation. No menu opens when nothing is left.
-void trim_context_menu(WebKitWebView* web_view);
+// and editing commands, no navigation. No menu opens when nothing is left. On a misspelt
+// word, « Ajouter au dictionnaire » and « Ignorer » act on that word, which `spelling` then
+// knows too.
+void trim_context_menu(WebKitWebView* web_view, Spelling& spelling);
 
 }  // namespace tessavin::shell

@@ -77,6 +77,7 @@ int run_shell(const ProgramArguments& program) {
     // while the process ends, and must find the state it works on.
     auto& state = *new AppState(launch_path_from_args(program.args));
     make_storage_folders();
+    keep_personal_words_in(page_storage_folder() + G_DIR_SEPARATOR_S "spelling");
     open_application();
 
     WindowHandle main_window;
@@ -93,11 +94,12 @@ int run_shell(const ProgramArguments& program) {
     CloseRequests close_requests;
     Printing printing;
     RefusedDownloads refused_downloads;
+    Spelling spelling;
     const DocumentRegistry documents(state.streams(), watches, close_requests, printing,
                                      refused_downloads);
     CallTable calls(tasks);
     add_page_calls(calls, {state, dialogs, windows, io, main_window, restarts, watches,
-                           close_requests, printing, refused_downloads});
+                           close_requests, printing, refused_downloads, spelling});
     Bridge bridge(permissions, calls, documents);
 
     const auto context = create_web_context({extension_directory(), program.automation});
@@ -106,13 +108,13 @@ int run_shell(const ProgramArguments& program) {
     bridge.connect(web_view);
     keep_window_for_the_editor(context.get(), web_view, refused_downloads);
     watch_drops(web_view);
-    trim_context_menu(web_view);
+    trim_context_menu(web_view, spelling);
     main_window.attach(create_main_window(web_view));
     restart_web_process_when_gone(web_view, restarts, main_window);
     close_requests.ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
-    start_spell_checking(context.get());
+    spelling.start(context.get());
     // The history's thread starts once the program has: GTK and WebKit set the locale and the
     // environment while they start, which a thread reading them beside would trip over.
     g_timeout_add_seconds(

@@ -10,6 +10,7 @@
 #include "file_watch.hpp"
 #include "page_calls.hpp"
 #include "printing.hpp"
+#include "spelling.hpp"
 #include "tessavin/app_state.hpp"
 #include "tessavin/dialogs.hpp"
 #include "tessavin/window_locks.hpp"
@@ -68,9 +69,10 @@ TEST(BridgeDocument, HasARowForEveryOperationThePageCanCall) {
     shell::CloseRequests close_requests;
     shell::Printing printing;
     shell::RefusedDownloads refused_downloads;
+    shell::Spelling spelling;
     CallTable calls(tasks);
     shell::add_page_calls(calls, {state, dialogs, windows, tasks, main_window, restarts, watches,
-                                  close_requests, printing, refused_downloads});
+                                  close_requests, printing, refused_downloads, spelling});
 
     ASSERT_TRUE(calls.has("read_text_file"));
     ASSERT_TRUE(calls.has("dialog.open"));

@@ -24,6 +24,7 @@ import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './fi
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
 import { searchCount } from './search-count.js';
+import { checkSpellingAgain, misspeltTheme, spellingMarks } from './spelling-marks.js';
 import { readOnlyRefusals } from './read-only.js';
 import { pastedBreaks, selectionSharing } from './selection-sharing.js';
 import { editorHighlighting, editorTheme } from './theme.js';
@@ -36,9 +37,12 @@ const spelling = new Compartment();
 // The kinds of document written in words rather than code or data: the only ones checked.
 const PROSE_KINDS = new Set(['plain', 'markdown']);
 
-function spellingFor(spellCheck, kind) {
+function spellingFor(spellCheck, kind, marks) {
   const checked = spellCheck && PROSE_KINDS.has(kind);
-  return EditorView.contentAttributes.of({ 'aria-label': 'Texte du document', spellcheck: String(checked) });
+  return [
+    EditorView.contentAttributes.of({ 'aria-label': 'Texte du document', spellcheck: String(checked) }),
+    checked && marks ? marks : [],
+  ];
 }
 
 function colouringFor(kind, length) {
@@ -58,9 +62,14 @@ export class Editor {
   /**
    * `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state;
    * `selections`: {share, read} of the X selections (see selection-sharing.js), null leaves them to the engine;
-   * `onRefusedEdit()` runs when the user tries to change a read-only text.
+   * `onRefusedEdit()` runs when the user tries to change a read-only text;
+   * `checkSpelling(words)` answers those the checker underlines (null: none are marked for assistive technology).
    */
-  constructor(parent, { onUpdate, wrap = false, spellCheck = false, selections = null, onRefusedEdit = () => {} }) {
+  constructor(
+    parent,
+    { onUpdate, wrap = false, spellCheck = false, selections = null, onRefusedEdit = () => {}, checkSpelling = null },
+  ) {
+    this.marks = checkSpelling ? [spellingMarks(checkSpelling), misspeltTheme] : null;
     this.parent = parent;
     this.sharing = selections ? selectionSharing(selections) : [];
     this.refusals = readOnlyRefusals(() => onRefusedEdit());
@@ -102,7 +111,7 @@ export class Editor {
         colouring.of(colouringFor(kind, Math.max(text.length, expectedLength))),
         wrapping.of(wrappingFor(this.wrap)),
         loading.of([]),
-        spelling.of(spellingFor(this.spellCheck, kind)),
+        spelling.of(spellingFor(this.spellCheck, kind, this.marks)),
         pastedBreaks,
         this.refusals,
         this.sharing,
@@ -186,7 +195,7 @@ export class Editor {
     const effects = [];
     if (kept.wrap !== this.wrap) effects.push(wrapping.reconfigure(wrappingFor(this.wrap)));
     if (kept.spellCheck !== this.spellCheck)
-      effects.push(spelling.reconfigure(spellingFor(this.spellCheck, kept.kind)));
+      effects.push(spelling.reconfigure(spellingFor(this.spellCheck, kept.kind, this.marks)));
     // Line heights may have changed with the wrapping or the font meanwhile: the same line stays on top.
     if (kept.scroll) effects.push(kept.scroll);
     view.dispatch({ effects });
@@ -221,7 +230,7 @@ export class Editor {
     this.view.dispatch({
       effects: [
         colouring.reconfigure(colouringFor(kind, this.state.doc.length)),
-        spelling.reconfigure(spellingFor(this.spellCheck, kind)),
+        spelling.reconfigure(spellingFor(this.spellCheck, kind, this.marks)),
       ],
     });
   }
@@ -230,7 +239,12 @@ export class Editor {
   setSpellCheck(spellCheck) {
     if (spellCheck === this.spellCheck) return;
     this.spellCheck = spellCheck;
-    this.view.dispatch({ effects: spelling.reconfigure(spellingFor(spellCheck, this.kind)) });
+    this.view.dispatch({ effects: spelling.reconfigure(spellingFor(spellCheck, this.kind, this.marks)) });
+  }
+
+  /** The checker's dictionary changed: the misspelt words on screen are looked for again. */
+  checkSpellingAgain() {
+    this.view.dispatch({ effects: checkSpellingAgain.of(null) });
   }
 
   /** A new file format for the document; the update it makes reports it like an edit. */

@@ -32,7 +32,7 @@ function consume(event) {
 
 /**
  * `menus`: [{ label, mnemonic, items: () => [item] }], an item being
- * { label, shortcut?, checked?, disabled?, run, id? }, { label, submenu: () => [item] },
+ * { label, shortcut?, checked?, radio? (one checked among its neighbours), disabled?, run, id? }, { label, submenu: () => [item] },
  * { separator: true } or { heading: label }. `focusText()` gives the focus back to the text with its
  * cursor where it was; it is used unless another field had the focus.
  */
@@ -197,7 +197,10 @@ export class MenuBar {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'menu-item';
-    button.setAttribute('role', item.checked === undefined ? 'menuitem' : 'menuitemcheckbox');
+    button.setAttribute(
+      'role',
+      item.checked === undefined ? 'menuitem' : item.radio ? 'menuitemradio' : 'menuitemcheckbox',
+    );
     if (item.checked !== undefined) button.setAttribute('aria-checked', String(item.checked));
     if (item.id) button.dataset.command = item.id;
     button.disabled = Boolean(item.disabled);

@@ -2,7 +2,7 @@
 // mnemonic (Alt + that letter opens it) is a letter of its label, unique in the bar.
 import { baseName, displayPath } from '../file-names.js';
 
-export function menuDescription(commands, { recent, files }) {
+export function menuDescription(commands, { recent, files, spelling }) {
   const item = (id) => ({
     id,
     ...commands[id],
@@ -103,6 +103,7 @@ export function menuDescription(commands, { recent, files }) {
       items: () => [
         item('wrap'),
         item('spellCheck'),
+        { label: 'Langue', submenu: () => spelling.menuItems() },
         item('font'),
         item('trimOnSave'),
         separator,
