@@ -170,6 +170,7 @@ test('every shortcut shown in the menus runs its command, except the keys the ed
     'moveLineUp',
     'moveLineDown',
     'deleteLine',
+    'leaveText',
   ]);
   assert.deepEqual(
     ['new', 'saveAs', 'wrap', 'zoomIn', 'nextTab', 'previousTab'].map((id) => commands[id].shortcut),
