@@ -178,3 +178,28 @@ def test_every_focusable_object_has_a_name_and_no_line_number_is_an_object(start
             for node in walk(program.app)
             if role_of(node) != "entry" and re.fullmatch(r"\d+", text_of(node).strip())
         ], view
+
+
+def caret_line(editor) -> str:
+    """The line the caret is on, as a screen reader reads it when the caret moves."""
+    text = editor.queryText()
+    return text.getTextAtOffset(text.caretOffset, pyatspi().TEXT_BOUNDARY_LINE_START)[0].rstrip("\n")
+
+
+def test_each_line_of_a_long_file_is_read_as_the_caret_moves_through_it(start_read, files):
+    # Far more lines than the page keeps drawn: only the caret's neighbourhood is in the text.
+    (files / "long.txt").write_text("".join(f"ligne {number}\n" for number in range(1, 10001)))
+    program = start_read("long.txt")
+    editor = program.editor("Document long.txt")
+    with Announcements() as heard:
+        program.keys("ctrl+g", "ctrl+a")
+        program.keys("Return", text="5000")
+        heard.wait_for("Ligne 5\u202f000")  # as French writes numbers
+    assert wait_for_quietly(lambda: caret_line(editor) == "ligne 5000", PATIENCE, "line 5000 read")
+    for number in [*range(5001, 5021), *range(5019, 5009, -1)]:
+        program.keys("Down" if number > int(caret_line(editor).split()[1]) else "Up")
+        wait_for_quietly(lambda: caret_line(editor) == f"ligne {number}", PATIENCE, f"line {number} read")
+    program.keys("ctrl+End")
+    wait_for_quietly(lambda: caret_line(editor) == "", PATIENCE, "the empty last line read")
+    program.keys("Up")
+    wait_for_quietly(lambda: caret_line(editor) == "ligne 10000", PATIENCE, "the last line read")
