@@ -44,6 +44,8 @@ test_packages=(
     # another program on the X clipboard and the primary selection
     xclip xsel
     python3-pytest python3-selenium python3-xlib
+    # the accessibility bus and what a screen reader reads through it
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     # the peer notepad the benchmarks measure processor time against
     mousepad
     # reading back what the notepad printed to PDF

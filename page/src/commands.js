@@ -37,6 +37,8 @@ export function buildCommands({
   chooseFont,
   quit,
   readClipboard,
+  moveRegion = () => {},
+  sayPosition = () => {},
   now = () => new Date(),
 }) {
   const view = () => editor.view;
@@ -151,6 +153,10 @@ export function buildCommands({
     reopenWithEncoding: { label: 'Rouvrir avec l’encodage…', run: () => files.reopenWithEncoding() },
     saveWithEncoding: { label: 'Enregistrer avec l’encodage…', run: () => files.saveWithEncoding() },
 
+    whereAmI: { label: 'Dire la position et le format', run: sayPosition },
+    nextRegion: { label: 'Zone suivante (menus, onglets, texte, barre d’état)', run: () => moveRegion(1) },
+    previousRegion: { label: 'Zone précédente', run: () => moveRegion(-1) },
+    leaveText: { label: 'Quitter le texte au clavier', run: () => {} },
     wrap: { label: 'Retour à la ligne automatique', checked: () => settings.wrap, run: () => settings.toggleWrap() },
     spellCheck: {
       label: 'Vérification orthographique',

@@ -7,6 +7,7 @@ import { DraftOffers } from './drafts/draft-offers.js';
 import { IndexedDbDraftStore, MemoryDraftStore } from './drafts/draft-store.js';
 import { TabDrafts } from './drafts/tab-drafts.js';
 import { blinkFieldCarets } from './editor/caret-blink.js';
+import { announce, positionSummary } from './editor/accessibility.js';
 import { Editor } from './editor/create-editor.js';
 import { LiveCount } from './editor/word-count.js';
 import { DiskWatch } from './files/disk-watch.js';
@@ -33,6 +34,7 @@ import { menuDescription } from './ui/menus.js';
 import { Notices } from './ui/notices.js';
 import { StatusBar } from './ui/status-bar.js';
 import { TabBar } from './ui/tab-bar.js';
+import { regionCycle } from './ui/regions.js';
 import { choose } from './ui/choice-dialog.js';
 import { chooseFont } from './ui/font-dialog.js';
 import { ViewSettings } from './view-settings.js';
@@ -264,6 +266,8 @@ async function start() {
     chooseFont: font,
     quit,
     readClipboard,
+    moveRegion: (step) => moveRegion(step),
+    sayPosition: () => announce(editor.view, positionSummary(editor.state, encodings.labels)),
   });
   const spelling = new SpellingLanguage({
     storage: localStorage,
@@ -275,6 +279,19 @@ async function start() {
   notepad.on('tabs', () => spelling.apply());
   notepad.on('changed', () => spelling.textChanged());
   if (hasShell()) spelling.start();
+  const statusElement = document.getElementById('statusbar');
+  const moveRegion = regionCycle(
+    [
+      { element: document.getElementById('menubar'), focus: () => document.querySelector('.menu-button')?.focus() },
+      {
+        element: document.getElementById('tabbar'),
+        focus: () => document.querySelector('[role=tab][aria-selected=true]')?.focus(),
+      },
+      { element: document.getElementById('editor'), focus: () => editor.focus() },
+      { element: statusElement, focus: () => statusElement.focus() },
+    ],
+    2,
+  );
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files, spelling }), {
     focusText: () => editor.focus(),
   });

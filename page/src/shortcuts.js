@@ -38,6 +38,11 @@ const SHORTCUTS = {
   moveLineDown: { keys: [{ alt: true, key: 'ArrowDown' }], editor: true },
   deleteLine: { keys: [ctrl('k', { shift: true })], editor: true },
   wrap: { keys: [{ alt: true, key: 'z', shift: ANY }] },
+  whereAmI: { keys: [ctrl('i', { shift: true })] },
+  nextRegion: { keys: [{ key: 'F6' }] },
+  previousRegion: { keys: [{ key: 'F6', shift: true }] },
+  // CodeMirror's own: Escape, then Tab within two seconds, moves the focus on instead of indenting.
+  leaveText: { keys: [], labels: ['Échap puis Tab'], editor: true },
   // Layouts differ: the zoom keys also match by physical key, with or without Shift.
   zoomIn: { keys: [ctrl('+', { shift: ANY }), ctrl('=', { shift: ANY }), ctrlCode('NumpadAdd')] },
   zoomOut: { keys: [ctrl('-', { shift: ANY }), ctrl('_', { shift: ANY }), ctrlCode('NumpadSubtract')] },
@@ -63,12 +68,13 @@ const CODE_LABELS = {
 
 /** Every command with a shortcut and all its keys' labels, in the table's order: what « Raccourcis clavier » lists. */
 export function shortcutList() {
-  return Object.entries(SHORTCUTS).map(([command, { keys }]) => ({
+  return Object.entries(SHORTCUTS).map(([command, { keys, labels = [] }]) => ({
     command,
     keys: [
       ...new Set(
         keys.map((keyOf) => labelOf(keyOf.code ? { ...keyOf, key: CODE_LABELS[keyOf.code] ?? keyOf.code } : keyOf)),
       ),
+      ...labels,
     ],
   }));
 }
@@ -76,7 +82,7 @@ export function shortcutList() {
 /** The menu label of a command's shortcut, e.g. 'Ctrl+Maj+S', or undefined. */
 export function shortcutLabel(command) {
   const shortcut = SHORTCUTS[command];
-  return shortcut && labelOf(shortcut.keys[0]);
+  return shortcut && (shortcut.keys.length ? labelOf(shortcut.keys[0]) : shortcut.labels[0]);
 }
 
 function matches(keyOf, event) {

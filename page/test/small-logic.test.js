@@ -170,6 +170,7 @@ test('every shortcut shown in the menus runs its command, except the keys the ed
     'moveLineUp',
     'moveLineDown',
     'deleteLine',
+    'leaveText',
   ]);
   assert.deepEqual(
     ['new', 'saveAs', 'wrap', 'zoomIn', 'nextTab', 'previousTab'].map((id) => commands[id].shortcut),
@@ -279,4 +280,9 @@ test('« Raccourcis clavier » names every shortcut of the table after its comma
   assert.deepEqual(keysOf('previousTab'), ['Ctrl+Maj+Tab', 'Ctrl+PageUp']);
   assert.deepEqual(keysOf('zoomIn'), ['Ctrl++', 'Ctrl+=', 'Ctrl++ (pavé numérique)']);
   assert.deepEqual(keysOf('zoomReset'), ['Ctrl+0', 'Ctrl+0 (pavé numérique)']);
+  // The keyboard's ways around the window, the editor's own one included.
+  assert.deepEqual(keysOf('whereAmI'), ['Ctrl+Maj+I']);
+  assert.deepEqual(keysOf('nextRegion'), ['F6']);
+  assert.deepEqual(keysOf('previousRegion'), ['Maj+F6']);
+  assert.deepEqual(keysOf('leaveText'), ['Échap puis Tab']);
 });

@@ -18,6 +18,7 @@ import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/sea
 import { bracketMatching } from '@codemirror/language';
 import { documentField, fileStateChanged } from '../document/document-field.js';
 import { COLOURING_LIMIT } from '../language-kinds.js';
+import { accessibleEditor } from './accessibility.js';
 import { appendedLines } from './appended-lines.js';
 import { caretBlink } from './caret-blink.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
@@ -39,10 +40,7 @@ const PROSE_KINDS = new Set(['plain', 'markdown']);
 
 function spellingFor(spellCheck, kind, marks) {
   const checked = spellCheck && PROSE_KINDS.has(kind);
-  return [
-    EditorView.contentAttributes.of({ 'aria-label': 'Texte du document', spellcheck: String(checked) }),
-    checked && marks ? marks : [],
-  ];
+  return [EditorView.contentAttributes.of({ spellcheck: String(checked) }), checked && marks ? marks : []];
 }
 
 function colouringFor(kind, length) {
@@ -105,6 +103,7 @@ export class Editor {
           ...searchKeymap.filter(notGoToLine),
         ]),
         frenchPhrases,
+        accessibleEditor,
         editorTheme,
         fileFormatField.init(() => format),
         documentField,

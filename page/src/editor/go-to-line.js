@@ -64,7 +64,14 @@ export function goToLine(view) {
       }
       const line = view.state.doc.line(target.line);
       const selection = EditorSelection.cursor(line.from + Math.min(target.column - 1, line.length));
-      view.dispatch({ selection, effects: [closeEffect, EditorView.scrollIntoView(selection.from, { y: 'center' })] });
+      view.dispatch({
+        selection,
+        effects: [
+          closeEffect,
+          EditorView.scrollIntoView(selection.from, { y: 'center' }),
+          EditorView.announce.of(`Ligne ${target.line.toLocaleString('fr-FR')}`),
+        ],
+      });
       view.focus();
     };
     field.addEventListener('input', () => {

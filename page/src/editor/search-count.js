@@ -369,11 +369,14 @@ export const searchCount = ViewPlugin.fromClass(
       if (!this.label || !panel.contains(this.label)) {
         this.label = document.createElement('span');
         this.label.className = 'cm-search-count';
-        this.label.setAttribute('aria-live', 'polite');
         const field = panel.querySelector('[main-field]');
         field.after(this.label);
       }
-      if (this.label.textContent !== text) this.label.textContent = text;
+      if (this.label.textContent === text) return;
+      this.label.textContent = text;
+      // Said once counted, through the editor's live region; not from inside an update.
+      if (text === '' || text === '…') return;
+      queueMicrotask(() => panel.isConnected && this.view.dispatch({ effects: EditorView.announce.of(text) }));
     }
 
     destroy() {

@@ -5,6 +5,7 @@
 // and a change meanwhile is dealt with as if it had just happened. An unedited
 // document follows the disk; an edited one is offered a reload; a save that
 // finds the file changed asks before it writes over another program's text.
+import { announce } from '../editor/accessibility.js';
 import { diskChanged, keptMine, restamped, stamped } from '../document/document-field.js';
 import { reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
 import { choose } from '../ui/choice-dialog.js';
@@ -156,6 +157,7 @@ export class DiskWatch {
     if (!model.modified && !this.lock.busy) {
       let shown = false;
       await this.lock.run(async () => (shown = await this.reloadFromDisk()));
+      if (shown) announce(this.notepad.editor.view, `${model.name} a été modifié sur le disque : son texte a été relu`);
       // A reload that failed (shown as a notice) leaves the text as it was, over a changed file.
       if (!shown && this.notepad.tell(model, diskChanged.of(stamp))) this.watchFile(model);
       return;

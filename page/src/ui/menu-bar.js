@@ -25,6 +25,15 @@ export function mnemonicIndex(label, letter) {
   return [...label].findIndex((character) => plainLetters(character) === plainLetters(letter));
 }
 
+/** A shortcut's label ('Ctrl+Maj+S') as aria-keyshortcuts writes it ('Control+Shift+S'). */
+export function ariaShortcut(label) {
+  const names = { Ctrl: 'Control', Maj: 'Shift', Haut: 'ArrowUp', Bas: 'ArrowDown' };
+  return label
+    .split('+')
+    .map((part) => names[part] ?? part)
+    .join('+');
+}
+
 function consume(event) {
   event.preventDefault();
   event.stopPropagation();
@@ -111,6 +120,7 @@ export class MenuBar {
     this.fromKeyboard = focus !== null || (this.fromKeyboard && focusWasInside);
     this.buttons.forEach((button, other) => button.setAttribute('aria-expanded', String(other === index)));
     this.popup.replaceChildren(...this.menus[index].items().map((item) => this.createItem(item)));
+    this.popup.setAttribute('aria-label', this.menus[index].label);
     this.popup.hidden = false;
     this.place(this.buttons[index]);
     this.showMnemonics(this.fromKeyboard);
@@ -152,6 +162,7 @@ export class MenuBar {
   openSubmenu(anchor, item, focusFirst) {
     if (this.submenuOf !== anchor) {
       this.submenu.replaceChildren(...item.submenu().map((each) => this.createItem(each)));
+      this.submenu.setAttribute('aria-label', item.label);
       this.submenu.hidden = false;
       this.submenuOf = anchor;
       anchor.setAttribute('aria-expanded', 'true');
@@ -214,6 +225,10 @@ export class MenuBar {
     const shortcut = document.createElement('span');
     shortcut.className = 'menu-shortcut';
     shortcut.textContent = item.shortcut ?? '';
+    // Named by its label alone: the mark and the shortcut are states and properties of their own.
+    check.setAttribute('aria-hidden', 'true');
+    shortcut.setAttribute('aria-hidden', 'true');
+    if (item.shortcut) button.setAttribute('aria-keyshortcuts', ariaShortcut(item.shortcut));
     button.append(check, label, shortcut);
     if (item.submenu) {
       button.setAttribute('aria-haspopup', 'menu');

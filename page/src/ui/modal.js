@@ -7,9 +7,17 @@
  */
 export function runModal(dialog, { cancelValue, setUp }) {
   return new Promise((resolve) => {
+    // Whatever had the keyboard gets it back, unless the answer moved it elsewhere.
+    const before = document.activeElement;
     const finish = (value) => {
       dialog.removeEventListener('cancel', onCancel);
       dialog.close();
+      if (
+        before?.isConnected &&
+        !before.isContentEditable &&
+        (document.activeElement === document.body || dialog.contains(document.activeElement))
+      )
+        before.focus();
       resolve(value);
     };
     const onCancel = (event) => {

@@ -21,6 +21,7 @@ export function showShortcuts(list, commands) {
   }
   // Reached with Tab, the list scrolls with the arrows.
   const scroller = Object.assign(document.createElement('div'), { className: 'shortcut-list', tabIndex: 0 });
+  scroller.setAttribute('aria-label', 'Liste des raccourcis');
   scroller.append(table);
   const { close, buttons } = closeButtons();
   dialog.append(heading, scroller, buttons);

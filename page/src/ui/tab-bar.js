@@ -117,6 +117,13 @@ export class TabBar {
     tab.tabIndex = active ? 0 : -1;
     tab.dataset.tab = id;
     tab.title = tooltip;
+    // Its name, and what the marks beside it show (the close button is named on its own).
+    tab.setAttribute(
+      'aria-label',
+      [name, modified && 'modifié', gone && 'supprimé du disque', readOnly && 'lecture seule']
+        .filter(Boolean)
+        .join(', '),
+    );
     const label = document.createElement('span');
     label.className = 'tab-name';
     label.textContent = name;

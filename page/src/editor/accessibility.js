@@ -1,0 +1,73 @@
+// What a screen reader meets in the editor: the text named after its document and state, and
+// what the notepad does said aloud in French through CodeMirror's live region.
+// A change on disk is said by its notice, itself a live region, or where the text was read
+// again without one, by the disk watch.
+import { EditorState } from '@codemirror/state';
+import { EditorView, ViewPlugin } from '@codemirror/view';
+import { documentField, saved } from '../document/document-field.js';
+import { encodingLabel, lineEndingLabel } from '../text-format.js';
+import { fileFormatField, setFileFormat } from './file-format-field.js';
+
+/** « Document notes.txt, modifié, lecture seule »: the accessible name of the text. */
+export function documentLabel(file) {
+  if (!file) return 'Texte du document';
+  return [`Document ${file.name}`, file.modified && 'modifié', file.readOnly && 'lecture seule']
+    .filter(Boolean)
+    .join(', ');
+}
+
+/** What Ctrl+Maj+I says: where the caret is, the file's format and whether the text may change. */
+export function positionSummary(state, encodingLabels = new Map()) {
+  const { head } = state.selection.main;
+  const line = state.doc.lineAt(head);
+  const format = state.field(fileFormatField);
+  const file = state.field(documentField, false);
+  return [
+    `Ligne ${line.number} sur ${state.doc.lines.toLocaleString('fr-FR')}, colonne ${head - line.from + 1}`,
+    encodingLabel(format, encodingLabels),
+    `fins de ligne ${lineEndingLabel(format.style)}`,
+    file?.readOnly ? 'lecture seule' : 'modifiable',
+  ].join(', ');
+}
+
+/** The French sentences a transaction makes the notepad say (none for most). */
+export function announcementsOf(transaction) {
+  const said = [];
+  const { startState } = transaction;
+  for (const effect of transaction.effects) {
+    if (effect.is(saved)) said.push('Enregistré');
+    else if (effect.is(setFileFormat)) {
+      const before = startState.field(fileFormatField);
+      const after = effect.value;
+      if (before.encoding !== after.encoding || before.bom !== after.bom)
+        said.push(`Encodage : ${encodingLabel(after)}`);
+      if (before.style !== after.style) said.push(`Fins de ligne : ${lineEndingLabel(after.style)}`);
+    }
+  }
+  return said;
+}
+
+const saying = EditorState.transactionExtender.of((transaction) => {
+  const said = announcementsOf(transaction);
+  return said.length ? { effects: said.map((text) => EditorView.announce.of(text)) } : null;
+});
+
+/** Says `text` aloud from outside an update (a command, a timer). */
+export function announce(view, text) {
+  view?.dispatch({ effects: EditorView.announce.of(text) });
+}
+
+// Focusable for the engine's scrolling: it carries a name like every focusable part. (The
+// gutters are hidden from assistive technology by CodeMirror itself.)
+const namedScroller = ViewPlugin.define((view) => {
+  view.scrollDOM.setAttribute('aria-label', 'Zone du texte');
+  return {};
+});
+
+export const accessibleEditor = [
+  EditorView.contentAttributes.compute([documentField], (state) => ({
+    'aria-label': documentLabel(state.field(documentField, false)),
+  })),
+  saying,
+  namedScroller,
+];

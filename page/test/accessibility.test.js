@@ -1,0 +1,50 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readOnlyChosen, saved } from '../src/document/document-field.js';
+import { announcementsOf, documentLabel, positionSummary } from '../src/editor/accessibility.js';
+import { setFileFormat } from '../src/editor/file-format-field.js';
+import { decodeFileText } from '../src/text-format.js';
+import { documentOn } from './editor-stand-in.js';
+
+function notes(raw = 'un\r\ndeux\r\ntrois') {
+  const { text, format } = decodeFileText(raw);
+  return { format, ...documentOn(text, format, { path: '/d/notes.txt' }) };
+}
+
+test('the text is named after its document, its changes and whether it may change', () => {
+  const { update, tell, model } = notes();
+  assert.equal(documentLabel(model.file), 'Document notes.txt');
+  update({ changes: { from: 0, insert: 'x' } });
+  assert.equal(documentLabel(model.file), 'Document notes.txt, modifié');
+  tell(readOnlyChosen.of(true));
+  assert.equal(documentLabel(model.file), 'Document notes.txt, modifié, lecture seule');
+});
+
+test('a save, a new encoding and new line endings are said, other changes are not', () => {
+  const { update, format, model } = notes();
+  const cases = [
+    [{ changes: { from: 0, insert: 'x' } }, []],
+    [{ effects: saved.of({ path: '/d/notes.txt', doc: model.state.doc, format, stamp: null }) }, ['Enregistré']],
+    [{ effects: setFileFormat.of({ ...format, encoding: 'ISO-8859-1' }) }, ['Encodage : ISO-8859-1']],
+    [{ effects: setFileFormat.of({ ...format, bom: true }) }, ['Encodage : UTF-8 avec BOM']],
+    [{ effects: setFileFormat.of({ ...format, style: 'LF' }) }, ['Fins de ligne : LF']],
+    [{ effects: setFileFormat.of(format) }, []],
+  ];
+  for (const [spec, said] of cases) {
+    const transaction = update(spec);
+    assert.deepEqual(announcementsOf(transaction), said, JSON.stringify(spec));
+    update({ effects: setFileFormat.of(format) });
+  }
+});
+
+test('the position summary says line, column, encoding, line endings and read-only state', () => {
+  const { update, tell, model } = notes();
+  update({ selection: { anchor: 6 } });
+  const state = () => model.state;
+  assert.equal(positionSummary(state()), 'Ligne 2 sur 3, colonne 4, UTF-8, fins de ligne CRLF, modifiable');
+  tell(readOnlyChosen.of(true));
+  assert.equal(
+    positionSummary(state(), new Map([['UTF-8', 'Unicode (UTF-8)']])),
+    'Ligne 2 sur 3, colonne 4, Unicode (UTF-8), fins de ligne CRLF, lecture seule',
+  );
+});
