@@ -45,9 +45,9 @@ Outcome open_huge_file(AppState& state, std::string_view document, const std::st
     if (file->unsure()) answer["unsure"] = true;
     const auto view = state.huge_files().add(document, std::move(file));
     if (!view) {
-        return Outcome::failure(huge_failure(
-            path, "trop de grands fichiers ouverts (" +
-                      std::to_string(HugeFiles::kMaxOpenPerDocument) + " au plus)"));
+        return Outcome::failure(
+            huge_failure(path, "trop de grands fichiers ouverts (" +
+                                   std::to_string(HugeFiles::kMaxOpenPerDocument) + " au plus)"));
     }
     answer["view"] = *view;
     return Outcome::success(std::move(answer));

@@ -28,7 +28,7 @@ Failure system_failure(std::string_view what) {
 }
 
 Result<std::uint64_t> size_of(int fd) {
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0) return system_failure("état du fichier illisible");
     return static_cast<std::uint64_t>(info.st_size);
 }
@@ -44,8 +44,8 @@ Result<std::size_t> read_at(int fd, std::uint64_t offset, std::size_t count, std
     into.resize(count);
     std::size_t got = 0;
     while (got < count) {
-        const auto read = ::pread(fd, into.data() + got, count - got,
-                                  static_cast<off_t>(offset + got));
+        const auto read =
+            ::pread(fd, into.data() + got, count - got, static_cast<off_t>(offset + got));
         if (read < 0) {
             if (errno == EINTR) continue;
             return system_failure("lecture du fichier impossible");
@@ -82,11 +82,11 @@ HugeFile::~HugeFile() {
 }
 
 Result<std::unique_ptr<HugeFile>> HugeFile::open(const std::string& path,
-                                                 std::optional<Encoding> forced,
-                                                 Indexing indexing, std::size_t block_size) {
+                                                 std::optional<Encoding> forced, Indexing indexing,
+                                                 std::size_t block_size) {
     OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) return system_failure("ouverture impossible");
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return system_failure("état du fichier illisible");
     if (!S_ISREG(status.st_mode)) return Failure{"ce n’est pas un fichier ordinaire"};
     std::string sniffed;
@@ -145,7 +145,8 @@ Result<void> HugeFile::index_up_to(std::uint64_t limit) {
     std::string block;
     std::vector<std::uint64_t> new_marks;
     while (offset < end) {
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, end - offset));
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, end - offset));
         const auto got = TRY(read_at(fd_.get(), offset, wanted, block));
         if (got == 0) break;  // cut shorter meanwhile: the next call starts again
         const char* const start = block.data();
@@ -183,8 +184,7 @@ void HugeFile::follow() {
 
 HugeFile::Progress HugeFile::progress() const {
     std::lock_guard lock(mutex_);
-    return Progress{breaks_ + (indexed_ > last_start_ ? 1 : 0), indexed_, size_,
-                    indexed_ >= size_};
+    return Progress{breaks_ + (indexed_ > last_start_ ? 1 : 0), indexed_, size_, indexed_ >= size_};
 }
 
 HugeFile::Snapshot HugeFile::snapshot() const {

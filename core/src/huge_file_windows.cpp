@@ -20,9 +20,13 @@ Result<std::unique_ptr<HugeFile>> HugeFile::open(const std::string&, std::option
     return Failure{std::string(kNotHere)};
 }
 
-HugeFile::Progress HugeFile::progress() const { return {}; }
+HugeFile::Progress HugeFile::progress() const {
+    return {};
+}
 
-Result<void> HugeFile::index() { return Failure{std::string(kNotHere)}; }
+Result<void> HugeFile::index() {
+    return Failure{std::string(kNotHere)};
+}
 
 Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t, std::size_t) const {
     return Failure{std::string(kNotHere)};

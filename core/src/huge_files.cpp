@@ -32,7 +32,8 @@ void HugeFiles::close(std::string_view document, std::string_view id) {
 
 void HugeFiles::forget(std::string_view document) {
     std::lock_guard lock(mutex_);
-    std::erase_if(files_, [document](const auto& entry) { return entry.second.document == document; });
+    std::erase_if(files_,
+                  [document](const auto& entry) { return entry.second.document == document; });
 }
 
 void HugeFiles::forget_all() {

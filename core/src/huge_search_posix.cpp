@@ -159,8 +159,7 @@ Result<std::optional<HugeMatch>> HugeFile::find(const HugeQuery& query, std::uin
         const auto line_begin = block.rfind('\n', at.first == 0 ? 0 : at.first - 1);
         const std::size_t begin =
             line_begin == std::string_view::npos || at.first == 0 ? 0 : line_begin + 1;
-        return HugeMatch{match_line,
-                         utf16_length(decode(block.substr(begin, at.first - begin))),
+        return HugeMatch{match_line, utf16_length(decode(block.substr(begin, at.first - begin))),
                          utf16_length(decode(block.substr(at.first, at.second - at.first)))};
     };
     const auto before = [line, column](const HugeMatch& match) {

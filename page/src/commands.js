@@ -98,6 +98,7 @@ export function buildCommands({
     saveAs: { label: 'Enregistrer sous…', run: () => files.saveAs() },
     versions: { label: 'Versions précédentes…', run: () => files.showVersions() },
     whatChanged: { label: 'Qu’ai-je modifié ?', run: () => files.showEdits() },
+    openHuge: { label: 'Ouvrir en lecture seule (grand fichier)…', run: () => files.openInHugeView() },
     readOnly: { label: 'Lecture seule', checked: () => files.readOnly, run: () => files.toggleReadOnly() },
     print: { label: 'Imprimer…', run: print },
     associate: { label: 'Associer aux fichiers texte', run: () => files.associate() },

@@ -70,7 +70,10 @@ TEST(HugeFileTest, IndexesEveryLineOfSmallFixtures) {
         {"CR LF", "un\r\ndeux\r\n\r\n", {"un", "deux", ""}},
         {"empty lines", "\n\n", {"", ""}},
         {"a line longer than a block", "a\n" + long_line + "\nb", {"a", long_line, "b"}},
-        {"byte order mark", "\xEF\xBB\xBF" "début\nfin\n", {"début", "fin"}},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "début\nfin\n",
+         {"début", "fin"}},
     };
     ScratchFolder folder;
     for (const auto& test : cases) {
@@ -127,7 +130,8 @@ TEST(HugeFileTest, FetchesAnyRangeAcrossTheIndexMarks) {
 
 TEST(HugeFileTest, CutsALineLongerThanTheShownBound) {
     ScratchFolder folder;
-    const auto file = file_of(folder, std::string(HugeFile::kMaxLineBytes + 10, 'y') + "\nfin\n", 4096);
+    const auto file =
+        file_of(folder, std::string(HugeFile::kMaxLineBytes + 10, 'y') + "\nfin\n", 4096);
     ASSERT_TRUE(file);
     const auto lines = file->lines(0, 2);
     ASSERT_TRUE(lines.ok());
@@ -238,8 +242,7 @@ TEST(HugeFileTest, RefusesQueriesItCannotRun) {
     ASSERT_TRUE(file);
     const auto bad = file->count({"(ouvert", true, false});
     ASSERT_FALSE(bad.ok());
-    EXPECT_EQ(bad.failure().reason.rfind("expression régulière invalide à la position 8 : ", 0),
-              0u)
+    EXPECT_EQ(bad.failure().reason.rfind("expression régulière invalide à la position 8 : ", 0), 0u)
         << bad.failure().reason;
     EXPECT_EQ(file->count({"", false, false}).failure().reason, "rien à chercher");
 }

@@ -32,6 +32,7 @@ export function menuDescription(commands, { recent, files }) {
         item('new'),
         item('newTab'),
         item('open'),
+        item('openHuge'),
         item('save'),
         item('saveAs'),
         item('versions'),
