@@ -1,5 +1,6 @@
 """A log far past the editor's limit opens read-only in a view of its own: its first screen, its
-end and a search near its end, through the real program and its file dialog."""
+end and a search near its end, through the real program; and a file of too many lines opened
+with the file dialog, a part of it extracted into an ordinary tab."""
 
 import shutil
 
@@ -62,10 +63,9 @@ def view_data(driver, name: str):
 
 def test_a_log_past_the_limit_opens_read_only_to_its_end_and_finds_a_line_near_it(start_notepad, big_log):
     path, lines = big_log
-    notepad = start_notepad()
+    notepad = start_notepad(str(path))
     driver = notepad.driver
 
-    open_with_dialog(notepad, path)
     wait_for(lambda: shown_lines(driver).get(1) == FIRST, PATIENCE, "the first line on screen")
     note = driver.find_element(By.CSS_SELECTOR, "#huge-view .huge-note").text
     assert note.startswith("Lecture seule") and "Extraire les lignes" in note

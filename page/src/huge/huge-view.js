@@ -3,6 +3,7 @@
 // scrollbar counts lines; search, the count and the line numbers are the program's, over the
 // file on disk.
 import { baseName } from '../file-names.js';
+import { markWhenPainted } from '../files/file-loader.js';
 import { messageOf } from '../shell.js';
 
 // Lines the program hands out at once (its own bound is 10 000).
@@ -169,6 +170,7 @@ export class HugeView {
     this.root.hidden = false;
     this.root.dataset.view = 'open';
     await this.render();
+    markWhenPainted('notepad:huge-shown');
     this.body.focus();
     this.poll = setInterval(() => this.refresh(), POLL_MS);
   }
@@ -252,6 +254,8 @@ export class HugeView {
       }),
     );
     this.showPosition();
+    // Timing tools take the latest of these for a jump's time.
+    markWhenPainted('notepad:huge-drawn');
   }
 
   lineText(text, number) {
@@ -440,6 +444,7 @@ export class HugeView {
       const { count } = await this.invoke('count_in_huge_file', args);
       if (this.counted?.key !== key) return;
       this.counted.count = count;
+      performance.mark('notepad:huge-counted');
       this.showCount(this.match ? `Ligne ${grouped(this.match.line + 1)}` : '', count);
     } catch (error) {
       this.count.textContent = messageOf(error);
