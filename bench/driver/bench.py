@@ -302,20 +302,25 @@ def huge_rows(runs: list[dict[str, float]]) -> list[Row]:
     count = summary("program: count of « INFO »")
     grep = summary("grep -c: count of « INFO »")
     memory = summary("program: memory of its processes (PSS)", "MB")
+    own = summary("program: file requested until the first screen")
+    growth = Summary(
+        [run["program: memory of its processes (PSS)"] - run["program without a file: memory (PSS)"] for run in runs],
+        "MB",
+    )
     less_memory = summary("less: memory (PSS)", "MB")
     indexed = summary("program: start until every line is indexed")
     return [
         Row(
-            "7",
+            "10",
             f"huge file: start with a {size} log until its first screen is painted (read-only view)",
-            shown.text(),
+            f"{shown.text()}, of which the file: **{fmt(own.median, 'ms')}**",
             f"less, same log: {less_shown.text()}",
             ratio_text(shown.median, less_shown.median),
             "< 1 s",
             goal_status(shown.median < 1000),
         ),
         Row(
-            "7",
+            "10",
             f"huge file: every line of the {size} log indexed, from the start (the scrollbar whole)",
             indexed.text(),
             "—",
@@ -324,7 +329,7 @@ def huge_rows(runs: list[dict[str, float]]) -> list[Row]:
             "—",
         ),
         Row(
-            "7",
+            "10",
             "huge file: Ctrl+End until the last line is painted",
             end.text(),
             f"less G: {less_end.text()}",
@@ -333,7 +338,7 @@ def huge_rows(runs: list[dict[str, float]]) -> list[Row]:
             "—",
         ),
         Row(
-            "7",
+            "10",
             "huge file: count of a word on every line (« INFO »; PCRE2 with its JIT, the log in the page cache)",
             count.text(),
             f"grep -c -F: {grep.text()}",
@@ -342,13 +347,14 @@ def huge_rows(runs: list[dict[str, float]]) -> list[Row]:
             "—",
         ),
         Row(
-            "7",
-            "huge file: memory of the program's processes with the log open, at its end (PSS)",
-            memory.text(),
+            "10",
+            "huge file: memory of the program's processes with the log open, at its end (PSS), "
+            "and what the log adds to the program without a file (same run)",
+            f"{memory.text()}, the log: **{fmt(growth.median, 'MB')}**",
             f"less: {less_memory.text()}",
-            ratio_text(memory.median, less_memory.median),
-            "< a tenth of the log (the index and the screen, not the text)",
-            goal_status(memory.median < rows_huge.SIZE_MB * 1e6 / 10),
+            ratio_text(growth.median, less_memory.median),
+            "the log adds < 1 % of its size (the index and the screen, not the text)",
+            goal_status(growth.median < rows_huge.SIZE_MB * 1e6 / 100),
         ),
     ]
 

@@ -72,6 +72,8 @@ def program(log: Path, lines: int, results: list) -> None:
             wait_ready(driver, timeout=120)
             shown = wait_for(lambda: driver.execute_script(LATEST_MARK, "notepad:huge-shown"), 120, "the first screen")
             results.append(("program: start until the first screen", shown / 1000 - start, "s"))
+            requested = driver.execute_script(LATEST_MARK, "notepad:huge-requested")
+            results.append(("program: file requested until the first screen", shown - requested, "ms"))
             wait_for(lambda: view_data(driver, "indexed") == "true", 600, "the whole file indexed", interval=0.05)
             results.append(("program: start until every line is indexed", time.time() - start, "s"))
             if view_data(driver, "lines") != str(lines):
@@ -96,6 +98,16 @@ def program(log: Path, lines: int, results: list) -> None:
             results.append(
                 ("program: memory of its processes (PSS)", process_tree.proportional_memory(tree) / 1e6, "MB")
             )
+
+
+def program_without_file(results: list) -> None:
+    """The program's memory with no file, in the same run: what the log adds is the rest."""
+    with served_page() as (binary_dir, bus), tempfile.TemporaryDirectory() as home:
+        with DriverSession(binary_dir / "tessavin-notepad", program_environment(Path(home), bus), []) as session:
+            wait_ready(session.driver, timeout=120)
+            time.sleep(1)  # the page settles as it does with the log before it is measured
+            tree = [session.program_pid, *process_tree.descendants(session.program_pid)]
+            results.append(("program without a file: memory (PSS)", process_tree.proportional_memory(tree) / 1e6, "MB"))
 
 
 def read_until(fd: int, text: bytes, timeout: float) -> None:
@@ -146,6 +158,7 @@ def main() -> None:
         less(log, results)
         grep(log, lines, results)
         program(log, lines, results)
+        program_without_file(results)
     print_table(
         f"A {size_mb} MB log ({lines} lines) in the view of huge files, less and grep -c", results, {"s": 3, "ms": 1}
     )

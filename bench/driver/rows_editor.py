@@ -44,20 +44,20 @@ def measure_opened(context: Context, plan: dict[int, int]) -> dict[int, list[dic
 def measure(context: Context, mebibytes: int, opened: bool = False) -> dict[str, float]:
     """The measures of one run on a file of that size: times in milliseconds, memory in bytes,
     and under "refused" the page's message if it would not open the file. `opened`: the file is
-    opened with Ctrl+O beside a typed document, not given at the start. A driven start
-    now and then loses its first script to the start page's navigation: that run is
-    started again."""
+    opened with Ctrl+O beside a typed document, not given at the start."""
+    return retried(lambda: measure_once(context, mebibytes, opened), f"{SCRIPT.name} {mebibytes}")
+
+
+def retried(run, label: str):
+    """`run()`, started again when it fails, up to ATTEMPTS times: a driven start now and then
+    loses its first script to the start page's navigation."""
     for attempt in range(1, ATTEMPTS + 1):
         try:
-            return measure_once(context, mebibytes, opened)
+            return run()
         except RuntimeError as error:
             if attempt == ATTEMPTS:
                 raise
-            print(
-                f"  {SCRIPT.name} {mebibytes}: failed, again ({str(error).strip().splitlines()[-1]})",
-                file=sys.stderr,
-                flush=True,
-            )
+            print(f"  {label}: failed, again ({str(error).strip().splitlines()[-1]})", file=sys.stderr, flush=True)
     raise AssertionError("unreachable")
 
 

@@ -154,6 +154,7 @@ export class HugeView {
 
   /** Shows the file at `path` in the view, in place of the one it showed. */
   async open(path) {
+    performance.mark('notepad:huge-requested');
     const opened = await this.invoke('open_huge_file', { path });
     await this.close({ keepShown: true });
     this.view = opened.view;
