@@ -1,5 +1,6 @@
 // A huge file's line index and its lines, read with pread from the file on disk.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,12 +41,22 @@ std::string_view without_cr(std::string_view line) {
 
 }  // namespace
 
-Result<std::size_t> read_at(int fd, std::uint64_t offset, std::size_t count, std::string& into) {
-    into.resize(count);
+Block::~Block() {
+    if (data_ != nullptr) ::munmap(data_, capacity_);
+}
+
+Result<std::string_view> Block::read(int fd, std::uint64_t offset, std::size_t count) {
+    if (count > capacity_) {
+        void* mapped =
+            ::mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return system_failure("mémoire insuffisante");
+        if (data_ != nullptr) ::munmap(data_, capacity_);
+        data_ = static_cast<char*>(mapped);
+        capacity_ = count;
+    }
     std::size_t got = 0;
     while (got < count) {
-        const auto read =
-            ::pread(fd, into.data() + got, count - got, static_cast<off_t>(offset + got));
+        const auto read = ::pread(fd, data_ + got, count - got, static_cast<off_t>(offset + got));
         if (read < 0) {
             if (errno == EINTR) continue;
             return system_failure("lecture du fichier impossible");
@@ -53,8 +64,8 @@ Result<std::size_t> read_at(int fd, std::uint64_t offset, std::size_t count, std
         if (read == 0) break;
         got += static_cast<std::size_t>(read);
     }
-    into.resize(got);
-    return got;
+    size_ = got;
+    return view();
 }
 
 std::size_t utf16_length(std::string_view utf8) {
@@ -89,12 +100,12 @@ Result<std::unique_ptr<HugeFile>> HugeFile::open(const std::string& path,
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return system_failure("état du fichier illisible");
     if (!S_ISREG(status.st_mode)) return Failure{"ce n’est pas un fichier ordinaire"};
-    std::string sniffed;
-    TRY(read_at(fd.get(), 0, kSniffSize, sniffed));
+    Block sniff;
+    std::string_view sniffed = TRY(sniff.read(fd.get(), 0, kSniffSize));
     // Judged on whole lines, so that a character cut at the sniff's end is not taken for a fault.
     if (sniffed.size() == kSniffSize) {
-        if (const auto last = sniffed.rfind('\n'); last != std::string::npos) {
-            sniffed.resize(last + 1);
+        if (const auto last = sniffed.rfind('\n'); last != std::string_view::npos) {
+            sniffed = sniffed.substr(0, last + 1);
         }
     }
     const auto detected = detect_encoding(sniffed, forced);
@@ -142,14 +153,15 @@ Result<void> HugeFile::index_up_to(std::uint64_t limit) {
         last_start = last_start_;
     }
     const std::uint64_t end = limit >= size - offset ? size : offset + limit;
-    std::string block;
+    Block block;
     std::vector<std::uint64_t> new_marks;
     while (offset < end) {
         const auto wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, end - offset));
-        const auto got = TRY(read_at(fd_.get(), offset, wanted, block));
+        const auto bytes = TRY(block.read(fd_.get(), offset, wanted));
+        const std::size_t got = bytes.size();
         if (got == 0) break;  // cut shorter meanwhile: the next call starts again
-        const char* const start = block.data();
+        const char* const start = bytes.data();
         const char* at = start;
         const char* const stop = start + got;
         while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(stop - at))) {
@@ -199,15 +211,16 @@ Result<std::uint64_t> HugeFile::line_start(const Snapshot& seen, std::uint64_t l
         offset = marks_[std::min<std::uint64_t>(line / kLinesPerMark, marks_.size() - 1)];
     }
     std::uint64_t at_line = (line / kLinesPerMark) * kLinesPerMark;
-    std::string block;
+    Block block;
     while (at_line < line && offset < seen.indexed) {
         const auto wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, seen.indexed - offset));
-        const auto got = TRY(read_at(fd_.get(), offset, wanted, block));
+            static_cast<std::size_t>(std::min<std::uint64_t>(fetch_size(), seen.indexed - offset));
+        const auto bytes = TRY(block.read(fd_.get(), offset, wanted));
+        const std::size_t got = bytes.size();
         if (got == 0) break;
         std::size_t at = 0;
         while (at_line < line) {
-            const auto found = block.find('\n', at);
+            const auto found = bytes.find('\n', at);
             if (found == std::string::npos) break;
             ++at_line;
             at = found + 1;
@@ -255,21 +268,22 @@ Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t first, std::si
     std::vector<Line> found;
     if (first >= seen.lines || count == 0) return found;
     std::uint64_t offset = TRY(line_start(seen, first));
-    std::string block;
+    Block block;
     std::string line;
     bool cut = false;
     while (found.size() < count && offset < seen.indexed) {
         const auto wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, seen.indexed - offset));
-        const auto got = TRY(read_at(fd_.get(), offset, wanted, block));
+            static_cast<std::size_t>(std::min<std::uint64_t>(fetch_size(), seen.indexed - offset));
+        const auto bytes = TRY(block.read(fd_.get(), offset, wanted));
+        const std::size_t got = bytes.size();
         if (got == 0) break;
         std::size_t at = 0;
         while (at < got && found.size() < count) {
-            const auto end = block.find('\n', at);
+            const auto end = bytes.find('\n', at);
             const std::size_t stop = end == std::string::npos ? got : end;
             const std::size_t room = kMaxLineBytes - std::min(kMaxLineBytes, line.size());
             if (stop - at > room) cut = true;
-            line.append(block, at, std::min(stop - at, room));
+            line.append(bytes.substr(at, std::min(stop - at, room)));
             if (end == std::string::npos) {
                 at = got;
                 break;

@@ -90,7 +90,7 @@ class Blocks {
 
     // The next block, empty at the end.
     Result<std::string_view> next() {
-        line_at(std::string_view(block_).substr(0, taken_), taken_);  // the lines left over
+        line_at(block_.view().substr(0, taken_), taken_);  // the lines left over
         offset_ += taken_;
         line_ += taken_lines_;
         taken_ = taken_lines_ = counted_ = 0;
@@ -99,14 +99,15 @@ class Blocks {
         for (;;) {
             const auto size =
                 static_cast<std::size_t>(std::min<std::uint64_t>(wanted, end_ - offset_));
-            const auto got = TRY(read_at(fd_, offset_, size, block_));
+            const auto bytes = TRY(block_.read(fd_, offset_, size));
+            const std::size_t got = bytes.size();
             if (got == 0) return std::string_view();
             const bool last = offset_ + got >= end_ || got < size;
-            const auto line_break = std::string_view(block_).rfind('\n');
+            const auto line_break = bytes.rfind('\n');
             if (last || line_break != std::string_view::npos ||
                 wanted >= HugeFile::kMaxSearchBlock) {
                 taken_ = last || line_break == std::string_view::npos ? got : line_break + 1;
-                return std::string_view(block_).substr(0, taken_);
+                return bytes.substr(0, taken_);
             }
             wanted *= 2;  // a line longer than the block: read it whole, up to a bound
         }
@@ -130,7 +131,7 @@ class Blocks {
     std::size_t taken_ = 0;
     std::uint64_t taken_lines_ = 0;
     std::size_t counted_ = 0;
-    std::string block_;
+    Block block_;
 };
 
 }  // namespace

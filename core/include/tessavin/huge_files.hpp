@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,8 @@ class HugeFile {
     // A search reads blocks that end after a line break; a line longer than this is searched
     // in parts of this size.
     static constexpr std::size_t kMaxSearchBlock = std::size_t{64} * 1024 * 1024;
+    // What a fetch of lines reads at once.
+    static constexpr std::size_t kFetchSize = std::size_t{256} * 1024;
 
     enum class Indexing {
         InBackground,  // a thread indexes the file, then follows its growth
@@ -106,6 +109,8 @@ class HugeFile {
     Result<void> index_up_to(std::uint64_t limit);
     Result<std::uint64_t> line_start(const Snapshot& seen, std::uint64_t line) const;
     std::string decode(std::string_view bytes) const;
+    // What a fetch of lines reads at once: a screen's lines are near their mark.
+    std::size_t fetch_size() const { return std::min(block_size_, kFetchSize); }
     void follow();
 
     OwnedFd fd_;
