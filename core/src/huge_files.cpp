@@ -1,8 +1,19 @@
 #include "tessavin/huge_files.hpp"
 
+#include <thread>
+
 #include "random_id.hpp"
 
 namespace tessavin {
+namespace {
+
+// A file let go stops its follower, which may be in a read from a disk that hangs: it is let
+// go off the caller's thread (the main loop's), never waited for there.
+void let_go(std::vector<std::shared_ptr<HugeFile>> files) {
+    if (!files.empty()) std::thread([gone = std::move(files)] {}).detach();
+}
+
+}  // namespace
 std::optional<std::string> HugeFiles::add(std::string_view document,
                                           std::unique_ptr<HugeFile> file) {
     std::lock_guard lock(mutex_);
@@ -22,23 +33,33 @@ std::shared_ptr<HugeFile> HugeFiles::find(std::string_view document, std::string
 }
 
 void HugeFiles::close(std::string_view document, std::string_view id) {
-    std::shared_ptr<HugeFile> closed;  // its follower stops outside the lock
-    std::lock_guard lock(mutex_);
-    const auto found = files_.find(id);
-    if (found == files_.end() || found->second.document != document) return;
-    closed = std::move(found->second.file);
-    files_.erase(found);
+    forget_if([document, id](std::string_view its_id, const Kept& kept) {
+        return its_id == id && kept.document == document;
+    });
 }
 
 void HugeFiles::forget(std::string_view document) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(files_,
-                  [document](const auto& entry) { return entry.second.document == document; });
+    forget_if([document](std::string_view, const Kept& kept) { return kept.document == document; });
 }
 
 void HugeFiles::forget_all() {
-    std::lock_guard lock(mutex_);
-    files_.clear();
+    forget_if([](std::string_view, const Kept&) { return true; });
+}
+
+void HugeFiles::forget_if(const std::function<bool(std::string_view, const Kept&)>& gone) {
+    std::vector<std::shared_ptr<HugeFile>> gone_files;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto entry = files_.begin(); entry != files_.end();) {
+            if (gone(entry->first, entry->second)) {
+                gone_files.push_back(std::move(entry->second.file));
+                entry = files_.erase(entry);
+            } else {
+                ++entry;
+            }
+        }
+    }
+    let_go(std::move(gone_files));
 }
 
 }  // namespace tessavin

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -148,6 +149,8 @@ class HugeFiles {
         std::string document;
         std::shared_ptr<HugeFile> file;
     };
+    void forget_if(const std::function<bool(std::string_view, const Kept&)>& gone);
+
     mutable std::mutex mutex_;
     std::map<std::string, Kept, std::less<>> files_;
 };
