@@ -10,6 +10,7 @@ from selenium.webdriver.common.keys import Keys
 
 from notepad_harness import PATIENCE, wait_for
 from page_actions import click_editor, editor_lines, open_with_dialog, shortcut, type_text
+from test_clipboard import read_selection
 
 # Past the editor's 560 MB: what the view exists for, yet quick to write.
 LOG_SIZE = 1_200_000_000
@@ -78,6 +79,16 @@ def test_a_log_past_the_limit_opens_read_only_to_its_end_and_finds_a_line_near_i
     shortcut(driver, Keys.CONTROL, Keys.END)
     wait_for(lambda: shown_lines(driver).get(lines) == LAST, PATIENCE, "the last line on screen")
     assert shown_lines(driver).get(lines - 1) == NEAR_END
+
+    # What is copied is the lines' text as the file has it, without the line numbers.
+    shortcut(driver, Keys.CONTROL, "a")
+    shortcut(driver, Keys.CONTROL, "c")
+    wait_for(
+        lambda: (read_selection("clipboard") or b"").endswith(f"{NEAR_END}\n{LAST}".encode()),
+        PATIENCE,
+        "the screen's lines on the clipboard",
+    )
+    assert read_selection("clipboard").decode().startswith(BLOCK_LINE)
 
     shortcut(driver, Keys.CONTROL, Keys.HOME)
     wait_for(lambda: 1 in shown_lines(driver), PATIENCE, "the first line again")
