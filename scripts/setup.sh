@@ -23,6 +23,8 @@ run_packages=(
     nlohmann-json3-dev libsimdjson-dev libbrotli-dev liburiparser-dev
     # core: guessing a file's encoding, and what a file that is not text seems to be
     libuchardet-dev libmagic-dev
+    # core: searching files too big for the editor (regular expressions, with a JIT)
+    libpcre2-dev
     # shell; update-desktop-database for the file associations
     libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev desktop-file-utils
     # spell checking: the engine's checker (enchant, which also lists the dictionaries) and the

@@ -24,13 +24,14 @@ import rows_bridge
 import rows_cpu
 import rows_editor
 import rows_history
+import rows_huge
 import rows_save
 import rows_start
 import rows_tabs
 from context import Context, SessionBus
 from table import Row, Summary, fmt, goal_status, markdown, ratio_text
 
-SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs", "history")
+SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs", "history", "huge")
 EDITOR_SIZES = (10, 50)
 # Files opened with Ctrl+O in a running program, beside a typed document: how many runs of
 # each size (the biggest ones take minutes a run).
@@ -312,6 +313,77 @@ def editor_rows(runs: dict[int, dict[str, float]]) -> list[Row]:
     if big:
         rows += search_rows(big)
     return rows
+
+
+def huge_rows(runs: list[dict[str, float]]) -> list[Row]:
+    """The view of huge files against less and grep -c on the same log, each run on a fresh one."""
+    size = f"{rows_huge.SIZE_MB / 1000:.0f} GB"
+
+    def summary(name: str, unit: str = "ms") -> Summary:
+        return Summary([run[name] for run in runs], unit)
+
+    shown = summary("program: start until the first screen")
+    less_shown = summary("less: start until the first screen")
+    end = summary("program: Ctrl+End until the last line is painted")
+    less_end = summary("less: G until the last line is shown")
+    count = summary("program: count of « INFO »")
+    grep = summary("grep -c: count of « INFO »")
+    memory = summary("program: memory of its processes (PSS)", "MB")
+    own = summary("program: file requested until the first screen")
+    growth = Summary(
+        [run["program: memory of its processes (PSS)"] - run["program without a file: memory (PSS)"] for run in runs],
+        "MB",
+    )
+    less_memory = summary("less: memory (PSS)", "MB")
+    indexed = summary("program: start until every line is indexed")
+    return [
+        Row(
+            "10",
+            f"huge file: start with a {size} log until its first screen is painted (read-only view)",
+            f"{shown.text()}, of which the file: **{fmt(own.median, 'ms')}**",
+            f"less, same log: {less_shown.text()}",
+            ratio_text(shown.median, less_shown.median),
+            "< 1 s",
+            goal_status(shown.median < 1000),
+        ),
+        Row(
+            "10",
+            f"huge file: every line of the {size} log indexed, from the start (the scrollbar whole)",
+            indexed.text(),
+            "—",
+            "—",
+            "—",
+            "—",
+        ),
+        Row(
+            "10",
+            "huge file: Ctrl+End until the last line is painted",
+            end.text(),
+            f"less G: {less_end.text()}",
+            ratio_text(end.median, less_end.median),
+            "—",
+            "—",
+        ),
+        Row(
+            "10",
+            "huge file: count of a word on every line (« INFO »; PCRE2 with its JIT, the log in the page cache)",
+            count.text(),
+            f"grep -c -F: {grep.text()}",
+            ratio_text(count.median, grep.median),
+            "—",
+            "—",
+        ),
+        Row(
+            "10",
+            "huge file: memory of the program's processes with the log open, at its end (PSS), "
+            "and what the log adds to the program without a file (same run)",
+            f"{memory.text()}, the log: **{fmt(growth.median, 'MB')}**",
+            f"less: {less_memory.text()}",
+            ratio_text(growth.median, less_memory.median),
+            "the log adds < 1 % of its size (the index and the screen, not the text)",
+            goal_status(growth.median < rows_huge.SIZE_MB * 1e6 / 100),
+        ),
+    ]
 
 
 def opened_rows(opened: dict[int, list[dict]], empty: dict[str, float]) -> list[Row]:
@@ -626,6 +698,13 @@ def main() -> int:
         if "tabs" in sections:
             print("twenty tabs, a start with a session, a Windows-1252 file…", file=sys.stderr, flush=True)
             rows += tabs_rows(rows_tabs.measure(context))
+        if "huge" in sections:
+            print(
+                f"a {rows_huge.SIZE_MB} MB log in the view of huge files, against less and grep…",
+                file=sys.stderr,
+                flush=True,
+            )
+            rows += huge_rows(rows_huge.measure(context))
 
     notes.append(
         f"Load average (1 min) of the shared machine: {load_before} at the start, " f"{load_average()} at the end."

@@ -395,11 +395,16 @@ def main() -> None:
                 else:
                     opened(session, big, lines, results)
 
-    print(f"\nEditor page with a {size_mb} MB file ({lines} lines, CRLF, accents)\n")
+    print_table(f"Editor page with a {size_mb} MB file ({lines} lines, CRLF, accents)", results)
+
+
+def print_table(heading: str, results: list, digits: dict[str, int] | None = None) -> None:
+    """The measures as the rows_*.py modules read them back: `digits` after the point per unit."""
+    digits = digits or {"s": 2, "ms": 0}
+    print(f"\n{heading}\n")
     print("| measure | value |\n|---|---|")
     for name, value, unit in results:
-        digits = {"s": 2, "ms": 0}.get(unit, 1)
-        print(f"| {name} | {value:.{digits}f} {unit} |")
+        print(f"| {name} | {value:.{digits.get(unit, 1)}f} {unit} |")
 
 
 if __name__ == "__main__":

@@ -44,24 +44,25 @@ def measure_opened(context: Context, plan: dict[int, int]) -> dict[int, list[dic
 def measure(context: Context, mebibytes: int, opened: bool = False) -> dict[str, float]:
     """The measures of one run on a file of that size: times in milliseconds, memory in bytes,
     and under "refused" the page's message if it would not open the file. `opened`: the file is
-    opened with Ctrl+O beside a typed document, not given at the start. A driven start
-    now and then loses its first script to the start page's navigation: that run is
-    started again."""
+    opened with Ctrl+O beside a typed document, not given at the start."""
+    return retried(lambda: measure_once(context, mebibytes, opened), f"{SCRIPT.name} {mebibytes}")
+
+
+def retried(run, label: str):
+    """`run()`, started again when it fails, up to ATTEMPTS times: a driven start now and then
+    loses its first script to the start page's navigation."""
     for attempt in range(1, ATTEMPTS + 1):
         try:
-            return measure_once(context, mebibytes, opened)
+            return run()
         except RuntimeError as error:
             if attempt == ATTEMPTS:
                 raise
-            print(
-                f"  {SCRIPT.name} {mebibytes}: failed, again ({str(error).strip().splitlines()[-1]})",
-                file=sys.stderr,
-                flush=True,
-            )
+            print(f"  {label}: failed, again ({str(error).strip().splitlines()[-1]})", file=sys.stderr, flush=True)
     raise AssertionError("unreachable")
 
 
-def measure_once(context: Context, mebibytes: int, opened: bool = False) -> dict[str, float]:
+def script_output(context: Context, arguments: list[str], timeout: float) -> str:
+    """What a driven benchmark script beside this file prints, run on the context's build and page."""
     environment = dict(
         os.environ,
         NOTEPAD_BINARY_DIR=str(context.build),
@@ -70,12 +71,19 @@ def measure_once(context: Context, mebibytes: int, opened: bool = False) -> dict
         NOTEPAD_TRUSTED_CERT=str(context.cert),
         TMPDIR=str(context.scratch),
     )
-    command = ["/usr/bin/python3", str(SCRIPT), str(mebibytes), *(["--open"] if opened else [])]
-    output = subprocess.run(command, env=environment, capture_output=True, text=True, timeout=900)
+    output = subprocess.run(
+        ["/usr/bin/python3", *arguments], env=environment, capture_output=True, text=True, timeout=timeout
+    )
     if output.returncode != 0:
-        raise RuntimeError(f"{SCRIPT.name} {mebibytes} failed:\n{output.stdout}\n{output.stderr}")
+        raise RuntimeError(f"{' '.join(arguments)} failed:\n{output.stdout}\n{output.stderr}")
+    return output.stdout
+
+
+def table_measures(output: str) -> dict:
+    """The rows of a script's table: times in milliseconds, memory in bytes, and under "refused"
+    the page's message if it would not open the file."""
     measures: dict = {}
-    for line in output.stdout.splitlines():
+    for line in output.splitlines():
         if refused := REFUSED.match(line.strip()):
             measures["refused"] = refused["text"]
         match = ROW.match(line.strip())
@@ -83,3 +91,8 @@ def measure_once(context: Context, mebibytes: int, opened: bool = False) -> dict
             value = float(match["value"])
             measures[match["name"]] = value * {"s": 1000, "MB": 1e6}.get(match["unit"], 1)
     return measures
+
+
+def measure_once(context: Context, mebibytes: int, opened: bool = False) -> dict[str, float]:
+    arguments = [str(SCRIPT), str(mebibytes), *(["--open"] if opened else [])]
+    return table_measures(script_output(context, arguments, timeout=900))

@@ -116,4 +116,17 @@ std::optional<bool> Call::optional_bool(std::string_view key) {
     return member->get<bool>();
 }
 
+std::uint64_t Call::take_count(std::string_view key, std::uint64_t most) {
+    const auto member = args.find(key);
+    if (member == args.end()) {
+        reject_argument(key, "command " + name + " missing required key " + std::string(key));
+    }
+    if (!member->is_number_unsigned() && !(member->is_number_integer() && *member >= 0)) {
+        reject_type(key, *member, "a whole number from 0");
+    }
+    const auto value = member->get<std::uint64_t>();
+    if (value > most) reject_argument(key, "at most " + std::to_string(most));
+    return value;
+}
+
 }  // namespace tessavin

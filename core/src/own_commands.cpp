@@ -21,6 +21,10 @@ struct CommandRow {
 };
 
 constexpr std::string_view kStreamId = "a stream id";
+constexpr std::string_view kViewId = "a view id";
+// Lines of a huge file fetched at once: a few screens, or a part of an extract.
+constexpr std::uint64_t kMostLinesFetched = 10'000;
+constexpr std::uint64_t kMostLine = std::uint64_t{1} << 53;  // what a page number holds exactly
 
 // The stamp a save expects, as file_stamp answered it: absent (none), null (no file) or a stamp.
 std::optional<Json> take_expected_stamp(Call& call) {
@@ -32,6 +36,14 @@ std::optional<Json> take_expected_stamp(Call& call) {
         call.reject_argument("expected", checked.failure().reason);
     }
     return std::move(*member);
+}
+
+HugeQuery take_query(Call& call) {
+    HugeQuery query;
+    query.text = call.take_string("query", "the text to look for");
+    query.regex = call.optional_bool("regex").value_or(false);
+    query.match_case = call.optional_bool("matchCase").value_or(false);
+    return query;
 }
 
 // Goes on with the call on the I/O threads, answering it from there.
@@ -148,6 +160,55 @@ constexpr CommandRow kOwnCommands[] = {
      [](Call& call, const CommandContext& context) {
          call.respond(close_text_stream(context.state, call.document,
                                         call.take_string("stream", kStreamId)));
+     }},
+    {"open_huge_file", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         auto path = call.take_path("path");
+         const auto forced = take_encoding(call, false);
+         on_io(call, context,
+               [&state = context.state, path = std::move(path), forced](Call& io_call) {
+                   io_call.respond(open_huge_file(state, io_call.document, path, forced));
+               });
+     }},
+    {"huge_file_lines", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         auto view = call.take_string("view", kViewId);
+         const auto first = call.take_count("first", kMostLine);
+         const auto count = call.take_count("count", kMostLinesFetched);
+         on_io(call, context,
+               [&state = context.state, view = std::move(view), first, count](Call& io_call) {
+                   io_call.respond(huge_file_lines(state, io_call.document, view, first,
+                                                   static_cast<std::size_t>(count)));
+               });
+     }},
+    {"find_in_huge_file", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         auto view = call.take_string("view", kViewId);
+         auto query = take_query(call);
+         const auto line = call.take_count("line", kMostLine);
+         const auto column = call.take_count("column", kMostLine);
+         const bool backward = call.optional_bool("backward").value_or(false);
+         on_io(call, context,
+               [&state = context.state, view = std::move(view), query = std::move(query), line,
+                column, backward](Call& io_call) {
+                   io_call.respond(find_in_huge_file(state, io_call.document, view, query, line,
+                                                     static_cast<std::size_t>(column), backward));
+               });
+     }},
+    {"count_in_huge_file", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         auto view = call.take_string("view", kViewId);
+         auto query = take_query(call);
+         on_io(call, context,
+               [&state = context.state, view = std::move(view),
+                query = std::move(query)](Call& io_call) {
+                   io_call.respond(count_in_huge_file(state, io_call.document, view, query));
+               });
+     }},
+    {"close_huge_file", Runs::Now,
+     [](Call& call, const CommandContext& context) {
+         call.respond(
+             close_huge_file(context.state, call.document, call.take_string("view", kViewId)));
      }},
     {"file_stamp", Runs::Now,
      [](Call& call, const CommandContext& context) {

@@ -239,6 +239,11 @@ Outcome open_launch_stream_in(AppState& state, std::string_view document,
         state.streams().close(document, *place);
         return Outcome::success(nullptr);
     }
+    // Not refused: the page shows it in the read-only view of huge files.
+    if (is_past_editable_limit(*path)) {
+        state.streams().close(document, *place);
+        return Outcome::success(Json{{"path", path_for_page(*path)}, {"huge", true}});
+    }
     Outcome opened = open_text_stream_in(state, document, place, *path);
     if (!opened.ok()) {
         return opened;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <random>
 
-namespace tessavin {
-namespace {
+#include "random_id.hpp"
 
-// 128 random bits from the system's source, in hex: an id no other page can guess.
+namespace tessavin {
+
 std::string random_id() {
     std::random_device source;
     std::string id;
@@ -18,6 +18,8 @@ std::string random_id() {
     }
     return id;
 }
+
+namespace {
 
 bool is_continuation_byte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;

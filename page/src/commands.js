@@ -101,6 +101,7 @@ export function buildCommands({
     versions: { label: 'Versions précédentes…', run: () => files.showVersions() },
     historyBudget: { label: 'Taille de l’historique…', run: () => files.chooseHistoryBudget() },
     whatChanged: { label: 'Qu’ai-je modifié ?', run: () => files.showEdits() },
+    openHuge: { label: 'Ouvrir en lecture seule (grand fichier)…', run: () => files.openInHugeView() },
     readOnly: { label: 'Lecture seule', checked: () => files.readOnly, run: () => files.toggleReadOnly() },
     print: { label: 'Imprimer…', run: print },
     associate: { label: 'Associer aux fichiers texte', run: () => files.associate() },

@@ -14,6 +14,7 @@ import { DiskWatch } from './files/disk-watch.js';
 import { TextEncodings } from './files/encodings.js';
 import { FileCommands } from './files/file-commands.js';
 import { FileLoader, markWhenPainted } from './files/file-loader.js';
+import { HugeView } from './huge/huge-view.js';
 import { WhatChanged } from './files/what-changed.js';
 import { droppedPaths } from './files/dropped-files.js';
 import { LastFolder } from './files/last-folder.js';
@@ -151,6 +152,13 @@ async function start() {
     elsewhere,
     trimOnSave: () => settings.trimOnSave,
   });
+  files.huge = new HugeView({
+    root: document.getElementById('huge-view'),
+    invoke,
+    notices,
+    extract: (name, text) => files.showNewText(name, text),
+    closed: () => editor.focus(),
+  });
   const tabs = new TabCommands({ notepad, lock, files, notices });
   statusBar.onEncodingChosen(() => files.encodingActions());
   statusBar.onReadOnlyToggled(() => files.toggleReadOnly());
@@ -178,7 +186,10 @@ async function start() {
     elsewhere,
   });
   new TabBar(document.getElementById('tabbar'), notepad, {
-    show: (tab) => tabs.showTab(tab),
+    show: (tab) => {
+      files.huge.hide();
+      return tabs.showTab(tab);
+    },
     close: (tab) => tabs.showTab(tab).then(() => notepad.tab === tab && tabs.closeTab()),
     focusText: () => editor.focus(),
   });
@@ -300,6 +311,8 @@ async function start() {
     'keydown',
     (event) => {
       // Ctrl+A on a button (the search panel's) would select the whole page: it selects the text.
+      // The view of a huge file takes its own keys (moving, search, going to a line) first.
+      if (files.huge.handleKey(event)) return;
       const inField = event.target.closest?.('input, textarea, select, [contenteditable=true]');
       const id =
         commandForKey(event) ?? (!inField && editorCommandForKey(event) === 'selectAll' ? 'selectAll' : undefined);

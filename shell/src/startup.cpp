@@ -95,8 +95,8 @@ int run_shell(const ProgramArguments& program) {
     Printing printing;
     RefusedDownloads refused_downloads;
     Spelling spelling;
-    const DocumentRegistry documents(state.streams(), watches, close_requests, printing,
-                                     refused_downloads);
+    const DocumentRegistry documents(state.streams(), state.huge_files(), watches, close_requests,
+                                     printing, refused_downloads);
     CallTable calls(tasks);
     add_page_calls(calls, {state, dialogs, windows, io, main_window, restarts, watches,
                            close_requests, printing, refused_downloads, spelling});

@@ -333,7 +333,10 @@ TEST(FileSizeLimitTest, TheEditorRefusesATooBigFileWithoutReadingIt) {
                                 " au plus) (os error 27)";
     EXPECT_TRUE(FailsWith(open_text_stream(state, "editor", path), refusal));
     EXPECT_TRUE(FailsWith(read_text_file(path), refusal)) << "the whole-text read too";
-    EXPECT_TRUE(FailsWith(open_launch_stream(state, "editor"), refusal));
+    // The launch file is named for the read-only view of huge files instead.
+    const auto launched = open_launch_stream(state, "editor");
+    ASSERT_TRUE(launched.ok()) << launched.failure().reason;
+    EXPECT_EQ(launched.value(), Json({{"path", path}, {"huge", true}}));
 #endif
 }
 

@@ -258,21 +258,12 @@ def sparse(size: int):
     return make
 
 
-@pytest.mark.parametrize(
-    "make, why",
-    [
-        (sparse(2 * 1024**3), "il est trop volumineux pour l’éditeur (2,1 Go ; 560 Mo au plus)"),
-        # 28 million empty lines: 28 MB the page would hold as 1.5 GB.
-        (
-            lambda path: path.write_bytes(b"\n" * 28_000_000),
-            "il a trop de lignes pour l’éditeur (28\u202f000\u202f001 ; 26\u202f254\u202f545 au plus pour sa taille)",
-        ),
-    ],
-    ids=["size", "lines"],
-)
-def test_too_big_file_is_refused_and_the_tabs_keep_their_text(start_notepad, files, make, why):
+def test_a_file_past_the_limit_that_is_not_text_is_refused_and_the_tabs_keep_their_text(start_notepad, files):
+    # Past the editor's limit a file opens in the view of huge files (test_huge_files.py), which
+    # still refuses what is not text: a sparse file is all NUL bytes.
     big = files / "énorme.log"
-    make(big)
+    sparse(2 * 1024**3)(big)
+    why = "ce n’est pas un fichier texte"
     notepad = start_notepad()
     driver = notepad.driver
     click_editor(driver)

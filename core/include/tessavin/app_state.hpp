@@ -6,12 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "tessavin/huge_files.hpp"
 #include "tessavin/text_streams.hpp"
 
 namespace tessavin {
 
 // The process's single state record: the file the program was started with,
-// handed to the page at most once, and the files on their way to the page in parts.
+// handed to the page at most once, the files on their way to the page in parts, and the
+// files too big for the editor that the page shows read-only.
 class AppState {
   public:
     explicit AppState(std::optional<std::string> launch_path)
@@ -24,9 +26,11 @@ class AppState {
     }
 
     TextStreams& streams() { return streams_; }
+    HugeFiles& huge_files() { return huge_files_; }
 
   private:
     TextStreams streams_;
+    HugeFiles huge_files_;
     std::mutex mutex_;
     std::optional<std::string> launch_path_;
 };

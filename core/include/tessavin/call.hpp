@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ struct Call {
     std::vector<std::string> take_strings(std::string_view key, std::string_view expected);
     // A boolean member that may be absent or null.
     std::optional<bool> optional_bool(std::string_view key);
+    // A required whole number from 0 to `most` (a line number, a count).
+    std::uint64_t take_count(std::string_view key, std::uint64_t most);
 
     void respond(Outcome outcome) { responder.respond(std::move(outcome)); }
 

@@ -8,6 +8,7 @@
 #include "tessavin/encodings.hpp"
 #include "tessavin/file_system.hpp"
 #include "tessavin/files.hpp"
+#include "tessavin/huge_files.hpp"
 #include "tessavin/outcome.hpp"
 #include "tessavin/responder.hpp"
 
@@ -33,7 +34,8 @@ Outcome read_text_file(const std::string& path);
 Outcome open_text_stream(AppState& state, std::string_view document, const std::string& path,
                          std::optional<Encoding> forced = std::nullopt);
 
-// The launch file in parts, once: {"path"} and the members above, or null.
+// The launch file in parts, once: {"path"} and the members above, or null; a file past the
+// editor's limit is not read but answered {"path", "huge": true}, for open_huge_file.
 Outcome open_launch_stream(AppState& state, std::string_view document);
 
 // The same two, in the stream's place the document took when the call came
@@ -51,6 +53,29 @@ Outcome read_text_stream(AppState& state, std::string_view document, std::string
 
 // Closes a stream the document no longer reads: null, whether it was open or not.
 Outcome close_text_stream(AppState& state, std::string_view document, std::string_view stream);
+
+// The read-only view of a file too big for the editor (huge_files.hpp), kept for the calling
+// `document`. Opens the file and indexes its first block, the rest in the background:
+// {"view", "encoding", "unsure"?, "lines", "indexed", "size", "done"} (the index so far);
+// "Lecture impossible de {} : {}".
+Outcome open_huge_file(AppState& state, std::string_view document, const std::string& path,
+                       std::optional<Encoding> forced = std::nullopt);
+// Up to `count` lines from `first`, decoded: {"first", "texts", "cut" (the numbers of lines
+// shown cut), and the index so far as above}. "Vue {} inconnue ou déjà fermée".
+Outcome huge_file_lines(AppState& state, std::string_view document, std::string_view view,
+                        std::uint64_t first, std::size_t count);
+// The next match from (line, column), or the last one before it: {"line", "column",
+// "length"} (columns in UTF-16 code units), or null; "Recherche impossible : {}".
+Outcome find_in_huge_file(AppState& state, std::string_view document, std::string_view view,
+                          const HugeQuery& query, std::uint64_t line, std::size_t column,
+                          bool backward);
+// {"count"}: the matches in the lines indexed so far.
+Outcome count_in_huge_file(AppState& state, std::string_view document, std::string_view view,
+                           const HugeQuery& query);
+// null, whether it was open or not.
+Outcome close_huge_file(AppState& state, std::string_view document, std::string_view view);
+// Whether the file at `path` is bigger than the editor opens (TextStreams::kMaxFileSize).
+bool is_past_editable_limit(const std::string& path);
 
 // "Écriture impossible : {}"
 Outcome write_text_file(const std::string& path, std::string_view content);

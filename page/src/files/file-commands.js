@@ -12,7 +12,7 @@ import { choose } from '../ui/choice-dialog.js';
 import { associationQuestion, UNDO_ASSOCIATION } from './associations.js';
 import { chooseEncoding } from './encoding-dialog.js';
 import { reopenQuestion, unencodableQuestion, unsureNotice } from './encodings.js';
-import { fileError, fileErrorMessage, savesAsAdministrator, savesElsewhere } from './file-errors.js';
+import { fileError, fileErrorMessage, pastEditorsLimit, savesAsAdministrator, savesElsewhere } from './file-errors.js';
 import { chooseHistoryBudget, showVersions } from './file-versions.js';
 import { markFileRequested } from './file-loader.js';
 import { untouched } from '../tabs/tab-list.js';
@@ -45,6 +45,8 @@ export class FileCommands {
     this.notepad = notepad;
     this.whatChanged = whatChanged;
     this.trimOnSave = trimOnSave;
+    // The view of files too big for the editor (huge/huge-view.js), given once it is made.
+    this.huge = null;
     this.invoke = invoke;
     this.elsewhere = elsewhere;
     this.loader = loader;
@@ -92,6 +94,10 @@ export class FileCommands {
       });
       this.launched = Boolean(first);
       if (!first) return;
+      if (first.huge) {
+        await this.openHuge(first.path);
+        return;
+      }
       if (!(await this.elsewhere.mayOpen(first.path))) {
         this.loader.close(first);
         return;
@@ -116,10 +122,36 @@ export class FileCommands {
       } catch {
         throw new Error(`Lecture impossible de ${file.name} : stream did not contain valid UTF-8`);
       }
-      await this.intoTab(() => {
-        const { text, format } = decodeFileText(raw);
-        this.notepad.showText({ text, format, name: file.name, path: null, onDisk: false });
-      });
+      await this.showNewText(file.name, raw);
+    });
+  }
+
+  /** `raw` as a new unsaved document named `name`, in its tab. */
+  showNewText(name, raw) {
+    this.huge?.hide();
+    return this.intoTab(() => {
+      const { text, format } = decodeFileText(raw);
+      this.notepad.showText({ text, format, name, path: null, onDisk: false });
+    });
+  }
+
+  /** Shows `path` read-only in the view of files too big for the editor. */
+  async openHuge(path) {
+    try {
+      await this.huge.open(path);
+    } catch (error) {
+      throw fileError('open', path, error);
+    }
+    this.recent.remember(path);
+  }
+
+  /** « Ouvrir en lecture seule (grand fichier)… »: a file of any size, in that view. */
+  openInHugeView() {
+    return this.lock.run(async () => {
+      const paths = await this.invoke('pick_open_paths', { ...this.dialogFolder(), multiple: false });
+      if (paths === null || paths.length === 0) return;
+      this.lastFolder.used(paths[0]);
+      await this.openHuge(paths[0]);
     });
   }
 
@@ -281,11 +313,20 @@ export class FileCommands {
   async openPath(path) {
     const open = this.notepad.tabs.withPath(path);
     if (open) {
+      this.huge?.hide();
       this.notepad.switchTo(open);
       return;
     }
     if (!(await this.elsewhere.mayOpen(path))) return;
-    const first = await this.loader.read(path);
+    let first;
+    try {
+      first = await this.loader.read(path);
+    } catch (error) {
+      if (!pastEditorsLimit(error)) throw error;
+      await this.openHuge(path);
+      return;
+    }
+    this.huge?.hide();
     await this.intoTab(() => this.loader.showFile(path, first), first);
     this.tellUnsureEncoding(first);
   }

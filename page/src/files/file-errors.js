@@ -83,6 +83,11 @@ export function savesAsAdministrator(reason) {
   return /\(os error (1|13)\)/.test(text) && !/écriture seule/.test(text);
 }
 
+/** Whether a refused open was refused for the file's size or lines: it opens in the view of huge files instead. */
+export function pastEditorsLimit(error) {
+  return /trop volumineux \(|trop long \(/.test(error?.detail ?? messageOf(error));
+}
+
 export function fileError(action, path, reason) {
   return new FileError(fileErrorMessage(action, path, reason));
 }

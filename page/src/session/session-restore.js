@@ -5,6 +5,7 @@
 import { everyDraftIsOurs } from '../drafts/draft-claims.js';
 import { stamped } from '../document/document-field.js';
 import { plainFormat } from '../editor/file-format-field.js';
+import { pastEditorsLimit } from '../files/file-errors.js';
 import { stampOf } from '../files/file-stamp.js';
 
 /** Without other windows, no file is edited elsewhere. */
@@ -116,6 +117,8 @@ export class SessionRestore {
     try {
       first = await this.loader.read(saved.path);
     } catch (error) {
+      // Grown past the editor's limit since: shown read-only, its tab left empty.
+      if (pastEditorsLimit(error)) return this.files.openHuge(saved.path);
       if ((await stampOf(this.invoke, saved.path)) !== null) throw error;
       // Nothing to lose: the tab is there to say the file is gone, and Save makes it again.
       this.notepad.showText({ text: '', format: plainFormat, name: saved.name, path: saved.path, onDisk: true });

@@ -37,6 +37,7 @@ export function menuDescription(commands, { recent, files, spelling }) {
         item('versions'),
         item('historyBudget'),
         item('readOnly'),
+        item('openHuge'),
         separator,
         { heading: 'Encodage' },
         item('reopenWithEncoding'),
