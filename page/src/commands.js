@@ -1,6 +1,16 @@
 // Every user command once, with its label (and its shortcut's, from the
 // shortcut table), for the menus and the keyboard alike.
-import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, undo } from '@codemirror/commands';
+import {
+  copyLineDown,
+  deleteLine,
+  moveLineDown,
+  moveLineUp,
+  redo,
+  redoDepth,
+  selectAll,
+  undo,
+  undoDepth,
+} from '@codemirror/commands';
 import { closeSearchPanel, openSearchPanel, searchPanelOpen } from '@codemirror/search';
 import { fileFormatField } from './editor/file-format-field.js';
 import { goToLine } from './editor/go-to-line.js';
@@ -82,7 +92,6 @@ export function buildCommands({
   }));
 
   const commands = {
-    new: { label: 'Nouveau', run: () => tabs.newTab() },
     newTab: { label: 'Nouvel onglet', run: () => tabs.newTab() },
     open: { label: 'Ouvrir…', run: () => files.open() },
     closeTab: { label: 'Fermer l’onglet', run: () => tabs.closeTab() },
@@ -103,8 +112,8 @@ export function buildCommands({
     associate: { label: 'Associer aux fichiers texte', run: () => files.associate() },
     clearRecent: { label: 'Vider la liste', run: () => recent.clear() },
 
-    undo: { label: 'Annuler', run: () => undo(view()) },
-    redo: { label: 'Rétablir', run: () => redo(view()) },
+    undo: { label: 'Annuler', disabled: () => undoDepth(editor.state) === 0, run: () => undo(view()) },
+    redo: { label: 'Rétablir', disabled: () => redoDepth(editor.state) === 0, run: () => redo(view()) },
     cut: { label: 'Couper', run: clipboard('cut') },
     copy: { label: 'Copier', run: clipboard('copy') },
     paste: { label: 'Coller', run: paste },
@@ -143,7 +152,7 @@ export function buildCommands({
       run: () => setLineEndings('CR', CR),
     },
     bom: {
-      label: "Marque d'ordre des octets (BOM)",
+      label: 'BOM au début du fichier',
       checked: () => format().bom,
       run: () => editor.setFormat({ ...format(), bom: !format().bom }),
     },

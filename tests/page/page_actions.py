@@ -86,9 +86,11 @@ def go_to_end_of_line(driver, number: int) -> None:
     ActionChains(driver).send_keys(Keys.END).perform()
 
 
-def menu_command(driver, menu: str, command: str) -> None:
+def menu_command(driver, menu: str, *commands: str) -> None:
+    """Clicks a menu, then its items in turn (a submenu's item, then the command in it)."""
     next(button for button in driver.find_elements(By.CSS_SELECTOR, ".menu-button") if button.text == menu).click()
-    driver.find_element(By.CSS_SELECTOR, f".menu-item[data-command='{command}']").click()
+    for command in commands:
+        driver.find_element(By.CSS_SELECTOR, f".menu-item[data-command='{command}']").click()
 
 
 def choose_in_dialog(driver, choice: str) -> None:

@@ -89,18 +89,16 @@ def test_menus_open_with_alt_and_their_letter_and_are_walked_with_the_arrows(sta
 
     steps = [
         # (keys, the open menu, the focused item)
-        ([(Keys.ALT, "f")], "Fichier", "new"),
-        ([Keys.DOWN, Keys.DOWN, Keys.DOWN], "Fichier", "save"),
-        ([Keys.RIGHT], "Édition", "undo"),
+        ([(Keys.ALT, "f")], "Fichier", "newTab"),
+        ([Keys.DOWN, Keys.DOWN, Keys.DOWN], "Fichier", "saveAs"),
+        # Nothing to undo or redo yet: those two are greyed out and the arrows pass them by.
+        ([Keys.RIGHT], "Édition", "whatChanged"),
         ([Keys.UP], "Édition", "bom"),
         ([Keys.LEFT, Keys.LEFT], "Aide", "about"),
-        ([(Keys.ALT, "e")], "Édition", "undo"),
+        ([(Keys.ALT, "e")], "Édition", "whatChanged"),
         ([(Keys.ALT, "i")], "Aide", "about"),
         ([(Keys.ALT, "a")], "Affichage", "wrap"),
         ([Keys.END], "Affichage", "previousTab"),
-        # A letter goes to the next item starting with it, accents aside.
-        (["p"], "Affichage", "font"),
-        (["v"], "Affichage", "spellCheck"),
         ([Keys.HOME], "Affichage", "wrap"),
     ]
     for keys, menu, item in steps:
@@ -116,8 +114,15 @@ def test_menus_open_with_alt_and_their_letter_and_are_walked_with_the_arrows(sta
     """
     colours = driver.execute_script(item_colours)
     assert colours[0] != colours[1]
+    greyed = "return [...document.querySelectorAll('.menu-item[aria-disabled=true]')].map((item) => item.dataset.command)"
+    shortcut(driver, Keys.ALT, "e")
+    assert driver.execute_script(greyed) == ["undo", "redo"]
 
-    press(driver, Keys.ENTER)
+    # Each item has its underlined letter, which runs it: R for « Retour à la ligne automatique ».
+    shortcut(driver, Keys.ALT, "a")
+    letters = "return [...document.querySelectorAll('.menu-popup .menu-item .mnemonic')].map((letter) => letter.textContent)"
+    assert driver.execute_script(letters)[0] == "R"
+    press(driver, "r")
     assert open_menu(driver) is None
     wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".cm-lineWrapping"), PATIENCE, "word wrap")
     assert driver.execute_script(underline) == "none"

@@ -29,7 +29,6 @@ export function menuDescription(commands, { recent, files }) {
       label: 'Fichier',
       mnemonic: 'f',
       items: () => [
-        item('new'),
         item('newTab'),
         item('open'),
         item('save'),
@@ -43,8 +42,8 @@ export function menuDescription(commands, { recent, files }) {
         separator,
         item('print'),
         separator,
-        { heading: 'Fichiers récents' },
-        ...recentItems(),
+        // A submenu, so that the menu fits the window however many files it lists.
+        { label: 'Fichiers récents', id: 'recentFiles', submenu: recentItems },
         separator,
         item('associate'),
         separator,
@@ -93,6 +92,8 @@ export function menuDescription(commands, { recent, files }) {
         item('lineEndingsLf'),
         item('lineEndingsCrlf'),
         item('lineEndingsCr'),
+        separator,
+        { heading: 'Marque d’ordre des octets' },
         item('bom'),
       ],
     },
