@@ -33,7 +33,8 @@ import { showShortcuts } from './ui/shortcuts-dialog.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /**
- * `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert.
+ * `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert;
+ * `searchAllTabs()` lists the search panel's matches in every tab.
  */
 export function buildCommands({
   files,
@@ -47,6 +48,7 @@ export function buildCommands({
   chooseFont,
   quit,
   readClipboard,
+  searchAllTabs,
   now = () => new Date(),
 }) {
   const view = () => editor.view;
@@ -120,6 +122,7 @@ export function buildCommands({
     selectAll: { label: 'Tout sélectionner', run: () => selectAll(view()) && view().focus() },
     find: { label: 'Rechercher…', run: openSearch },
     replace: { label: 'Remplacer…', run: openSearch },
+    findInTabs: { label: 'Rechercher dans tous les onglets…', run: () => searchAllTabs() },
     closeFind: { label: 'Fermer la recherche', run: () => closeSearchPanel(view()) },
     gotoLine: { label: 'Aller à la ligne…', run: () => goToLine(view()) },
     insertDateTime: { label: 'Insérer la date et l’heure', run: edit(insertDateTime) },

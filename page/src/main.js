@@ -34,6 +34,9 @@ import { Notices } from './ui/notices.js';
 import { StatusBar } from './ui/status-bar.js';
 import { TabBar } from './ui/tab-bar.js';
 import { choose } from './ui/choice-dialog.js';
+import { chooseFromList } from './ui/list-dialog.js';
+import { matchLabel, matchesInTabs } from './tabs/search-tabs.js';
+import { getSearchQuery, searchPanelOpen, setSearchQuery } from '@codemirror/search';
 import { chooseFont } from './ui/font-dialog.js';
 import { ViewSettings } from './view-settings.js';
 import { keepPageOffline } from './offline/keep-offline.js';
@@ -92,6 +95,15 @@ async function start() {
     spellCheck: settings.spellCheck,
     onUpdate: (update) => notepad?.editorChanged(update),
     onRefusedEdit: () => tellReadOnly(),
+    searchAllTabs: () => searchAllTabs(),
+    pickFromHistory: (entries) =>
+      chooseFromList({
+        title: 'Recherches précédentes',
+        action: 'Rechercher',
+        label: 'Recherche',
+        className: 'search-history-dialog',
+        items: entries.map((entry) => ({ value: entry, label: entry })),
+      }),
     selections: hasShell()
       ? {
           share: (selection, text) => invoke('set_selection_text', { selection, text }),
@@ -197,6 +209,46 @@ async function start() {
     });
   };
 
+  // The search panel's query over every tab's text; the match chosen is shown selected in its tab.
+  const searchAllTabs = async () => {
+    const query = getSearchQuery(editor.state);
+    if (!searchPanelOpen(editor.state) || !query.valid) {
+      commands.find.run();
+      notices.info('Tapez le texte à rechercher, puis choisissez «\u00a0Dans tous les onglets\u00a0».');
+      return;
+    }
+    const entries = [...notepad.tabs].map((tab) => ({
+      tab,
+      name: tab.model.name,
+      state: tab === notepad.tab ? editor.state : editor.stateOf(tab.kept),
+    }));
+    const { matches, more } = matchesInTabs(entries, query);
+    const quoted = `«\u00a0${query.search}\u00a0»`;
+    if (matches.length === 0) {
+      notices.info(`Aucune occurrence de ${quoted} dans les onglets.`);
+      return;
+    }
+    const count = matches.length.toLocaleString('fr-FR');
+    const chosen = await chooseFromList({
+      title: 'Rechercher dans tous les onglets',
+      action: 'Aller',
+      label: `${more ? `Les ${count} premières occurrences` : `${count} occurrence${matches.length > 1 ? 's' : ''}`} de ${quoted}`,
+      className: 'tab-matches-dialog',
+      items: matches.map((match, index) => ({ value: String(index), label: matchLabel(match) })),
+    });
+    if (chosen !== null) {
+      const { tab, from, to } = matches[Number(chosen)];
+      await tabs.showTab(tab);
+      if (notepad.tab === tab)
+        editor.view.dispatch({
+          selection: { anchor: from, head: to },
+          effects: setSearchQuery.of(query),
+          scrollIntoView: true,
+        });
+    }
+    editor.focus();
+  };
+
   const about = async () => {
     let version = '';
     try {
@@ -262,6 +314,7 @@ async function start() {
     chooseFont: font,
     quit,
     readClipboard,
+    searchAllTabs,
   });
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), {
     focusText: () => editor.focus(),

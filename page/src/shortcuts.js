@@ -29,6 +29,7 @@ const SHORTCUTS = {
   selectAll: { keys: [ctrl('a')], editor: true },
   find: { keys: [ctrl('f')], editor: true },
   replace: { keys: [ctrl('h')] },
+  findInTabs: { keys: [ctrl('f', { shift: true })] },
   gotoLine: { keys: [ctrl('g')] },
   insertDateTime: { keys: [{ key: 'F5' }] },
   joinLines: { keys: [ctrl('j')] },

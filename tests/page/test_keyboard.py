@@ -268,9 +268,9 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     desktop_entry = home / ".local/share/applications/tessavin-notepad.desktop"
     question = "#choice-dialog[open]"
 
-    # Associer, reached by its letter in Fichier; Escape answers no, and nothing is written.
+    # Associer, run by its underlined letter in Fichier; Escape answers no, and nothing is written.
     shortcut(driver, Keys.ALT, "f")
-    press(driver, "a", Keys.ENTER)
+    press(driver, "a")
     wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, question), PATIENCE, "the question")
     assert focused(driver) == "dialog-button primary"
     press(driver, Keys.ESCAPE)
@@ -279,7 +279,7 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     assert not driver.find_elements(By.CSS_SELECTOR, ".notice")
 
     shortcut(driver, Keys.ALT, "f")
-    press(driver, "a", Keys.ENTER)
+    press(driver, "a")
     dialog = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, question), PATIENCE, "the question")[0]
     listed = [(item.text, item.get_attribute("title")) for item in dialog.find_elements(By.CSS_SELECTOR, "li")]
     assert listed[:2] == [("Texte brut (.txt)", "text/txt, text/plain"), ("CSV (.csv)", "text/csv")]

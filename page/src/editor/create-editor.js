@@ -23,7 +23,8 @@ import { caretBlink } from './caret-blink.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
-import { searchCount } from './search-count.js';
+import { preciseSearch, searchCount } from './search-count.js';
+import { SearchHistory, searchPanelExtras } from './search-panel.js';
 import { readOnlyRefusals } from './read-only.js';
 import { pastedBreaks, selectionSharing } from './selection-sharing.js';
 import { editorHighlighting, editorTheme } from './theme.js';
@@ -58,9 +59,23 @@ export class Editor {
   /**
    * `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state;
    * `selections`: {share, read} of the X selections (see selection-sharing.js), null leaves them to the engine;
-   * `onRefusedEdit()` runs when the user tries to change a read-only text.
+   * `onRefusedEdit()` runs when the user tries to change a read-only text;
+   * `searchAllTabs()` and `pickFromHistory(entries)`: see search-panel.js.
    */
-  constructor(parent, { onUpdate, wrap = false, spellCheck = false, selections = null, onRefusedEdit = () => {} }) {
+  constructor(
+    parent,
+    {
+      onUpdate,
+      wrap = false,
+      spellCheck = false,
+      selections = null,
+      onRefusedEdit = () => {},
+      searchAllTabs = () => {},
+      pickFromHistory = async () => null,
+    },
+  ) {
+    this.searchHistory = new SearchHistory();
+    this.searchExtras = searchPanelExtras({ history: this.searchHistory, searchAllTabs, pickFromHistory });
     this.parent = parent;
     this.sharing = selections ? selectionSharing(selections) : [];
     this.refusals = readOnlyRefusals(() => onRefusedEdit());
@@ -89,6 +104,8 @@ export class Editor {
         highlightActiveLine(),
         search({ top: true }),
         searchCount,
+        preciseSearch,
+        this.searchExtras,
         keymap.of([
           { key: 'Tab', run: insertTab, shift: indentLess },
           ...defaultKeymap,

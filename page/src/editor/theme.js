@@ -67,6 +67,11 @@ export const editorTheme = EditorView.theme({
   '.cm-panel.cm-search label, .cm-panel.cm-goto-line label': { fontSize: '13px' },
   '.cm-search-count': { display: 'inline-block', minWidth: '9em', margin: '0 0.5em', color: 'var(--muted)' },
   '.cm-goto-line-error': { marginLeft: '10px', color: 'var(--syntax-invalid)' },
+  '.cm-search-error': { margin: '4px 0 0', color: 'var(--syntax-invalid)', fontSize: '13px' },
+  '.cm-search .cm-textfield[aria-invalid=true]': {
+    borderColor: 'var(--syntax-invalid)',
+    boxShadow: 'inset 0 0 0 1px var(--syntax-invalid)',
+  },
   // Keyboard focus is always visible, in the panels as everywhere.
   '.cm-button:focus-visible, .cm-panel input[type=checkbox]:focus-visible, .cm-panel button[name=close]:focus-visible, .cm-dialog-close:focus-visible':
     {

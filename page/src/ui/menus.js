@@ -67,6 +67,7 @@ export function menuDescription(commands, { recent, files }) {
         separator,
         item('find'),
         item('replace'),
+        item('findInTabs'),
         item('gotoLine'),
         item('insertDateTime'),
         {
