@@ -28,13 +28,15 @@ import {
   withoutDuplicates,
 } from './editor/line-commands.js';
 import { pasteOver } from './editor/selection-sharing.js';
+import { TAB_WIDTHS } from './editor/whitespace.js';
 import { shortcutLabel, shortcutList } from './shortcuts.js';
 import { showShortcuts } from './ui/shortcuts-dialog.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /**
  * `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert;
- * `searchAllTabs()` lists the search panel's matches in every tab.
+ * `searchAllTabs()` lists the search panel's matches in every tab; `indent({ tabs, width })`
+ * indents the document in front so.
  */
 export function buildCommands({
   files,
@@ -49,6 +51,7 @@ export function buildCommands({
   quit,
   readClipboard,
   searchAllTabs,
+  indent = () => {},
   now = () => new Date(),
 }) {
   const view = () => editor.view;
@@ -168,6 +171,36 @@ export function buildCommands({
       checked: () => settings.spellCheck,
       run: () => settings.toggleSpellCheck(),
     },
+    showSpaces: {
+      label: 'Afficher les espaces et les tabulations',
+      checked: () => settings.whitespace.spaces,
+      run: () => settings.toggleSpaces(),
+    },
+    showLineEnds: {
+      label: 'Afficher les fins de ligne',
+      checked: () => settings.whitespace.lineEnds,
+      run: () => settings.toggleLineEnds(),
+    },
+    indentTabs: {
+      label: 'Indenter avec des tabulations',
+      checked: () => editor.indentation.tabs,
+      run: () => indent({ ...editor.indentation, tabs: true }),
+    },
+    indentSpaces: {
+      label: 'Indenter avec des espaces',
+      checked: () => !editor.indentation.tabs,
+      run: () => indent({ ...editor.indentation, tabs: false }),
+    },
+    ...Object.fromEntries(
+      TAB_WIDTHS.map((width) => [
+        `tabWidth${width}`,
+        {
+          label: `Largeur ${width}`,
+          checked: () => editor.indentation.width === width,
+          run: () => indent({ ...editor.indentation, width }),
+        },
+      ]),
+    ),
     font: { label: 'Police…', run: chooseFont },
     trimOnSave: {
       label: 'Supprimer les espaces de fin à l’enregistrement',

@@ -39,6 +39,7 @@ import { matchLabel, matchesInTabs } from './tabs/search-tabs.js';
 import { getSearchQuery, searchPanelOpen, setSearchQuery } from '@codemirror/search';
 import { chooseFont } from './ui/font-dialog.js';
 import { ViewSettings } from './view-settings.js';
+import { TAB_WIDTHS } from './editor/whitespace.js';
 import { keepPageOffline } from './offline/keep-offline.js';
 
 async function start() {
@@ -86,6 +87,7 @@ async function start() {
   const settings = new ViewSettings(localStorage, () => {
     editor.setWrap(settings.wrap);
     editor.setSpellCheck(settings.spellCheck);
+    editor.setWhitespace(settings.whitespace);
     // Wrapped lines change height with the font: the line numbers must follow at once, not at the next edit.
     editor.view.requestMeasure();
     statusBar.showZoom(settings.zoom);
@@ -93,6 +95,8 @@ async function start() {
   const editor = new Editor(document.getElementById('editor'), {
     wrap: settings.wrap,
     spellCheck: settings.spellCheck,
+    whitespace: settings.whitespace,
+    indentation: settings.indentation,
     onUpdate: (update) => notepad?.editorChanged(update),
     onRefusedEdit: () => tellReadOnly(),
     searchAllTabs: () => searchAllTabs(),
@@ -162,6 +166,30 @@ async function start() {
   const tabs = new TabCommands({ notepad, lock, files, notices });
   statusBar.onEncodingChosen(() => files.encodingActions());
   statusBar.onReadOnlyToggled(() => files.toggleReadOnly());
+  // The indentation chosen applies to the document in front, and to new ones from then on.
+  const indent = (indentation) => {
+    editor.setIndentation(indentation);
+    settings.setIndentation(indentation);
+    notepad.showDocument();
+  };
+  statusBar.onIndentationChosen(async () => {
+    const current = editor.indentation;
+    const chosen = await chooseFromList({
+      title: 'Indentation',
+      action: 'Choisir',
+      label: 'Indenter avec',
+      className: 'indentation-dialog',
+      items: [true, false].flatMap((tabs) =>
+        TAB_WIDTHS.map((width) => ({
+          value: `${tabs ? 'tabs' : 'spaces'}-${width}`,
+          label: `${tabs ? 'Tabulations' : 'Espaces'}, largeur ${width}`,
+        })),
+      ),
+      current: `${current.tabs ? 'tabs' : 'spaces'}-${current.width}`,
+    });
+    if (chosen) indent({ tabs: chosen.startsWith('tabs'), width: Number(chosen.split('-')[1]) });
+    editor.focus();
+  });
   // Until the program names its encodings, the status bar shows their names.
   encodings
     .load()
@@ -315,6 +343,7 @@ async function start() {
     quit,
     readClipboard,
     searchAllTabs,
+    indent,
   });
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), {
     focusText: () => editor.focus(),

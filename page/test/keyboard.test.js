@@ -117,10 +117,13 @@ test('each menu opens with Alt and a letter of its label that no other menu or A
 
 test('every item of every menu and submenu has its own access letter, a word’s first one when free', () => {
   const commands = buildCommands({
-    editor: { state: EditorState.create({ extensions: [history(), fileFormatField] }) },
+    editor: {
+      state: EditorState.create({ extensions: [history(), fileFormatField] }),
+      indentation: { tabs: true, width: 4 },
+    },
     files: { readOnly: false },
     tabs: { canReopenTab: () => false },
-    settings: {},
+    settings: { whitespace: { spaces: false, lineEnds: false } },
   });
   const recent = { paths: Array.from({ length: 10 }, (_, index) => `/home/moi/notes ${index}.txt`) };
   const menus = menuDescription(commands, { recent, files: {} });

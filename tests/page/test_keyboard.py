@@ -114,13 +114,17 @@ def test_menus_open_with_alt_and_their_letter_and_are_walked_with_the_arrows(sta
     """
     colours = driver.execute_script(item_colours)
     assert colours[0] != colours[1]
-    greyed = "return [...document.querySelectorAll('.menu-item[aria-disabled=true]')].map((item) => item.dataset.command)"
+    greyed = (
+        "return [...document.querySelectorAll('.menu-item[aria-disabled=true]')].map((item) => item.dataset.command)"
+    )
     shortcut(driver, Keys.ALT, "e")
     assert driver.execute_script(greyed) == ["undo", "redo"]
 
     # Each item has its underlined letter, which runs it: R for « Retour à la ligne automatique ».
     shortcut(driver, Keys.ALT, "a")
-    letters = "return [...document.querySelectorAll('.menu-popup .menu-item .mnemonic')].map((letter) => letter.textContent)"
+    letters = (
+        "return [...document.querySelectorAll('.menu-popup .menu-item .mnemonic')].map((letter) => letter.textContent)"
+    )
     assert driver.execute_script(letters)[0] == "R"
     press(driver, "r")
     assert open_menu(driver) is None

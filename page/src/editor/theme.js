@@ -81,6 +81,21 @@ export const editorTheme = EditorView.theme({
   '.cm-panel button[name=close]': { color: 'var(--muted)', fontSize: '18px', right: '8px' },
   '.cm-tooltip': { backgroundColor: 'var(--menu)', color: 'var(--text)', border: '1px solid var(--border)' },
   '.cm-specialChar': { color: 'var(--syntax-invalid)' },
+  // Shown with the spaces: each non-breaking space its own colour and sign, the line ends as ¶.
+  '.cm-nbsp, .cm-nnbsp': { position: 'relative', borderRadius: '2px' },
+  '.cm-nbsp': { backgroundColor: 'color-mix(in srgb, var(--syntax-keyword) 22%, transparent)' },
+  '.cm-nnbsp': { backgroundColor: 'color-mix(in srgb, var(--syntax-invalid) 22%, transparent)' },
+  '.cm-nbsp::after, .cm-nnbsp::after': {
+    position: 'absolute',
+    left: '0',
+    right: '0',
+    textAlign: 'center',
+    color: 'var(--muted)',
+    pointerEvents: 'none',
+  },
+  '.cm-nbsp::after': { content: '"°"' },
+  '.cm-nnbsp::after': { content: '"·"' },
+  '.cm-line-end': { color: 'var(--muted)', opacity: '0.7', paddingLeft: '1px', userSelect: 'none' },
 });
 
 const highlightStyle = HighlightStyle.define([

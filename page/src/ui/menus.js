@@ -104,6 +104,21 @@ export function menuDescription(commands, { recent, files }) {
       items: () => [
         item('wrap'),
         item('spellCheck'),
+        item('showSpaces'),
+        item('showLineEnds'),
+        {
+          label: 'Indentation',
+          id: 'indentation',
+          submenu: () => [
+            item('indentTabs'),
+            item('indentSpaces'),
+            separator,
+            { heading: 'Largeur des tabulations' },
+            item('tabWidth2'),
+            item('tabWidth4'),
+            item('tabWidth8'),
+          ],
+        },
         item('font'),
         item('trimOnSave'),
         separator,
