@@ -58,7 +58,7 @@ async function start() {
   const onDraftError = (error) => {
     if (draftErrorShown) return;
     draftErrorShown = true;
-    notices.error(`Le brouillon de secours n'a pas pu être conservé : ${messageOf(error)}`);
+    notices.windowError(`Le brouillon de secours n'a pas pu être conservé : ${messageOf(error)}`);
   };
   const store = globalThis.indexedDB
     ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange)
@@ -69,10 +69,10 @@ async function start() {
   const windows = new OpenWindows({ call: invoke });
   const resumed = await windows.resumed().catch(() => null);
   const windowId = resumed?.window ?? newWindowId();
-  await windows.hold(windowId).catch((error) => notices.error(messageOf(error)));
+  await windows.hold(windowId).catch((error) => notices.windowError(messageOf(error)));
   const resume = resumed
     ? await planResume({ store, windowId, crashes: resumed.crashes }).catch((error) => {
-        notices.error(`Les onglets d’avant l’arrêt de l’éditeur n’ont pas pu être relus : ${messageOf(error)}`);
+        notices.windowError(`Les onglets d’avant l’arrêt de l’éditeur n’ont pas pu être relus : ${messageOf(error)}`);
         // Tab numbers the window's drafts cannot have used yet: none is written over.
         return {
           record: { id: windowId, tabs: [], active: 0 },
@@ -118,6 +118,7 @@ async function start() {
   const count = new LiveCount({ show: (counts, scope) => statusBar.showCount(counts, scope) });
   const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar, count });
   notepad = new Notepad({ editor, view, firstTabId: resume?.firstTabId });
+  notices.followTabs(notepad);
   const drafts = new TabDrafts({ store, notepad, windowId, windows, onError: onDraftError });
   const session = new WindowSession({ store, windowId, windows, notepad, drafts, onError: onDraftError });
   // The page's state for whoever drives it: an operation under way refuses another one.
@@ -397,7 +398,7 @@ async function start() {
       event.preventDefault();
       event.stopPropagation();
       openDrop(paths, file).catch((error) =>
-        notices.error(`Les fichiers déposés n’ont pas pu être ouverts : ${messageOf(error)}`),
+        notices.windowError(`Les fichiers déposés n’ont pas pu être ouverts : ${messageOf(error)}`),
       );
     },
     { capture: true },
@@ -406,7 +407,7 @@ async function start() {
     const kept = paths.length > 0 || !hasShell() ? paths : await invoke('dropped_paths');
     if (kept.length > 0) await files.openDroppedPaths(kept);
     else if (file) await files.openDropped(file);
-    else notices.error('Les fichiers déposés n’ont pas pu être ouverts : leur chemin n’a pas pu être lu.');
+    else notices.windowError('Les fichiers déposés n’ont pas pu être ouverts : leur chemin n’a pas pu être lu.');
   };
   // Text dropped on the editor is inserted there by the editor; any other drop (on the bars, or
   // a link without text) goes nowhere.
@@ -433,7 +434,7 @@ async function start() {
         files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored')),
       );
   restored.catch((error) =>
-    notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`),
+    notices.windowError(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`),
   );
   restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
   // Every draft of a window gone is offered, also those of sessions left for other starts: nothing

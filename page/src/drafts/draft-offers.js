@@ -37,7 +37,7 @@ export class DraftOffers {
     try {
       this.offer(await this.drafts.others());
     } catch (error) {
-      this.notices.error(`Brouillons illisibles : ${error.message}`);
+      this.notices.windowError(`Brouillons illisibles : ${error.message}`);
     }
   }
 
