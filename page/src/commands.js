@@ -71,7 +71,7 @@ export function buildCommands({
       const text = await readClipboard();
       if (text) view().dispatch(pasteOver(view().state, text));
     } catch {
-      notices.error('Le presse-papiers ne peut pas être lu ici : utilisez Ctrl+V pour coller.');
+      notices.error('Le presse-papiers ne peut pas être lu ici\u00a0: utilisez Ctrl+V pour coller.');
     }
   };
 
@@ -111,7 +111,7 @@ export function buildCommands({
     save: { label: 'Enregistrer', run: () => files.save() },
     saveAs: { label: 'Enregistrer sous…', run: () => files.saveAs() },
     versions: { label: 'Versions précédentes…', run: () => files.showVersions() },
-    whatChanged: { label: 'Qu’ai-je modifié ?', run: () => files.showEdits() },
+    whatChanged: { label: 'Qu’ai-je modifié\u202f?', run: () => files.showEdits() },
     readOnly: { label: 'Lecture seule', checked: () => files.readOnly, run: () => files.toggleReadOnly() },
     print: { label: 'Imprimer…', run: print },
     associate: { label: 'Associer aux fichiers texte', run: () => files.associate() },

@@ -58,7 +58,7 @@ async function start() {
   const onDraftError = (error) => {
     if (draftErrorShown) return;
     draftErrorShown = true;
-    notices.windowError(`Le brouillon de secours n'a pas pu être conservé : ${messageOf(error)}`);
+    notices.windowError(`Le brouillon de secours n’a pas pu être conservé\u00a0: ${messageOf(error)}`);
   };
   const store = globalThis.indexedDB
     ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange)
@@ -72,7 +72,9 @@ async function start() {
   await windows.hold(windowId).catch((error) => notices.windowError(messageOf(error)));
   const resume = resumed
     ? await planResume({ store, windowId, crashes: resumed.crashes }).catch((error) => {
-        notices.windowError(`Les onglets d’avant l’arrêt de l’éditeur n’ont pas pu être relus : ${messageOf(error)}`);
+        notices.windowError(
+          `Les onglets d’avant l’arrêt de l’éditeur n’ont pas pu être relus\u00a0: ${messageOf(error)}`,
+        );
         // Tab numbers the window's drafts cannot have used yet: none is written over.
         return {
           record: { id: windowId, tabs: [], active: 0 },
@@ -232,7 +234,7 @@ async function start() {
     if (closeReadOnly && notices.showing(closeReadOnly)) return;
     closeReadOnly = notices.show({
       kind: 'info',
-      text: `« ${notepad.model.name} » est en lecture seule : son texte ne peut pas être modifié.`,
+      text: `«\u00a0${notepad.model.name}\u00a0» est en lecture seule\u00a0: son texte ne peut pas être modifié.`,
       actions: [{ label: 'Modifier quand même', run: () => files.toggleReadOnly() }],
       timeout: 8000,
     });
@@ -321,7 +323,7 @@ async function start() {
     invoke('wait_for_refused_download')
       .then(({ name }) => {
         notices.info(
-          `« ${name} » n’a pas été téléchargé : le bloc-notes n’enregistre aucun fichier qu’une page lui envoie.`,
+          `«\u00a0${name}\u00a0» n’a pas été téléchargé\u00a0: le bloc-notes n’enregistre aucun fichier qu’une page lui envoie.`,
         );
         hearOfRefusedDownloads();
       })
@@ -398,7 +400,7 @@ async function start() {
       event.preventDefault();
       event.stopPropagation();
       openDrop(paths, file).catch((error) =>
-        notices.windowError(`Les fichiers déposés n’ont pas pu être ouverts : ${messageOf(error)}`),
+        notices.windowError(`Les fichiers déposés n’ont pas pu être ouverts\u00a0: ${messageOf(error)}`),
       );
     },
     { capture: true },
@@ -407,7 +409,7 @@ async function start() {
     const kept = paths.length > 0 || !hasShell() ? paths : await invoke('dropped_paths');
     if (kept.length > 0) await files.openDroppedPaths(kept);
     else if (file) await files.openDropped(file);
-    else notices.windowError('Les fichiers déposés n’ont pas pu être ouverts : leur chemin n’a pas pu être lu.');
+    else notices.windowError('Les fichiers déposés n’ont pas pu être ouverts\u00a0: leur chemin n’a pas pu être lu.');
   };
   // Text dropped on the editor is inserted there by the editor; any other drop (on the bars, or
   // a link without text) goes nowhere.
@@ -434,7 +436,7 @@ async function start() {
         files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored')),
       );
   restored.catch((error) =>
-    notices.windowError(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`),
+    notices.windowError(`Les onglets de la dernière fois n’ont pas pu revenir\u00a0: ${messageOf(error)}`),
   );
   restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
   // Every draft of a window gone is offered, also those of sessions left for other starts: nothing

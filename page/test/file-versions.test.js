@@ -60,14 +60,14 @@ describe('versions précédentes', () => {
     await showVersions({ notepad, notices, invoke: async () => [] });
     const invoke = async (name) => {
       if (name === 'list_versions') return [{ id: 'x', time: 0, size: 3 }];
-      throw 'Historique inaccessible : le texte gardé est abîmé (décompression impossible)';
+      throw 'Historique inaccessible\u00a0: le texte gardé est abîmé (décompression impossible)';
     };
     await showVersions({ notepad, notices, invoke, choose: async () => 'x' });
     await showVersions({ notepad: { ...notepad, model: { ...notepad.model, path: null } }, notices, invoke });
     assert.deepEqual(told, [
-      'Aucune version précédente de a.txt : chaque enregistrement en gardera une.',
-      'Historique inaccessible : le texte gardé est abîmé (décompression impossible)',
-      'Ce document n’a pas encore de fichier : il n’a pas de versions précédentes.',
+      'Aucune version précédente de a.txt\u00a0: chaque enregistrement en gardera une.',
+      'Historique inaccessible\u00a0: le texte gardé est abîmé (décompression impossible)',
+      'Ce document n’a pas encore de fichier\u00a0: il n’a pas de versions précédentes.',
     ]);
     assert.equal(dispatched, 0);
   });
@@ -97,7 +97,7 @@ describe('versions précédentes', () => {
         await new Promise((resolve) => setTimeout(resolve, 1));
         reading -= 1;
         reads.push(id);
-        if (id === 'v7') throw 'Historique inaccessible : le texte gardé est abîmé';
+        if (id === 'v7') throw 'Historique inaccessible\u00a0: le texte gardé est abîmé';
         return `a\nb\n${id}`;
       },
     });

@@ -12,7 +12,9 @@ import { itemMnemonics, mnemonicIndex, plainLetters } from '../src/ui/menu-bar.j
 import { menuDescription } from '../src/ui/menus.js';
 
 test('go to line: a number or line:column, past the end is the last line, anything else is refused in French', () => {
-  const refused = (typed) => ({ error: `« ${typed} » n'est pas un numéro de ligne : tapez un nombre de 1 à 50.` });
+  const refused = (typed) => ({
+    error: `«\u00a0${typed}\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre de 1 à 50.`,
+  });
   const cases = [
     ['7', { line: 7, column: 1 }],
     ['  12 ', { line: 12, column: 1 }],
@@ -38,7 +40,7 @@ test('go to line: a number or line:column, past the end is the last line, anythi
   // Large counts are written the French way (a narrow no-break space between thousands).
   assert.equal(
     lineTarget('x', 12345).error,
-    "« x » n'est pas un numéro de ligne : tapez un nombre de 1 à 12\u202f345.",
+    '«\u00a0x\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre de 1 à 12\u202f345.',
   );
 });
 

@@ -84,8 +84,8 @@ test('an error stays with the tab in front when it came: shown with it, kept whi
   notepad.show('a');
   assert.deepEqual(shown(), ['a.txt n’a pas pu être enregistré.']);
   // A new error about a.txt replaces its old one; closing the tab takes its error along.
-  notices.error('a.txt : encore raté.');
-  assert.deepEqual(shown(), ['a.txt : encore raté.']);
+  notices.error('a.txt\u00a0: encore raté.');
+  assert.deepEqual(shown(), ['a.txt\u00a0: encore raté.']);
   notepad.close('a');
   notepad.show('b');
   assert.deepEqual(shown(), ['b.txt a disparu.']);

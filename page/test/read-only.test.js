@@ -74,13 +74,13 @@ describe('read-only documents', () => {
 
   test('a save refused for the file’s rights or a read-only disk is one that another name may take', () => {
     const cases = [
-      ['Écriture impossible : Permission denied (os error 13)', true],
-      ['Écriture impossible : Operation not permitted (os error 1)', true],
-      ['Écriture impossible : Read-only file system (os error 30)', true],
-      ['Écriture impossible : le fichier est en écriture seule (os error 13)', true],
-      ['Écriture impossible : No space left on device (os error 28)', false],
-      ['Écriture impossible : No such file or directory (os error 2)', false],
-      ['Écriture impossible : (os error 130)', false],
+      ['Écriture impossible\u00a0: Permission denied (os error 13)', true],
+      ['Écriture impossible\u00a0: Operation not permitted (os error 1)', true],
+      ['Écriture impossible\u00a0: Read-only file system (os error 30)', true],
+      ['Écriture impossible\u00a0: le fichier est en écriture seule (os error 13)', true],
+      ['Écriture impossible\u00a0: No space left on device (os error 28)', false],
+      ['Écriture impossible\u00a0: No such file or directory (os error 2)', false],
+      ['Écriture impossible\u00a0: (os error 130)', false],
     ];
     for (const [message, elsewhere] of cases) assert.equal(savesElsewhere(message), elsewhere, message);
   });

@@ -10,7 +10,7 @@ test('a regular expression that does not compile says why, in French', () => {
     ['(ab', 'une parenthèse ouvrante n’est pas fermée'],
     ['ab)', 'une parenthèse fermante n’a pas été ouverte'],
     ['[ab', 'un crochet ouvrant n’est pas fermé'],
-    ['*a', 'un signe de répétition (* + ? {}) ne suit rien à répéter'],
+    ['*a', 'un signe de répétition ne suit rien à répéter'],
     ['a\\', 'elle finit par une barre oblique inverse seule'],
     ['a{3,1}', 'les nombres entre accolades sont dans le désordre'],
     ['[z-a]', 'un intervalle entre crochets va à rebours'],

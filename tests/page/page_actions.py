@@ -39,7 +39,11 @@ def status(driver, field: str) -> str:
 
 
 def notices(driver) -> list[str]:
-    return [notice.text for notice in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-text")]
+    """The notices' texts as written, their non-breaking spaces kept (WebDriver's text makes
+    U+00A0 a plain space)."""
+    return [
+        notice.get_attribute("textContent") for notice in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-text")
+    ]
 
 
 def wait_for_notice(driver, start: str, timeout: float = PATIENCE) -> str:

@@ -155,7 +155,7 @@ def test_a_dropped_file_opens_as_a_new_unsaved_document(start_notepad):
     driver.execute_script(DROP, "latin1.txt", list("été".encode("latin-1")))
     assert (
         wait_for_notice(driver, "Lecture impossible")
-        == "Lecture impossible de latin1.txt : stream did not contain valid UTF-8"
+        == "Lecture impossible de latin1.txt\u00a0: stream did not contain valid UTF-8"
     )
     assert editor_lines(driver) == ["a,b", "1,2", ""]
 

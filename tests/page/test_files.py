@@ -261,11 +261,11 @@ def sparse(size: int):
 @pytest.mark.parametrize(
     "make, why",
     [
-        (sparse(2 * 1024**3), "il est trop volumineux pour l’éditeur (2,1 Go ; 560 Mo au plus)"),
+        (sparse(2 * 1024**3), "il est trop volumineux pour l’éditeur (2,1 Go\u202f; 560 Mo au plus)"),
         # 28 million empty lines: 28 MB the page would hold as 1.5 GB.
         (
             lambda path: path.write_bytes(b"\n" * 28_000_000),
-            "il a trop de lignes pour l’éditeur (28\u202f000\u202f001 ; 26\u202f254\u202f545 au plus pour sa taille)",
+            "il a trop de lignes pour l’éditeur (28\u202f000\u202f001\u202f; 26\u202f254\u202f545 au plus pour sa taille)",
         ),
     ],
     ids=["size", "lines"],
@@ -279,7 +279,7 @@ def test_too_big_file_is_refused_and_the_tabs_keep_their_text(start_notepad, fil
     type_text(driver, "brouillon")
 
     open_with_dialog(notepad, big)
-    assert wait_for_notice(driver, "Impossible d’ouvrir énorme.log") == f"Impossible d’ouvrir énorme.log : {why}."
+    assert wait_for_notice(driver, "Impossible d’ouvrir énorme.log") == f"Impossible d’ouvrir énorme.log\u00a0: {why}."
     assert len(driver.find_elements(By.CSS_SELECTOR, ".tab")) == 1, "no tab opened for the refused file"
     assert editor_lines(driver) == ["brouillon"]
     assert title(driver) == "*Sans titre – Tessavin Notepad"
@@ -298,7 +298,7 @@ def test_failed_save_is_shown_and_keeps_the_text(start_notepad, files):
     type_text(driver, " et après")
     shortcut(driver, Keys.CONTROL, "s")
     notice = wait_for_notice(driver, "Impossible d’enregistrer note.txt")
-    assert notice == "Impossible d’enregistrer note.txt : son dossier n’existe pas (ou plus)."
+    assert notice == "Impossible d’enregistrer note.txt\u00a0: son dossier n’existe pas (ou plus)."
     assert "(os error 2)" in driver.find_element(By.CSS_SELECTOR, ".notice .notice-detail").text
     assert title(driver).startswith("*note.txt")
     assert editor_lines(driver) == ["avant et après", ""]

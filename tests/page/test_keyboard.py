@@ -233,9 +233,13 @@ def test_go_to_line_says_when_the_text_is_not_a_line_number(start_notepad, files
     error = ".cm-goto-line .cm-goto-line-error"
     # (typed, the error shown or None, the cursor's position afterwards)
     cases = [
-        ("abc", "« abc » n'est pas un numéro de ligne : tapez un nombre de 1 à 51.", "Ligne 1, colonne 1"),
+        (
+            "abc",
+            "«\u00a0abc\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre de 1 à 51.",
+            "Ligne 1, colonne 1",
+        ),
         ("", "Tapez un numéro de ligne, de 1 à 51.", "Ligne 1, colonne 1"),
-        ("0", "« 0 » n'est pas un numéro de ligne : tapez un nombre de 1 à 51.", "Ligne 1, colonne 1"),
+        ("0", "«\u00a00\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre de 1 à 51.", "Ligne 1, colonne 1"),
         ("7:3", None, "Ligne 7, colonne 3"),
         ("999", None, "Ligne 51, colonne 1"),
         ("12:99", None, "Ligne 12, colonne 9"),
@@ -246,7 +250,7 @@ def test_go_to_line_says_when_the_text_is_not_a_line_number(start_notepad, files
         # The field starts with the current line, selected: typing replaces it.
         press(driver, Keys.BACKSPACE, typed, Keys.ENTER)
         if message:
-            assert driver.find_element(By.CSS_SELECTOR, error).text == message
+            assert driver.find_element(By.CSS_SELECTOR, error).get_attribute("textContent") == message
             # The panel stays, with what was typed, for the user to correct it.
             assert driver.find_element(By.CSS_SELECTOR, field).get_attribute("value") == typed
             assert focused(driver) == "line"
@@ -293,8 +297,8 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     notice = wait_for_notice(driver, "Associations créées")
     assert notice == (
         f"Associations créées : {desktop_entry} (réinstallez ou relancez le gestionnaire de fichiers). "
-        "Pour revenir en arrière : « Applications par défaut » dans les paramètres du bureau, "
-        "ou « Ouvrir avec » sur un fichier pour choisir un autre programme."
+        "Pour revenir en arrière\u00a0: «\u00a0Applications par défaut\u00a0» dans les paramètres du bureau, "
+        "ou «\u00a0Ouvrir avec\u00a0» sur un fichier pour choisir un autre programme."
     )
     # The page's list is exactly what the program wrote, in mimeapps.list and in the desktop entry.
     shown = {mime for _, types in listed for mime in types.split(", ")}

@@ -9,7 +9,7 @@ const REASONS = [
   [/missing \)|unterminated group/i, 'une parenthèse ouvrante n’est pas fermée'],
   [/unmatched/i, 'une parenthèse fermante n’a pas été ouverte'],
   [/missing terminating \]|unterminated character class/i, 'un crochet ouvrant n’est pas fermé'],
-  [/nothing to repeat/i, 'un signe de répétition (* + ? {}) ne suit rien à répéter'],
+  [/nothing to repeat/i, 'un signe de répétition ne suit rien à répéter'],
   [/\\ at end of pattern/i, 'elle finit par une barre oblique inverse seule'],
   [/out of order in \{\}|numbers out of order/i, 'les nombres entre accolades sont dans le désordre'],
   [/range out of order/i, 'un intervalle entre crochets va à rebours'],
