@@ -1,6 +1,16 @@
 // Every user command once, with its label (and its shortcut's, from the
 // shortcut table), for the menus and the keyboard alike.
-import { copyLineDown, deleteLine, moveLineDown, moveLineUp, redo, selectAll, undo } from '@codemirror/commands';
+import {
+  copyLineDown,
+  deleteLine,
+  moveLineDown,
+  moveLineUp,
+  redo,
+  redoDepth,
+  selectAll,
+  undo,
+  undoDepth,
+} from '@codemirror/commands';
 import { closeSearchPanel, openSearchPanel, searchPanelOpen } from '@codemirror/search';
 import { fileFormatField } from './editor/file-format-field.js';
 import { goToLine } from './editor/go-to-line.js';
@@ -18,12 +28,15 @@ import {
   withoutDuplicates,
 } from './editor/line-commands.js';
 import { pasteOver } from './editor/selection-sharing.js';
+import { TAB_WIDTHS } from './editor/whitespace.js';
 import { shortcutLabel, shortcutList } from './shortcuts.js';
 import { showShortcuts } from './ui/shortcuts-dialog.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /**
- * `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert.
+ * `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert;
+ * `searchAllTabs()` lists the search panel's matches in every tab; `indent({ tabs, width })`
+ * indents the document in front so.
  */
 export function buildCommands({
   files,
@@ -39,6 +52,8 @@ export function buildCommands({
   readClipboard,
   moveRegion = () => {},
   sayPosition = () => {},
+  searchAllTabs,
+  indent = () => {},
   now = () => new Date(),
 }) {
   const view = () => editor.view;
@@ -58,7 +73,7 @@ export function buildCommands({
       const text = await readClipboard();
       if (text) view().dispatch(pasteOver(view().state, text));
     } catch {
-      notices.error('Le presse-papiers ne peut pas être lu ici : utilisez Ctrl+V pour coller.');
+      notices.error('Le presse-papiers ne peut pas être lu ici\u00a0: utilisez Ctrl+V pour coller.');
     }
   };
 
@@ -84,7 +99,6 @@ export function buildCommands({
   }));
 
   const commands = {
-    new: { label: 'Nouveau', run: () => tabs.newTab() },
     newTab: { label: 'Nouvel onglet', run: () => tabs.newTab() },
     open: { label: 'Ouvrir…', run: () => files.open() },
     closeTab: { label: 'Fermer l’onglet', run: () => tabs.closeTab() },
@@ -100,21 +114,22 @@ export function buildCommands({
     saveAs: { label: 'Enregistrer sous…', run: () => files.saveAs() },
     versions: { label: 'Versions précédentes…', run: () => files.showVersions() },
     historyBudget: { label: 'Taille de l’historique…', run: () => files.chooseHistoryBudget() },
-    whatChanged: { label: 'Qu’ai-je modifié ?', run: () => files.showEdits() },
+    whatChanged: { label: 'Qu’ai-je modifié ?', run: () => files.showEdits() },
     openHuge: { label: 'Ouvrir en lecture seule (grand fichier)…', run: () => files.openInHugeView() },
     readOnly: { label: 'Lecture seule', checked: () => files.readOnly, run: () => files.toggleReadOnly() },
     print: { label: 'Imprimer…', run: print },
     associate: { label: 'Associer aux fichiers texte', run: () => files.associate() },
     clearRecent: { label: 'Vider la liste', run: () => recent.clear() },
 
-    undo: { label: 'Annuler', run: () => undo(view()) },
-    redo: { label: 'Rétablir', run: () => redo(view()) },
+    undo: { label: 'Annuler', disabled: () => undoDepth(editor.state) === 0, run: () => undo(view()) },
+    redo: { label: 'Rétablir', disabled: () => redoDepth(editor.state) === 0, run: () => redo(view()) },
     cut: { label: 'Couper', run: clipboard('cut') },
     copy: { label: 'Copier', run: clipboard('copy') },
     paste: { label: 'Coller', run: paste },
     selectAll: { label: 'Tout sélectionner', run: () => selectAll(view()) && view().focus() },
     find: { label: 'Rechercher…', run: openSearch },
     replace: { label: 'Remplacer…', run: openSearch },
+    findInTabs: { label: 'Rechercher dans tous les onglets…', run: () => searchAllTabs() },
     closeFind: { label: 'Fermer la recherche', run: () => closeSearchPanel(view()) },
     gotoLine: { label: 'Aller à la ligne…', run: () => goToLine(view()) },
     insertDateTime: { label: 'Insérer la date et l’heure', run: edit(insertDateTime) },
@@ -147,7 +162,7 @@ export function buildCommands({
       run: () => setLineEndings('CR', CR),
     },
     bom: {
-      label: "Marque d'ordre des octets (BOM)",
+      label: 'BOM au début du fichier',
       checked: () => format().bom,
       run: () => editor.setFormat({ ...format(), bom: !format().bom }),
     },
@@ -164,6 +179,36 @@ export function buildCommands({
       checked: () => settings.spellCheck,
       run: () => settings.toggleSpellCheck(),
     },
+    showSpaces: {
+      label: 'Afficher les espaces et les tabulations',
+      checked: () => settings.whitespace.spaces,
+      run: () => settings.toggleSpaces(),
+    },
+    showLineEnds: {
+      label: 'Afficher les fins de ligne',
+      checked: () => settings.whitespace.lineEnds,
+      run: () => settings.toggleLineEnds(),
+    },
+    indentTabs: {
+      label: 'Indenter avec des tabulations',
+      checked: () => editor.indentation.tabs,
+      run: () => indent({ ...editor.indentation, tabs: true }),
+    },
+    indentSpaces: {
+      label: 'Indenter avec des espaces',
+      checked: () => !editor.indentation.tabs,
+      run: () => indent({ ...editor.indentation, tabs: false }),
+    },
+    ...Object.fromEntries(
+      TAB_WIDTHS.map((width) => [
+        `tabWidth${width}`,
+        {
+          label: `Largeur ${width}`,
+          checked: () => editor.indentation.width === width,
+          run: () => indent({ ...editor.indentation, width }),
+        },
+      ]),
+    ),
     font: { label: 'Police…', run: chooseFont },
     trimOnSave: {
       label: 'Supprimer les espaces de fin à l’enregistrement',

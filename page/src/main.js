@@ -37,9 +37,13 @@ import { StatusBar } from './ui/status-bar.js';
 import { TabBar } from './ui/tab-bar.js';
 import { regionCycle } from './ui/regions.js';
 import { choose } from './ui/choice-dialog.js';
+import { chooseFromList } from './ui/list-dialog.js';
+import { matchLabel, matchesInTabs } from './tabs/search-tabs.js';
+import { getSearchQuery, searchPanelOpen, setSearchQuery } from '@codemirror/search';
 import { chooseFont } from './ui/font-dialog.js';
 import { ViewSettings } from './view-settings.js';
 import { SpellingLanguage } from './spelling-language.js';
+import { TAB_WIDTHS } from './editor/whitespace.js';
 import { keepPageOffline } from './offline/keep-offline.js';
 
 async function start() {
@@ -58,7 +62,7 @@ async function start() {
   const onDraftError = (error) => {
     if (draftErrorShown) return;
     draftErrorShown = true;
-    notices.error(`Le brouillon de secours n'a pas pu être conservé : ${messageOf(error)}`);
+    notices.windowError(`Le brouillon de secours n’a pas pu être conservé\u00a0: ${messageOf(error)}`);
   };
   const store = globalThis.indexedDB
     ? new IndexedDbDraftStore(globalThis.indexedDB, globalThis.IDBKeyRange)
@@ -69,10 +73,12 @@ async function start() {
   const windows = new OpenWindows({ call: invoke });
   const resumed = await windows.resumed().catch(() => null);
   const windowId = resumed?.window ?? newWindowId();
-  await windows.hold(windowId).catch((error) => notices.error(messageOf(error)));
+  await windows.hold(windowId).catch((error) => notices.windowError(messageOf(error)));
   const resume = resumed
     ? await planResume({ store, windowId, crashes: resumed.crashes }).catch((error) => {
-        notices.error(`Les onglets d’avant l’arrêt de l’éditeur n’ont pas pu être relus : ${messageOf(error)}`);
+        notices.windowError(
+          `Les onglets d’avant l’arrêt de l’éditeur n’ont pas pu être relus\u00a0: ${messageOf(error)}`,
+        );
         // Tab numbers the window's drafts cannot have used yet: none is written over.
         return {
           record: { id: windowId, tabs: [], active: 0 },
@@ -87,6 +93,7 @@ async function start() {
   const settings = new ViewSettings(localStorage, () => {
     editor.setWrap(settings.wrap);
     editor.setSpellCheck(settings.spellCheck);
+    editor.setWhitespace(settings.whitespace);
     // Wrapped lines change height with the font: the line numbers must follow at once, not at the next edit.
     editor.view.requestMeasure();
     statusBar.showZoom(settings.zoom);
@@ -94,9 +101,20 @@ async function start() {
   const editor = new Editor(document.getElementById('editor'), {
     wrap: settings.wrap,
     spellCheck: settings.spellCheck,
+    whitespace: settings.whitespace,
+    indentation: settings.indentation,
     onUpdate: (update) => notepad?.editorChanged(update),
     onRefusedEdit: () => tellReadOnly(),
     checkSpelling: hasShell() ? (words) => invoke('misspelt_words', { words }) : null,
+    searchAllTabs: () => searchAllTabs(),
+    pickFromHistory: (entries) =>
+      chooseFromList({
+        title: 'Recherches précédentes',
+        action: 'Rechercher',
+        label: 'Recherche',
+        className: 'search-history-dialog',
+        items: entries.map((entry) => ({ value: entry, label: entry })),
+      }),
     selections: hasShell()
       ? {
           share: (selection, text) => invoke('set_selection_text', { selection, text }),
@@ -107,6 +125,7 @@ async function start() {
   const count = new LiveCount({ show: (counts, scope) => statusBar.showCount(counts, scope) });
   const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar, count });
   notepad = new Notepad({ editor, view, firstTabId: resume?.firstTabId });
+  notices.followTabs(notepad);
   const drafts = new TabDrafts({ store, notepad, windowId, windows, onError: onDraftError });
   const session = new WindowSession({ store, windowId, windows, notepad, drafts, onError: onDraftError });
   // The page's state for whoever drives it: an operation under way refuses another one.
@@ -162,6 +181,30 @@ async function start() {
   const tabs = new TabCommands({ notepad, lock, files, notices });
   statusBar.onEncodingChosen(() => files.encodingActions());
   statusBar.onReadOnlyToggled(() => files.toggleReadOnly());
+  // The indentation chosen applies to the document in front, and to new ones from then on.
+  const indent = (indentation) => {
+    editor.setIndentation(indentation);
+    settings.setIndentation(indentation);
+    notepad.showDocument();
+  };
+  statusBar.onIndentationChosen(async () => {
+    const current = editor.indentation;
+    const chosen = await chooseFromList({
+      title: 'Indentation',
+      action: 'Choisir',
+      label: 'Indenter avec',
+      className: 'indentation-dialog',
+      items: [true, false].flatMap((tabs) =>
+        TAB_WIDTHS.map((width) => ({
+          value: `${tabs ? 'tabs' : 'spaces'}-${width}`,
+          label: `${tabs ? 'Tabulations' : 'Espaces'}, largeur ${width}`,
+        })),
+      ),
+      current: `${current.tabs ? 'tabs' : 'spaces'}-${current.width}`,
+    });
+    if (chosen) indent({ tabs: chosen.startsWith('tabs'), width: Number(chosen.split('-')[1]) });
+    editor.focus();
+  });
   // Until the program names its encodings, the status bar shows their names.
   encodings
     .load()
@@ -206,10 +249,50 @@ async function start() {
     if (closeReadOnly && notices.showing(closeReadOnly)) return;
     closeReadOnly = notices.show({
       kind: 'info',
-      text: `« ${notepad.model.name} » est en lecture seule : son texte ne peut pas être modifié.`,
+      text: `«\u00a0${notepad.model.name}\u00a0» est en lecture seule\u00a0: son texte ne peut pas être modifié.`,
       actions: [{ label: 'Modifier quand même', run: () => files.toggleReadOnly() }],
       timeout: 8000,
     });
+  };
+
+  // The search panel's query over every tab's text; the match chosen is shown selected in its tab.
+  const searchAllTabs = async () => {
+    const query = getSearchQuery(editor.state);
+    if (!searchPanelOpen(editor.state) || !query.valid) {
+      commands.find.run();
+      notices.info('Tapez le texte à rechercher, puis choisissez «\u00a0Dans tous les onglets\u00a0».');
+      return;
+    }
+    const entries = [...notepad.tabs].map((tab) => ({
+      tab,
+      name: tab.model.name,
+      state: tab === notepad.tab ? editor.state : editor.stateOf(tab.kept),
+    }));
+    const { matches, more } = matchesInTabs(entries, query);
+    const quoted = `«\u00a0${query.search}\u00a0»`;
+    if (matches.length === 0) {
+      notices.info(`Aucune occurrence de ${quoted} dans les onglets.`);
+      return;
+    }
+    const count = matches.length.toLocaleString('fr-FR');
+    const chosen = await chooseFromList({
+      title: 'Rechercher dans tous les onglets',
+      action: 'Aller',
+      label: `${more ? `Les ${count} premières occurrences` : `${count} occurrence${matches.length > 1 ? 's' : ''}`} de ${quoted}`,
+      className: 'tab-matches-dialog',
+      items: matches.map((match, index) => ({ value: String(index), label: matchLabel(match) })),
+    });
+    if (chosen !== null) {
+      const { tab, from, to } = matches[Number(chosen)];
+      await tabs.showTab(tab);
+      if (notepad.tab === tab)
+        editor.view.dispatch({
+          selection: { anchor: from, head: to },
+          effects: setSearchQuery.of(query),
+          scrollIntoView: true,
+        });
+    }
+    editor.focus();
   };
 
   const about = async () => {
@@ -255,7 +338,7 @@ async function start() {
     invoke('wait_for_refused_download')
       .then(({ name }) => {
         notices.info(
-          `« ${name} » n’a pas été téléchargé : le bloc-notes n’enregistre aucun fichier qu’une page lui envoie.`,
+          `«\u00a0${name}\u00a0» n’a pas été téléchargé\u00a0: le bloc-notes n’enregistre aucun fichier qu’une page lui envoie.`,
         );
         hearOfRefusedDownloads();
       })
@@ -279,6 +362,8 @@ async function start() {
     readClipboard,
     moveRegion: (step) => moveRegion(step),
     sayPosition: () => announce(editor.view, positionSummary(editor.state, encodings.labels)),
+    searchAllTabs,
+    indent,
   });
   const spelling = new SpellingLanguage({
     storage: localStorage,
@@ -357,7 +442,7 @@ async function start() {
       event.preventDefault();
       event.stopPropagation();
       openDrop(paths, file).catch((error) =>
-        notices.error(`Les fichiers déposés n’ont pas pu être ouverts : ${messageOf(error)}`),
+        notices.windowError(`Les fichiers déposés n’ont pas pu être ouverts\u00a0: ${messageOf(error)}`),
       );
     },
     { capture: true },
@@ -366,7 +451,7 @@ async function start() {
     const kept = paths.length > 0 || !hasShell() ? paths : await invoke('dropped_paths');
     if (kept.length > 0) await files.openDroppedPaths(kept);
     else if (file) await files.openDropped(file);
-    else notices.error('Les fichiers déposés n’ont pas pu être ouverts : leur chemin n’a pas pu être lu.');
+    else notices.windowError('Les fichiers déposés n’ont pas pu être ouverts\u00a0: leur chemin n’a pas pu être lu.');
   };
   // Text dropped on the editor is inserted there by the editor; any other drop (on the bars, or
   // a link without text) goes nowhere.
@@ -393,7 +478,7 @@ async function start() {
         files.launched ? undefined : restore.restore().then(() => markWhenPainted('notepad:session-restored')),
       );
   restored.catch((error) =>
-    notices.error(`Les onglets de la dernière fois n’ont pas pu revenir : ${messageOf(error)}`),
+    notices.windowError(`Les onglets de la dernière fois n’ont pas pu revenir\u00a0: ${messageOf(error)}`),
   );
   restored.finally(() => (document.body.dataset.sessionRestored = 'true')).catch(() => {});
   // Every draft of a window gone is offered, also those of sessions left for other starts: nothing

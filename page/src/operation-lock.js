@@ -14,7 +14,7 @@ export class OperationLock {
   /** Runs `work` unless another operation is under way; resolves when it is over, never rejects. */
   async run(work) {
     if (this.busy) {
-      this.notices.info('Une autre opération est en cours : terminez-la d’abord.', 4000);
+      this.notices.info('Une autre opération est en cours\u00a0: terminez-la d’abord.', 4000);
       return;
     }
     this.busy = true;

@@ -15,7 +15,7 @@ export async function printDocument({ name, editor, settings, notices, invoke })
   try {
     await invoke('print_document', printRequest({ name, text: editor.state.doc.toString(), font: settings.font }));
   } catch (error) {
-    notices.error(`L'impression n'a pas pu se faire : ${messageOf(error)}`);
+    notices.error(`L’impression n’a pas pu se faire\u00a0: ${messageOf(error)}`);
   } finally {
     editor.focus();
   }

@@ -1,7 +1,7 @@
 // Calls into the native program through the object it gives every page.
 
 export const NO_SHELL_MESSAGE =
-  "Cette page fonctionne dans l'application Tessavin Notepad : ouvrir et enregistrer des fichiers n'est pas possible ici.";
+  'Cette page fonctionne dans l’application Tessavin Notepad\u00a0: ouvrir et enregistrer des fichiers n’est pas possible ici.';
 
 /** The text of a rejection, whatever shape it came in. */
 export function messageOf(reason) {

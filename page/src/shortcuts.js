@@ -10,8 +10,7 @@ const ctrl = (key, more = {}) => ({ ctrl: true, key, ...more });
 const ctrlCode = (code) => ({ ctrl: true, code, shift: ANY });
 
 const SHORTCUTS = {
-  new: { keys: [ctrl('n')] },
-  newTab: { keys: [ctrl('t')] },
+  newTab: { keys: [ctrl('n'), ctrl('t')] },
   open: { keys: [ctrl('o')] },
   closeTab: { keys: [ctrl('w')] },
   reopenClosedTab: { keys: [ctrl('t', { shift: true })] },
@@ -30,6 +29,7 @@ const SHORTCUTS = {
   selectAll: { keys: [ctrl('a')], editor: true },
   find: { keys: [ctrl('f')], editor: true },
   replace: { keys: [ctrl('h')] },
+  findInTabs: { keys: [ctrl('f', { shift: true })] },
   gotoLine: { keys: [ctrl('g')] },
   insertDateTime: { keys: [{ key: 'F5' }] },
   joinLines: { keys: [ctrl('j')] },

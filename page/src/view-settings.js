@@ -1,4 +1,6 @@
-// Zoom, word wrap, spell checking, the text's font and trimming on save, remembered in localStorage between runs.
+// Zoom, word wrap, spell checking, the text's font, trimming on save, the whitespace shown and the
+// usual indentation, remembered in localStorage between runs.
+import { DEFAULT_INDENTATION, TAB_WIDTHS } from './editor/whitespace.js';
 
 export const ZOOM_STEPS = [50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300];
 export const DEFAULT_ZOOM = 100;
@@ -7,6 +9,9 @@ const WRAP_KEY = 'tessavin.wordWrap';
 const SPELL_CHECK_KEY = 'tessavin.spellCheck';
 const FONT_KEY = 'tessavin.font';
 const TRIM_ON_SAVE_KEY = 'tessavin.trimOnSave';
+const SHOW_SPACES_KEY = 'tessavin.showSpaces';
+const SHOW_LINE_ENDS_KEY = 'tessavin.showLineEnds';
+const INDENTATION_KEY = 'tessavin.indentation';
 
 // The text's font: `family` null means the built-in list of monospace fonts; `size` in points.
 export const DEFAULT_FONT = { family: null, size: 10.5 };
@@ -43,6 +48,16 @@ export function cssFontFamily(family) {
   return `"${family.replace(/["\\]/g, '\\$&')}", monospace`;
 }
 
+function storedIndentation(storage) {
+  try {
+    const { tabs, width } = JSON.parse(storage.getItem(INDENTATION_KEY));
+    if (typeof tabs === 'boolean' && TAB_WIDTHS.includes(width)) return { tabs, width };
+  } catch {
+    // Nothing stored, or not by this page: tabs four wide.
+  }
+  return DEFAULT_INDENTATION;
+}
+
 function storedZoom(storage) {
   const value = Number(storage.getItem(ZOOM_KEY));
   return ZOOM_STEPS.includes(value) ? value : DEFAULT_ZOOM;
@@ -57,6 +72,11 @@ export class ViewSettings {
     this.spellCheck = storage.getItem(SPELL_CHECK_KEY) !== 'false';
     this.font = storedFont(storage);
     this.trimOnSave = storage.getItem(TRIM_ON_SAVE_KEY) === 'true';
+    this.whitespace = {
+      spaces: storage.getItem(SHOW_SPACES_KEY) === 'true',
+      lineEnds: storage.getItem(SHOW_LINE_ENDS_KEY) === 'true',
+    };
+    this.indentation = storedIndentation(storage);
     this.applyFont();
   }
 
@@ -102,6 +122,24 @@ export class ViewSettings {
     this.trimOnSave = !this.trimOnSave;
     this.storage.setItem(TRIM_ON_SAVE_KEY, String(this.trimOnSave));
     this.onChange();
+  }
+
+  toggleSpaces() {
+    this.whitespace = { ...this.whitespace, spaces: !this.whitespace.spaces };
+    this.storage.setItem(SHOW_SPACES_KEY, String(this.whitespace.spaces));
+    this.onChange();
+  }
+
+  toggleLineEnds() {
+    this.whitespace = { ...this.whitespace, lineEnds: !this.whitespace.lineEnds };
+    this.storage.setItem(SHOW_LINE_ENDS_KEY, String(this.whitespace.lineEnds));
+    this.onChange();
+  }
+
+  /** The indentation of new documents and of files that do not show theirs: { tabs, width }. */
+  setIndentation({ tabs, width }) {
+    this.indentation = { tabs, width };
+    this.storage.setItem(INDENTATION_KEY, JSON.stringify(this.indentation));
   }
 
   /** `font`: {family (a name, or null for the built-in list), size (points)}. */

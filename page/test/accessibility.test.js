@@ -25,9 +25,9 @@ test('a save, a new encoding and new line endings are said, other changes are no
   const cases = [
     [{ changes: { from: 0, insert: 'x' } }, []],
     [{ effects: saved.of({ path: '/d/notes.txt', doc: model.state.doc, format, stamp: null }) }, ['Enregistré']],
-    [{ effects: setFileFormat.of({ ...format, encoding: 'ISO-8859-1' }) }, ['Encodage : ISO-8859-1']],
-    [{ effects: setFileFormat.of({ ...format, bom: true }) }, ['Encodage : UTF-8 avec BOM']],
-    [{ effects: setFileFormat.of({ ...format, style: 'LF' }) }, ['Fins de ligne : LF']],
+    [{ effects: setFileFormat.of({ ...format, encoding: 'ISO-8859-1' }) }, ['Encodage\u00a0: ISO-8859-1']],
+    [{ effects: setFileFormat.of({ ...format, bom: true }) }, ['Encodage\u00a0: UTF-8 avec BOM']],
+    [{ effects: setFileFormat.of({ ...format, style: 'LF' }) }, ['Fins de ligne\u00a0: LF']],
     [{ effects: setFileFormat.of(format) }, []],
   ];
   for (const [spec, said] of cases) {

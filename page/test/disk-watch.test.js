@@ -102,7 +102,7 @@ async function editedPage(shell, options) {
   return page;
 }
 
-const CHANGED_BAR = '« note.txt » a été modifié sur le disque.';
+const CHANGED_BAR = '«\u00a0note.txt\u00a0» a été modifié sur le disque.';
 const ASKED = 'Fichier modifié sur le disque';
 
 describe('disk watch', () => {
@@ -183,7 +183,7 @@ describe('disk watch', () => {
         run: async (page, shell) => {
           shell.write(FILE, null);
           await shell.settle();
-          assert.equal(page.bar(), "« note.txt » n'existe plus sur le disque.");
+          assert.equal(page.bar(), '«\u00a0note.txt\u00a0» n’existe plus sur le disque.');
           await page.files.save();
         },
         expect: { disk: '> un\n', bar: null, asked: [], modified: false },
@@ -344,7 +344,7 @@ describe('disk watch', () => {
         kept: [],
       },
       {
-        name: '« Recharger » over an edited document',
+        name: '«\u00a0Recharger\u00a0» over an edited document',
         open: async (page) => page.type('> '),
         reload: async (page) =>
           page.bars
@@ -420,7 +420,7 @@ describe('disk watch', () => {
     page.watch.loader.read = read;
     page.type('> ');
     page.watch.loader.readWhole = async () => {
-      throw new Error('Lecture impossible : flux s inconnu ou déjà terminé');
+      throw new Error('Lecture impossible\u00a0: flux s inconnu ou déjà terminé');
     };
     shell.write(FILE, 'trois\n');
     await shell.settle();
@@ -430,7 +430,7 @@ describe('disk watch', () => {
       .run();
     assert.deepEqual(
       [page.text(), page.notepad.model.modified, page.errors],
-      ['> deux\n', true, ['Lecture impossible : flux s inconnu ou déjà terminé']],
+      ['> deux\n', true, ['Lecture impossible\u00a0: flux s inconnu ou déjà terminé']],
     );
     undo(page.editor);
     assert.equal(page.text(), 'deux\n');

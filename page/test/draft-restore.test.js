@@ -127,8 +127,8 @@ describe('restoring a draft', () => {
 
       const { model, notices, stored, drafts } = await restore(draft);
       assert.deepEqual([model.name, model.path, model.modified], ['Modifications de note.txt', null, true], name);
-      assert.match(model.state.doc.toString(), /Ligne 2, colonne 5, ajouté :\ntapé avant\n/, name);
-      assert.match(notices[0], /« note.txt » a changé depuis le brouillon/, name);
+      assert.match(model.state.doc.toString(), /Ligne 2, colonne 5, ajouté\u00a0:\ntapé avant\n/, name);
+      assert.match(notices[0], /«\u00a0note.txt\u00a0» a changé depuis le brouillon/, name);
       assert.deepEqual(
         stored.map((each) => [each.id, each.kind]),
         [['me', 'text']],

@@ -98,7 +98,7 @@ for (const { name, create } of STORES) {
         ['b'],
       );
       assert.deepEqual(await store.chunks('a', [3]), [undefined]);
-      assert.deepEqual(await store.chunks('b', [0]), ['autre'], "another draft's chunks stay");
+      assert.deepEqual(await store.chunks('b', [0]), ['autre'], 'another draft’s chunks stay');
     });
 
     test('a window record is put, listed, and taken out by one taker only', async () => {
@@ -233,7 +233,7 @@ describe('draft records', () => {
     const cases = [
       {
         name: 'typing in a mixed file',
-        spec: (doc) => ({ changes: { from: doc.line(2).to, insert: ' !\nnouvelle' } }),
+        spec: (doc) => ({ changes: { from: doc.line(2).to, insert: '\u202f!\nnouvelle' } }),
       },
       { name: 'deleting across lines', spec: (doc) => ({ changes: { from: 1, to: doc.line(4).to } }) },
       {
@@ -330,14 +330,14 @@ describe('draft records', () => {
       [
         'En-tête.',
         '',
-        "Modifications de /d/note.txt, aux lignes du fichier tel qu'il était :",
+        'Modifications de /d/note.txt, aux lignes du fichier tel qu’il était\u00a0:',
         '',
-        'Ligne 2, colonne 10, ajouté :',
+        'Ligne 2, colonne 10, ajouté\u00a0:',
         'nouvelle ',
         '',
-        'Ligne 3, colonne 1 : 5 caractères supprimés.',
+        'Ligne 3, colonne 1\u00a0: 5 caractères supprimés.',
         '',
-        'Ligne 3, colonne 10, ajouté :',
+        'Ligne 3, colonne 10, ajouté\u00a0:',
         ' fin\net suite',
         '',
       ].join('\n'),
@@ -347,7 +347,7 @@ describe('draft records', () => {
   test('a text draft comes back whole or not at all', () => {
     const record = { kind: 'text', chunks: [4, 2], length: 9 };
     const cases = [
-      { name: 'whole', record, texts: ['un ', 'deux !'], text: 'un deux !' },
+      { name: 'whole', record, texts: ['un ', 'deux\u202f!'], text: 'un deux\u202f!' },
       { name: 'from before the chunks', record: { text: 'ancien' }, texts: [], text: 'ancien' },
       { name: 'a chunk missing', record, texts: ['un ', undefined], error: /morceaux du brouillon manquent/ },
       { name: 'shorter than written', record, texts: ['un ', 'deux'], error: /incomplet/ },
@@ -508,7 +508,7 @@ describe('draft keeper', () => {
     store.write = async () => {
       throw new Error('QuotaExceededError');
     };
-    drafts.documentChanged(model, edit(model, { changes: { from: 5, insert: 'perdu ?' } }));
+    drafts.documentChanged(model, edit(model, { changes: { from: 5, insert: 'perdu\u202f?' } }));
     await time.advance(WRITE_WAIT);
     store.write = write;
     drafts.documentChanged(model, edit(model, { changes: { from: 0, insert: 'et ' } }));

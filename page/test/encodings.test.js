@@ -37,7 +37,7 @@ test('the format keeps the encoding the file was read in', () => {
 
 test('the unencodable question names the character, its line and the encoding', () => {
   const question = unencodableQuestion({ character: 'œ', codePoint: 0x153, line: 3, column: 7 }, 'ISO-8859-1');
-  assert.match(question.message, /^Le caractère « œ » \(ligne 3\) n’existe pas en ISO-8859-1\. /);
+  assert.match(question.message, /^Le caractère «\u00a0œ\u00a0» \(ligne 3\) n’existe pas en ISO-8859-1\. /);
   assert.deepEqual(
     question.choices.map(({ label, value }) => [label, value]),
     [
@@ -51,7 +51,7 @@ test('the unencodable question names the character, its line and the encoding', 
   const cases = [
     [{ character: '\u200B', codePoint: 0x200b, line: 1 }, 'Le caractère U+200B (ligne 1)'],
     [{ character: '\u00A0', codePoint: 0xa0, line: 2 }, 'Le caractère U+00A0 (ligne 2)'],
-    [{ character: '😀', codePoint: 0x1f600, line: 12 }, 'Le caractère « 😀 » (ligne 12)'],
+    [{ character: '😀', codePoint: 0x1f600, line: 12 }, 'Le caractère «\u00a0😀\u00a0» (ligne 12)'],
   ];
   for (const [where, start] of cases)
     assert.ok(unencodableQuestion(where, 'Windows-1252').message.startsWith(start), start);
@@ -64,91 +64,99 @@ test('common failures get a French sentence naming the file, the program’s tex
     [
       'open',
       read('Permission denied (os error 13)'),
-      'Impossible d’ouvrir notes.txt : vous n’avez pas le droit de le lire.',
+      'Impossible d’ouvrir notes.txt\u00a0: vous n’avez pas le droit de le lire.',
     ],
     // The system's message may be in French: the error number decides.
     [
       'open',
       read('Permission non accordée (os error 13)'),
-      'Impossible d’ouvrir notes.txt : vous n’avez pas le droit de le lire.',
+      'Impossible d’ouvrir notes.txt\u00a0: vous n’avez pas le droit de le lire.',
     ],
     [
       'save',
       write('Permission denied (os error 13)'),
-      'Impossible d’enregistrer notes.txt : vous n’avez pas le droit d’y écrire.',
+      'Impossible d’enregistrer notes.txt\u00a0: vous n’avez pas le droit d’y écrire.',
     ],
     [
       'save',
       write('Operation not permitted (os error 1)'),
-      'Impossible d’enregistrer notes.txt : vous n’avez pas le droit d’y écrire.',
+      'Impossible d’enregistrer notes.txt\u00a0: vous n’avez pas le droit d’y écrire.',
     ],
     [
       'save',
       write(
         'fichier en écriture seule : son ancien contenu ne peut pas être mis à l’abri pendant l’enregistrement (os error 13)',
       ),
-      'Impossible d’enregistrer notes.txt : il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement.',
+      'Impossible d’enregistrer notes.txt\u00a0: il est en écriture seule, son contenu actuel ne peut pas être mis à l’abri pendant l’enregistrement.',
     ],
     [
       'save',
       write('No space left on device (os error 28)'),
-      'Impossible d’enregistrer notes.txt : le disque est plein.',
+      'Impossible d’enregistrer notes.txt\u00a0: le disque est plein.',
     ],
-    ['save', write('Disk quota exceeded (os error 122)'), 'Impossible d’enregistrer notes.txt : le disque est plein.'],
+    [
+      'save',
+      write('Disk quota exceeded (os error 122)'),
+      'Impossible d’enregistrer notes.txt\u00a0: le disque est plein.',
+    ],
     [
       'save',
       write('Read-only file system (os error 30)'),
-      'Impossible d’enregistrer notes.txt : le disque est en lecture seule.',
+      'Impossible d’enregistrer notes.txt\u00a0: le disque est en lecture seule.',
     ],
     [
       'open',
       read('No such file or directory (os error 2)'),
-      'Impossible d’ouvrir notes.txt : il n’existe pas (ou plus).',
+      'Impossible d’ouvrir notes.txt\u00a0: il n’existe pas (ou plus).',
     ],
     [
       'save',
       write('No such file or directory (os error 2)'),
-      'Impossible d’enregistrer notes.txt : son dossier n’existe pas (ou plus).',
+      'Impossible d’enregistrer notes.txt\u00a0: son dossier n’existe pas (ou plus).',
     ],
     [
       'save',
       write(
         'l’enregistrement en tant qu’administrateur n’a pas été autorisé (Error executing command as another user: Not authorized)',
       ),
-      'Impossible d’enregistrer notes.txt : l’administrateur ne l’a pas autorisé.',
+      'Impossible d’enregistrer notes.txt\u00a0: l’administrateur ne l’a pas autorisé.',
     ],
-    ['open', read('Is a directory (os error 21)'), 'Impossible d’ouvrir notes.txt : c’est un dossier, pas un fichier.'],
-    ['open', read('File too large (os error 27)'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],
-    ['open', read('out of memory'), 'Impossible d’ouvrir notes.txt : il est trop volumineux.'],
+    [
+      'open',
+      read('Is a directory (os error 21)'),
+      'Impossible d’ouvrir notes.txt\u00a0: c’est un dossier, pas un fichier.',
+    ],
+    ['open', read('File too large (os error 27)'), 'Impossible d’ouvrir notes.txt\u00a0: il est trop volumineux.'],
+    ['open', read('out of memory'), 'Impossible d’ouvrir notes.txt\u00a0: il est trop volumineux.'],
     [
       'open',
       read('fichier trop volumineux (1,1 Go ; 600 Mo au plus) (os error 27)'),
-      'Impossible d’ouvrir notes.txt : il est trop volumineux pour l’éditeur (1,1 Go ; 600 Mo au plus).',
+      'Impossible d’ouvrir notes.txt\u00a0: il est trop volumineux pour l’éditeur (1,1 Go\u202f; 600 Mo au plus).',
     ],
     [
       'open',
       read('fichier trop long (30\u202F000\u202F001 lignes ; 27\u202F272\u202F727 au plus pour sa taille)'),
-      'Impossible d’ouvrir notes.txt : il a trop de lignes pour l’éditeur (30\u202F000\u202F001 ; 27\u202F272\u202F727 au plus pour sa taille).',
+      'Impossible d’ouvrir notes.txt\u00a0: il a trop de lignes pour l’éditeur (30\u202F000\u202F001\u202f; 27\u202F272\u202F727 au plus pour sa taille).',
     ],
     [
       'open',
       read('le fichier ne semble pas être du texte (type image/png) : octet nul à la position 8'),
-      'Impossible d’ouvrir notes.txt : ce n’est pas un fichier texte.',
+      'Impossible d’ouvrir notes.txt\u00a0: ce n’est pas un fichier texte.',
     ],
     [
       'open',
       read('octet 0x81 invalide en Windows-1252 à la position 4 (ligne 3)'),
-      'Impossible d’ouvrir notes.txt : son contenu n’est pas du texte valide en Windows-1252.',
+      'Impossible d’ouvrir notes.txt\u00a0: son contenu n’est pas du texte valide en Windows-1252.',
     ],
     [
       'open',
       read('octets 0x00 0xDC invalides en UTF-16 LE à la position 4 (ligne 3)'),
-      'Impossible d’ouvrir notes.txt : son contenu n’est pas du texte valide en UTF-16 LE.',
+      'Impossible d’ouvrir notes.txt\u00a0: son contenu n’est pas du texte valide en UTF-16 LE.',
     ],
     [
       'open',
       read('le fichier se termine au milieu d’un caractère UTF-16 LE à la position 2 (ligne 1)'),
-      'Impossible d’ouvrir notes.txt : son contenu n’est pas du texte valide en UTF-16 LE.',
+      'Impossible d’ouvrir notes.txt\u00a0: son contenu n’est pas du texte valide en UTF-16 LE.',
     ],
   ];
   for (const [action, shellText, expected] of cases) {
@@ -177,7 +185,7 @@ test('the launch file’s failure names the file from the program’s text', () 
     'Lecture impossible de /tmp/x/image.png : le fichier ne semble pas être du texte (type image/png) : octet nul à la position 8';
   assert.equal(
     fileErrorMessage('open', null, shellText).text,
-    'Impossible d’ouvrir image.png : ce n’est pas un fichier texte.',
+    'Impossible d’ouvrir image.png\u00a0: ce n’est pas un fichier texte.',
   );
 });
 
@@ -279,7 +287,7 @@ test('the program’s list gives the status bar its French names and the message
 
   let chosen = 0;
   const notice = unsureNotice('Cyrillique (Windows-1251)', () => (chosen += 1));
-  assert.match(notice.text, /^Encodage choisi : Cyrillique \(Windows-1251\)\./);
+  assert.match(notice.text, /^Encodage choisi\u00a0: Cyrillique \(Windows-1251\)\./);
   assert.deepEqual(
     notice.actions.map(({ label }) => label),
     ['Choisir un autre encodage…'],

@@ -37,8 +37,8 @@ describe('versions précédentes', () => {
   });
 
   test('the history’s size reads against its budget, and a budget chosen is set and told', async () => {
-    assert.equal(historyUsage({ used: 207_400_000, budget: 300e6 }), 'Historique : 207,4 Mo sur 300 Mo');
-    assert.equal(historyUsage({ used: 0, budget: 5e9 }), 'Historique : 0 Mo sur 5 Go');
+    assert.equal(historyUsage({ used: 207_400_000, budget: 300e6 }), 'Historique\u00a0: 207,4 Mo sur 300 Mo');
+    assert.equal(historyUsage({ used: 0, budget: 5e9 }), 'Historique\u00a0: 0 Mo sur 5 Go');
     const calls = [];
     const told = [];
     const notices = { info: (line) => told.push(line), error: (line) => told.push(`error: ${line}`) };
@@ -61,7 +61,7 @@ describe('versions précédentes', () => {
       ['history_size', undefined],
       ['set_history_budget', { budget: 100e6 }],
     ]);
-    assert.deepEqual(told, ['Historique : 90 Mo sur 100 Mo']);
+    assert.deepEqual(told, ['Historique\u00a0: 90 Mo sur 100 Mo']);
 
     calls.length = 0;
     await chooseHistoryBudget({ invoke, notices, choose: async () => null });
@@ -108,14 +108,14 @@ describe('versions précédentes', () => {
     await showVersions({ notepad, notices, invoke: async () => [] });
     const invoke = async (name) => {
       if (name === 'list_versions') return [{ id: 'x', time: 0, size: 3 }];
-      throw 'Historique inaccessible : le texte gardé est abîmé (décompression impossible)';
+      throw 'Historique inaccessible\u00a0: le texte gardé est abîmé (décompression impossible)';
     };
     await showVersions({ notepad, notices, invoke, choose: async () => 'x' });
     await showVersions({ notepad: { ...notepad, model: { ...notepad.model, path: null } }, notices, invoke });
     assert.deepEqual(told, [
-      'Aucune version précédente de a.txt : chaque enregistrement en gardera une.',
-      'Historique inaccessible : le texte gardé est abîmé (décompression impossible)',
-      'Ce document n’a pas encore de fichier : il n’a pas de versions précédentes.',
+      'Aucune version précédente de a.txt\u00a0: chaque enregistrement en gardera une.',
+      'Historique inaccessible\u00a0: le texte gardé est abîmé (décompression impossible)',
+      'Ce document n’a pas encore de fichier\u00a0: il n’a pas de versions précédentes.',
     ]);
     assert.equal(dispatched, 0);
   });
@@ -145,7 +145,7 @@ describe('versions précédentes', () => {
         await new Promise((resolve) => setTimeout(resolve, 1));
         reading -= 1;
         reads.push(id);
-        if (id === 'v7') throw 'Historique inaccessible : le texte gardé est abîmé';
+        if (id === 'v7') throw 'Historique inaccessible\u00a0: le texte gardé est abîmé';
         return `a\nb\n${id}`;
       },
     });

@@ -1,16 +1,20 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorSelection, EditorState } from '@codemirror/state';
+import { history } from '@codemirror/commands';
 import { buildCommands } from '../src/commands.js';
+import { fileFormatField } from '../src/editor/file-format-field.js';
 import { appendedLines } from '../src/editor/appended-lines.js';
 import { lineTarget } from '../src/editor/go-to-line.js';
 import { associationQuestion } from '../src/files/associations.js';
 import { commandForKey } from '../src/shortcuts.js';
-import { mnemonicIndex, plainLetters } from '../src/ui/menu-bar.js';
+import { itemMnemonics, mnemonicIndex, plainLetters } from '../src/ui/menu-bar.js';
 import { menuDescription } from '../src/ui/menus.js';
 
 test('go to line: a number or line:column, past the end is the last line, anything else is refused in French', () => {
-  const refused = (typed) => ({ error: `« ${typed} » n'est pas un numéro de ligne : tapez un nombre de 1 à 50.` });
+  const refused = (typed) => ({
+    error: `«\u00a0${typed}\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre de 1 à 50.`,
+  });
   const cases = [
     ['7', { line: 7, column: 1 }],
     ['  12 ', { line: 12, column: 1 }],
@@ -36,7 +40,7 @@ test('go to line: a number or line:column, past the end is the last line, anythi
   // Large counts are written the French way (a narrow no-break space between thousands).
   assert.equal(
     lineTarget('x', 12345).error,
-    "« x » n'est pas un numéro de ligne : tapez un nombre de 1 à 12\u202f345.",
+    '«\u00a0x\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre de 1 à 12\u202f345.',
   );
 });
 
@@ -111,6 +115,59 @@ test('each menu opens with Alt and a letter of its label that no other menu or A
   }
   // The accented capital is typed without its accent.
   assert.deepEqual([mnemonicIndex('Édition', 'e'), mnemonicIndex('Aide', 'i'), mnemonicIndex('Aide', 'z')], [0, 1, -1]);
+});
+
+test('every item of every menu and submenu has its own access letter, a word’s first one when free', () => {
+  const commands = buildCommands({
+    editor: {
+      state: EditorState.create({ extensions: [history(), fileFormatField] }),
+      indentation: { tabs: true, width: 4 },
+    },
+    files: { readOnly: false },
+    tabs: { canReopenTab: () => false },
+    settings: { whitespace: { spaces: false, lineEnds: false } },
+  });
+  const recent = { paths: Array.from({ length: 10 }, (_, index) => `/home/moi/notes ${index}.txt`) };
+  const menus = menuDescription(commands, { recent, files: {}, spelling: { menuItems: () => [] } });
+  const lists = [];
+  const walk = (items) => {
+    lists.push(items.filter((item) => item.label));
+    for (const item of items) if (item.submenu) walk(item.submenu());
+  };
+  for (const menu of menus) walk(menu.items());
+  for (const items of lists) {
+    const letters = itemMnemonics(items.map((item) => item.label)).map((at, index) => {
+      assert.ok(at >= 0, items[index].label);
+      return plainLetters([...items[index].label][at]);
+    });
+    assert.equal(new Set(letters).size, letters.length, letters.join(''));
+  }
+  assert.deepEqual(
+    itemMnemonics(['Ouvrir…', 'Onglet suivant', 'Enregistrer sous…', 'Édition', 'Effacer', '1. a.txt', '?']),
+    [0, 7, 0, 1, 1, 0, -1],
+  );
+
+  // The recent files wait in a submenu: the menu itself stays as short with ten of them.
+  const file = menus[0].items();
+  const recentFiles = file.find((item) => item.id === 'recentFiles');
+  assert.deepEqual(
+    recentFiles.submenu().map((item) => item.label.split(' ')[0]),
+    ['1.', '2.', '3.', '4.', '5.', '6.', '7.', '8.', '9.', '10.', 'Vider'],
+  );
+  assert.equal(file.filter((item) => item.id === 'recent').length, 0);
+  // One command makes a new tab; with nothing done yet, Annuler and Rétablir have nothing to do.
+  assert.deepEqual(
+    file.filter((item) => /^Nouv/.test(item.label ?? '')).map((item) => item.id),
+    ['newTab'],
+  );
+  const edit = menus[1].items();
+  assert.deepEqual(
+    edit.filter((item) => ['undo', 'redo'].includes(item.id)).map((item) => item.disabled),
+    [true, true],
+  );
+  // The byte-order mark is not a line ending: it has its own heading.
+  const headings = edit.filter((item) => item.heading || item.id === 'bom').map((item) => item.heading ?? item.id);
+  assert.deepEqual(headings.slice(-2), ['Marque d’ordre des octets', 'bom']);
 });
 
 test('the association question names every file type by what it is, and cancelling is the safe answer', () => {

@@ -74,14 +74,14 @@ describe('read-only documents', () => {
 
   test('a save refused for the file’s rights or a read-only disk is one that another name may take; the rights alone, the administrator', () => {
     const cases = [
-      ['Écriture impossible : Permission denied (os error 13)', true, true],
-      ['Écriture impossible : Operation not permitted (os error 1)', true, true],
-      ['Écriture impossible : Read-only file system (os error 30)', true, false],
-      ['Écriture impossible : le fichier est en écriture seule (os error 13)', true, false],
-      ['Écriture impossible : No space left on device (os error 28)', false, false],
-      ['Écriture impossible : No such file or directory (os error 2)', false, false],
-      ['Écriture impossible : (os error 130)', false, false],
-      ['Écriture impossible : (os error 113)', false, false],
+      ['Écriture impossible\u00a0: Permission denied (os error 13)', true, true],
+      ['Écriture impossible\u00a0: Operation not permitted (os error 1)', true, true],
+      ['Écriture impossible\u00a0: Read-only file system (os error 30)', true, false],
+      ['Écriture impossible\u00a0: le fichier est en écriture seule (os error 13)', true, false],
+      ['Écriture impossible\u00a0: No space left on device (os error 28)', false, false],
+      ['Écriture impossible\u00a0: No such file or directory (os error 2)', false, false],
+      ['Écriture impossible\u00a0: (os error 130)', false, false],
+      ['Écriture impossible\u00a0: (os error 113)', false, false],
     ];
     for (const [message, elsewhere, administrator] of cases) {
       assert.equal(savesElsewhere(message), elsewhere, message);

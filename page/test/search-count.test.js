@@ -2,12 +2,21 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorState, Text } from '@codemirror/state';
 import { history, undo, undoDepth } from '@codemirror/commands';
-import { SearchQuery } from '@codemirror/search';
+import {
+  SearchQuery,
+  getSearchQuery,
+  highlightSelectionMatches,
+  replaceNext,
+  search,
+  setSearchQuery,
+} from '@codemirror/search';
 import {
   allMatchStarts,
   countText,
   linePattern,
   matchNumber,
+  preciseQuery,
+  preciseSearch,
   replaceAllChanges,
   replaceAllTransaction,
 } from '../src/editor/search-count.js';
@@ -21,10 +30,12 @@ const doc = Text.of([
   '한국어 각 가 ᄀ ㄱ 갂 ㈀ 까',
 ]);
 
-// What CodeMirror's own cursor finds: the count must agree with what the panel steps through.
+// What CodeMirror's own cursor finds with the panel's query: the count must agree with what the
+// panel highlights, steps through and replaces.
 function cursorStarts(spec) {
   const starts = [];
-  for (const cursor = spec.getCursor(doc); !cursor.next().done;) {
+  for (const cursor = preciseQuery(spec).getCursor(doc); !cursor.next().done;) {
+    assert.notEqual(cursor.value.precise, false, spec.search);
     if (cursor.value.to > cursor.value.from) starts.push(cursor.value.from);
   }
   return starts;
@@ -99,6 +110,48 @@ test('the selected match’s number and the count read in French', () => {
     [1, 1, '1 sur 1'],
   ];
   for (const [current, total, expected] of texts) assert.equal(countText(current, total), expected);
+});
+
+test('count, highlights, Remplacer and Tout remplacer act on one set of whole characters', () => {
+  const text = 'lè le lé LE ﬁ fi';
+  let state = EditorState.create({
+    doc: text,
+    extensions: [search(), preciseSearch, highlightSelectionMatches()],
+  });
+  const dispatch = (spec) => (state = state.update(spec).state);
+  const cases = [
+    // [query, where its matches start]
+    ['le', [3, 9]],
+    ['e', [4, 10]],
+    ['è', [1]],
+    ['lé', [6]],
+    ['f', [14]],
+    ['fi', [14]],
+  ];
+  for (const [query, starts] of cases) {
+    dispatch({ effects: setSearchQuery.of(new SearchQuery({ search: query })) });
+    const spec = getSearchQuery(state);
+    assert.ok(spec.test, 'the panel’s query is made precise');
+    const highlighted = [];
+    for (const cursor = spec.getCursor(state); !cursor.next().done;) highlighted.push(cursor.value.from);
+    assert.deepEqual(highlighted, starts, `highlighted ${query}`);
+    assert.deepEqual(allMatchStarts(state.doc, spec), starts, `counted ${query}`);
+    assert.deepEqual(
+      replaceAllChanges(state.doc, spec).map(({ from }) => from),
+      starts,
+      `replaced ${query}`,
+    );
+  }
+  // « Remplacer » on a selected match replaces it, and selects the next one.
+  dispatch({
+    effects: setSearchQuery.of(new SearchQuery({ search: 'le', replace: 'la' })),
+    selection: { anchor: 3, head: 5 },
+  });
+  replaceNext({ state, dispatch });
+  assert.equal(state.doc.toString(), 'lè la lé LE ﬁ fi');
+  assert.deepEqual([state.selection.main.from, state.selection.main.to], [9, 11]);
+  // The same query twice compares equal: the count is not started again for nothing.
+  assert.ok(preciseQuery(new SearchQuery({ search: 'le' })).eq(preciseQuery(new SearchQuery({ search: 'le' }))));
 });
 
 test('replacing all matches of a plain query is one undo step and skips matches inside a character', () => {

@@ -107,7 +107,7 @@ test('shortcuts are recognised on QWERTY and AZERTY keyboards', () => {
     ...modifiers,
   });
   const cases = [
-    [key('n', 'KeyN'), 'new'],
+    [key('n', 'KeyN'), 'newTab'],
     [key('o', 'KeyO'), 'open'],
     [key('s', 'KeyS'), 'save'],
     [key('S', 'KeyS', { shiftKey: true }), 'saveAs'],
@@ -173,7 +173,7 @@ test('every shortcut shown in the menus runs its command, except the keys the ed
     'leaveText',
   ]);
   assert.deepEqual(
-    ['new', 'saveAs', 'wrap', 'zoomIn', 'nextTab', 'previousTab'].map((id) => commands[id].shortcut),
+    ['newTab', 'saveAs', 'wrap', 'zoomIn', 'nextTab', 'previousTab'].map((id) => commands[id].shortcut),
     ['Ctrl+N', 'Ctrl+Maj+S', 'Alt+Z', 'Ctrl++', 'Ctrl+Tab', 'Ctrl+Maj+Tab'],
   );
 });

@@ -372,8 +372,8 @@ describe('drafts of windows gone', () => {
     for (const answer of ['restore', 'delete']) {
       shown.length = 0;
       await offers[answer](first, [second]);
-      assert.equal(shown[0], '« un.txt » a déjà été rouvert dans une autre fenêtre.', answer);
-      assert.match(shown[1], /^Texte non enregistré retrouvé : « deux.txt »/, answer);
+      assert.equal(shown[0], '«\u00a0un.txt\u00a0» a déjà été rouvert dans une autre fenêtre.', answer);
+      assert.match(shown[1], /^Texte non enregistré retrouvé\u00a0: «\u00a0deux.txt\u00a0»/, answer);
     }
     assert.deepEqual(names(), ['[Sans titre]'], 'nothing shown');
     assert.deepEqual(
@@ -413,7 +413,7 @@ describe('a file another window has edited', () => {
         const label = `${name}, ${answer}`;
         assert.deepEqual(
           questions,
-          asked ? ['« a.txt » est déjà ouvert avec des modifications dans une autre fenêtre.'] : [],
+          asked ? ['«\u00a0a.txt\u00a0» est déjà ouvert avec des modifications dans une autre fenêtre.'] : [],
           label,
         );
         assert.deepEqual(names(), asked && answer === 'cancel' ? ['[Sans titre]'] : ['[a.txt]'], label);
@@ -626,7 +626,9 @@ test('a session comes back: files read again, unsaved text from drafts, a file g
     ['gamma perdue!', true],
     ['', false],
   ]);
-  assert.deepEqual(shown, ['Ces fichiers n’existent plus sur le disque : « c.txt », « d.txt ».']);
+  assert.deepEqual(shown, [
+    'Ces fichiers n’existent plus sur le disque\u00a0: «\u00a0c.txt\u00a0», «\u00a0d.txt\u00a0».',
+  ]);
   assert.deepEqual(
     [...notepad.tabs].map((each) => tabFace(each.model).gone),
     [false, false, true, true],

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { printRequest } from '../src/printing.js';
-import { familyChoices } from '../src/ui/font-dialog.js';
+import { familyChoices, sizeText, typedSize } from '../src/ui/font-dialog.js';
 import { DEFAULT_FONT, ViewSettings } from '../src/view-settings.js';
 
 // The page's root style, as far as the settings touch it.
@@ -49,12 +49,27 @@ test('the chosen font and spell checking are remembered, and a stored font that 
   }
 });
 
-test('the font dialog offers the built-in fonts, the proportional font, then each monospace family once', () => {
-  const families = { monospace: ['DejaVu Sans Mono', 'Noto Sans Mono', 'Cantarell'], proportional: 'Cantarell' };
+test('the font dialog offers the built-in fonts, the interface font, the monospace families, then every other one, each once', () => {
+  const families = {
+    monospace: ['DejaVu Sans Mono', 'Noto Sans Mono', 'Cantarell'],
+    all: ['Cantarell', 'DejaVu Sans', 'DejaVu Sans Mono', 'DejaVu Serif', 'Noto Sans Mono'],
+    proportional: 'Cantarell',
+  };
   assert.deepEqual(
-    familyChoices(families).map((choice) => choice.value),
-    ['', 'Cantarell', 'DejaVu Sans Mono', 'Noto Sans Mono'],
+    familyChoices(families).map((choice) => [choice.value, choice.group]),
+    [
+      ['', undefined],
+      ['Cantarell', undefined],
+      ['DejaVu Sans Mono', 'Chasse fixe'],
+      ['Noto Sans Mono', 'Chasse fixe'],
+      ['DejaVu Sans', 'Proportionnelles'],
+      ['DejaVu Serif', 'Proportionnelles'],
+    ],
   );
+  // An older program answers without `all`: the monospace families still come.
+  const { all, ...older } = families;
+  assert.equal(all.length, 5);
+  assert.equal(familyChoices(older).length, 4);
   // A family chosen earlier that is no longer installed stays visible; no answer at all still
   // leaves the built-in choice.
   assert.deepEqual(familyChoices(families, 'Ancienne').at(-1), { value: 'Ancienne', label: 'Ancienne' });
@@ -62,6 +77,21 @@ test('the font dialog offers the built-in fonts, the proportional font, then eac
     familyChoices(undefined).map((choice) => choice.value),
     [''],
   );
+});
+
+test('font sizes are written the French way and read with a comma or a point', () => {
+  assert.deepEqual([10.5, 12, 6.25].map(sizeText), ['10,5', '12', '6,25']);
+  const typed = [
+    ['10,5', 10.5],
+    ['10.5', 10.5],
+    [' 12 ', 12],
+    ['11 pt', 11],
+    ['1 0', Number.NaN],
+    ['10,', Number.NaN],
+    ['', Number.NaN],
+    ['dix', Number.NaN],
+  ];
+  for (const [text, expected] of typed) assert.deepEqual(typedSize(text), expected, text);
 });
 
 test('printing sends the whole text with the view font, or the built-in families', () => {

@@ -11,7 +11,8 @@ function diskOf(files, part = 4) {
   const invoke = async (name, args) => {
     if (name === 'open_text_stream') {
       reads.push(args);
-      if (!(args.path in files)) throw `Lecture impossible de ${args.path} : No such file or directory (os error 2)`;
+      if (!(args.path in files))
+        throw `Lecture impossible de ${args.path}\u00a0: No such file or directory (os error 2)`;
       const text = files[args.path];
       streams.set('s1', { text, at: part });
       return {
@@ -63,7 +64,7 @@ describe('qu’ai-je modifié ?', () => {
     assert.equal(diff.after.toString(), 'un\ndeux bis\ntrois');
     assert.deepEqual(
       [diff.title, diff.beforeLabel, diff.afterLabel],
-      ['Qu’ai-je modifié dans « a.txt » ?', 'Fichier sur le disque', 'Votre texte'],
+      ['Qu’ai-je modifié dans «\u00a0a.txt\u00a0»\u202f?', 'Fichier sur le disque', 'Votre texte'],
     );
     await page.whatChanged.showEdits({ changedOnDisk: true });
     assert.deepEqual([page.shown[1].beforeLabel, page.shown[1].afterLabel], ['Version du disque', 'Votre version']);
@@ -72,11 +73,15 @@ describe('qu’ai-je modifié ?', () => {
 
   test('no file, no change and a file that cannot be read are told, with no diff', async () => {
     const cases = [
-      ['no file yet', { path: null }, /^Ce document n’a pas encore de fichier : tout son texte est à enregistrer\.$/],
+      [
+        'no file yet',
+        { path: null },
+        /^Ce document n’a pas encore de fichier\u00a0: tout son texte est à enregistrer\.$/,
+      ],
       [
         'the same text',
         { files: { '/notes/a.txt': 'un\ndeux' } },
-        /^Le texte est celui de « a\.txt » sur le disque : rien n’est modifié\.$/,
+        /^Le texte est celui de «\u00a0a\.txt\u00a0» sur le disque\u00a0: rien n’est modifié\.$/,
       ],
       ['a file gone', { files: {} }, /a\.txt.*n’existe pas/],
     ];

@@ -165,8 +165,8 @@ test('a file left out is named in a notice, and its unsaved text offered', async
   await restore.resume({ record, skipped: tab('/d/b.txt', 'w-1.3'), skippedDraft: null });
   await restore.resume({ record, skipped: null, skippedDraft: null });
   assert.deepEqual(shown, [
-    ['error', '« notes.txt » n’a pas été rouvert : il a arrêté l’éditeur deux fois de suite.'],
-    ['error', '« b.txt » n’a pas été rouvert : il a arrêté l’éditeur deux fois de suite.'],
+    ['error', '«\u00a0notes.txt\u00a0» n’a pas été rouvert\u00a0: il a arrêté l’éditeur deux fois de suite.'],
+    ['error', '«\u00a0b.txt\u00a0» n’a pas été rouvert\u00a0: il a arrêté l’éditeur deux fois de suite.'],
   ]);
   assert.deepEqual(offered, ['w-1.2'], 'only a file with unsaved text has something to offer');
 });

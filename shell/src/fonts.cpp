@@ -12,13 +12,15 @@ namespace {
 
 constexpr char kFallbackProportional[] = "Sans";
 
-std::vector<std::string> monospace_families() {
+enum class Spacing { Monospace, Any };
+
+std::vector<std::string> installed_families(Spacing spacing) {
     PangoFontFamily** families = nullptr;
     int count = 0;
     pango_font_map_list_families(pango_cairo_font_map_get_default(), &families, &count);
     std::vector<std::string> names;
     for (int index = 0; index < count; ++index) {
-        if (pango_font_family_is_monospace(families[index])) {
+        if (spacing == Spacing::Any || pango_font_family_is_monospace(families[index])) {
             names.emplace_back(pango_font_family_get_name(families[index]));
         }
     }
@@ -45,7 +47,8 @@ std::string interface_family() {
 
 Json font_families() {
     Json answer = Json::object();
-    answer["monospace"] = monospace_families();
+    answer["monospace"] = installed_families(Spacing::Monospace);
+    answer["all"] = installed_families(Spacing::Any);
     answer["proportional"] = interface_family();
     return answer;
 }

@@ -39,7 +39,11 @@ def status(driver, field: str) -> str:
 
 
 def notices(driver) -> list[str]:
-    return [notice.text for notice in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-text")]
+    """The notices' texts as written, their non-breaking spaces kept (WebDriver's text makes
+    U+00A0 a plain space)."""
+    return [
+        notice.get_attribute("textContent") for notice in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-text")
+    ]
 
 
 def wait_for_notice(driver, start: str, timeout: float = PATIENCE) -> str:
@@ -86,9 +90,11 @@ def go_to_end_of_line(driver, number: int) -> None:
     ActionChains(driver).send_keys(Keys.END).perform()
 
 
-def menu_command(driver, menu: str, command: str) -> None:
+def menu_command(driver, menu: str, *commands: str) -> None:
+    """Clicks a menu, then its items in turn (a submenu's item, then the command in it)."""
     next(button for button in driver.find_elements(By.CSS_SELECTOR, ".menu-button") if button.text == menu).click()
-    driver.find_element(By.CSS_SELECTOR, f".menu-item[data-command='{command}']").click()
+    for command in commands:
+        driver.find_element(By.CSS_SELECTOR, f".menu-item[data-command='{command}']").click()
 
 
 def choose_in_dialog(driver, choice: str) -> None:

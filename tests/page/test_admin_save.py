@@ -264,7 +264,7 @@ def test_a_save_polkit_refuses_is_told_and_keeps_the_text_and_the_file(page_serv
         shortcut(driver, Keys.CONTROL, Keys.END)
         type_text(driver, "hôte=exemple.fr")
         save_as_administrator(driver, "réglages.conf")
-        wait_for_notice(driver, "Impossible d’enregistrer réglages.conf : l’administrateur ne l’a pas autorisé.")
+        wait_for_notice(driver, "Impossible d’enregistrer réglages.conf\u00a0: l’administrateur ne l’a pas autorisé.")
         assert title(driver).startswith("*")
         assert editor_lines(driver) == ["port=80", "hôte=exemple.fr"]
     assert path.read_text() == "port=80\n" and file_identity(path) == before

@@ -68,13 +68,15 @@ def test_saving_over_a_file_changed_on_disk_asks_first(start_notepad, files):
     driver = open_and_edit(start_notepad, path)
     with path.open("ab") as other_program:  # one write, in place
         other_program.write(b"trois\n")
-    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    wait_for_notice(driver, "«\u00a0note.txt\u00a0» a été modifié sur le disque.")
 
     shortcut(driver, Keys.CONTROL, "s")
     question = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open]"), 10, "the question")[0]
     assert question.find_element(By.CSS_SELECTOR, ".dialog-title").text == "Fichier modifié sur le disque"
-    assert question.find_element(By.CSS_SELECTOR, ".dialog-message").text.startswith(
-        "« note.txt » a été modifié par un autre programme depuis son ouverture."
+    assert (
+        question.find_element(By.CSS_SELECTOR, ".dialog-message")
+        .get_attribute("textContent")
+        .startswith("«\u00a0note.txt\u00a0» a été modifié par un autre programme depuis son ouverture.")
     )
     assert [button.text for button in question.find_elements(By.CSS_SELECTOR, "button")] == [
         "Écraser",
@@ -112,14 +114,14 @@ def test_a_change_on_disk_under_unsaved_text_is_still_asked_about_after_a_restar
     wait_for(lambda: title(driver).startswith("*note.txt"), 10, "the modified marker")
     with path.open("ab") as other_program:
         other_program.write(b"trois\n")
-    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    wait_for_notice(driver, "«\u00a0note.txt\u00a0» a été modifié sur le disque.")
     shortcut(driver, Keys.CONTROL, "q")
     wait_for(lambda: not process_tree.alive(first.program_pid), PATIENCE, "the program to end")
 
     driver = start_notepad().driver
     restored(driver)
     wait_for_lines(driver, ["un !", "deux", ""])
-    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    wait_for_notice(driver, "«\u00a0note.txt\u00a0» a été modifié sur le disque.")
     click_editor(driver)
     shortcut(driver, Keys.CONTROL, "s")
     assert question_title(driver) == "Fichier modifié sur le disque"
@@ -155,7 +157,7 @@ def test_a_save_that_fails_on_a_full_disk_is_not_taken_for_a_change_on_disk(star
     wait_for(lambda: title(driver).startswith("*note.txt"), 10, "the modified marker")
 
     shortcut(driver, Keys.CONTROL, "s")
-    wait_for_notice(driver, "Impossible d’enregistrer note.txt : le disque est plein.")
+    wait_for_notice(driver, "Impossible d’enregistrer note.txt\u00a0: le disque est plein.")
     # The file monitor has long told of the old text put back by then.
     time.sleep(3)
     assert not [text for text in notices(driver) if "modifié sur le disque" in text]
@@ -177,7 +179,7 @@ def test_reload_in_the_question_shows_the_disk_text(start_notepad, files):
     path.write_bytes(b"un\ndeux\n")
     driver = open_and_edit(start_notepad, path)
     replace_file(path, b"autre version\n")
-    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    wait_for_notice(driver, "«\u00a0note.txt\u00a0» a été modifié sur le disque.")
     shortcut(driver, Keys.CONTROL, "s")
     choose_in_dialog(driver, "reload")
     wait_for_lines(driver, ["autre version", ""])
@@ -211,7 +213,7 @@ def test_local_edits_are_kept_until_the_user_reloads(start_notepad, files):
     path.write_bytes(b"un\ndeux\n")
     driver = open_and_edit(start_notepad, path)
     replace_file(path, b"version du disque\n")
-    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    wait_for_notice(driver, "«\u00a0note.txt\u00a0» a été modifié sur le disque.")
     assert editor_lines(driver) == ["un !", "deux", ""]
 
     notice_action(driver, "Recharger").click()
@@ -271,7 +273,7 @@ def test_keeping_my_version_saves_it_without_asking_again(start_notepad, files):
     path.write_bytes(b"un\ndeux\n")
     driver = open_and_edit(start_notepad, path)
     replace_file(path, b"version du disque\n")
-    wait_for_notice(driver, "« note.txt » a été modifié sur le disque.")
+    wait_for_notice(driver, "«\u00a0note.txt\u00a0» a été modifié sur le disque.")
     notice_action(driver, "Garder ma version").click()
     click_editor(driver)
     shortcut(driver, Keys.CONTROL, "s")
@@ -285,7 +287,7 @@ def test_a_deleted_file_is_announced_and_saving_recreates_it(start_notepad, file
     driver = start_notepad(str(path)).driver
     wait_for_lines(driver, ["un", "deux", ""])
     path.unlink()
-    wait_for_notice(driver, "« note.txt » n'existe plus sur le disque.")
+    wait_for_notice(driver, "«\u00a0note.txt\u00a0» n’existe plus sur le disque.")
     # Its text is now nowhere else: it counts as unsaved.
     wait_for(lambda: title(driver).startswith("*note.txt"), 10, "the modified marker")
 

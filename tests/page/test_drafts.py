@@ -41,7 +41,7 @@ def drafts_offered(driver) -> bool:
 
 
 def restore_offered_draft(driver, name: str) -> str:
-    notice = wait_for_notice(driver, f"Texte non enregistré retrouvé : « {name} »")
+    notice = wait_for_notice(driver, f"Texte non enregistré retrouvé\u00a0: «\u00a0{name}\u00a0»")
     driver.find_element(By.CSS_SELECTOR, ".notice-draft .notice-action").click()
     return notice
 
@@ -107,7 +107,7 @@ def test_two_windows_keep_each_others_drafts(start_notepad, files):
     # The window active last comes back, and the other one's draft is offered beside it.
     driver = start_notepad().driver
     wait_for_lines(driver, ["second"])
-    wait_for_notice(driver, "Texte non enregistré retrouvé : « Sans titre »")
+    wait_for_notice(driver, "Texte non enregistré retrouvé\u00a0: «\u00a0Sans titre\u00a0»")
     wait_for(
         lambda: sorted(draft["text"] for draft in stored_drafts(driver)) == ["premier", "second"],
         10,
@@ -119,5 +119,5 @@ def test_two_windows_keep_each_others_drafts(start_notepad, files):
     restore_offered_draft(other, "Sans titre")
     wait_for_lines(other, ["premier"])
     restore_offered_draft(driver, "Sans titre")
-    wait_for_notice(driver, "« Sans titre » a déjà été rouvert dans une autre fenêtre.")
+    wait_for_notice(driver, "«\u00a0Sans titre\u00a0» a déjà été rouvert dans une autre fenêtre.")
     assert editor_lines(driver) == ["second"]

@@ -117,7 +117,7 @@ def test_a_download_the_page_starts_is_refused_with_a_notice(notepad, home):
         document.body.append(frame);"""
     )
     wait_for(
-        lambda: any("« rapport.odt » n’a pas été téléchargé" in text for text in notices(notepad.driver)),
+        lambda: any("«\u00a0rapport.odt\u00a0» n’a pas été téléchargé" in text for text in notices(notepad.driver)),
         PATIENCE,
         "the refused download's notice",
     )

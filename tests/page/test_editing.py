@@ -101,10 +101,11 @@ def test_lines_sorted_and_cased_from_the_edit_menu_by_keyboard(start_notepad, fi
     driver = start_notepad("noms.txt").driver
     wait_for_lines(driver, ["école", "Élan", "eau", ""])
     click_editor(driver)
-    # Édition › Lignes › Trier de A à Z, then › Casse › Première Lettre, keys only.
+    # Édition › Lignes › Trier de A à Z, then › Casse › Première Lettre, keys only (L, the
+    # underlined letter of « Lignes », opens its submenu).
     for keys in [
-        ("l", Keys.ARROW_RIGHT, Keys.ENTER),
-        ("l", Keys.ENTER, Keys.ARROW_LEFT, Keys.DOWN, Keys.ARROW_RIGHT, Keys.END, Keys.ENTER),
+        ("l", Keys.ENTER),
+        ("l", Keys.ARROW_LEFT, Keys.DOWN, Keys.ARROW_RIGHT, Keys.END, Keys.ENTER),
     ]:
         shortcut(driver, Keys.ALT, "e")
         for key in keys:
@@ -154,7 +155,7 @@ def test_a_dropped_file_opens_as_a_new_unsaved_document(start_notepad):
     driver.execute_script(DROP, "latin1.txt", list("été".encode("latin-1")))
     assert (
         wait_for_notice(driver, "Lecture impossible")
-        == "Lecture impossible de latin1.txt : stream did not contain valid UTF-8"
+        == "Lecture impossible de latin1.txt\u00a0: stream did not contain valid UTF-8"
     )
     assert editor_lines(driver) == ["a,b", "1,2", ""]
 
@@ -202,7 +203,7 @@ def test_recent_files_are_kept_between_runs(start_notepad, files, home):
     first.__exit__()
 
     driver = start_notepad().driver
-    menu_command(driver, "Fichier", "recent")
+    menu_command(driver, "Fichier", "recentFiles", "recent")
     wait_for_lines(driver, ["premier", ""])
     assert title(driver) == "premier.txt – Tessavin Notepad"
     assert not notices(driver)

@@ -142,7 +142,9 @@ def test_text_the_encoding_cannot_hold_is_saved_in_utf8_when_the_user_agrees(sta
     question = wait_for(
         lambda: driver.find_elements(By.CSS_SELECTOR, "#choice-dialog[open] .dialog-message"), PATIENCE, "the question"
     )[0]
-    assert question.text.startswith("Le caractère « œ » (ligne 3) n’existe pas en ISO-8859-1.")
+    assert question.get_attribute("textContent").startswith(
+        "Le caractère «\u00a0œ\u00a0» (ligne 3) n’existe pas en ISO-8859-1."
+    )
     assert path.read_bytes() == b"un\ndeux\ntrois\n"
     choose_in_dialog(driver, "utf8")
     wait_for(lambda: title(driver) == "latin.txt – Tessavin Notepad", 15, "the saved title")
@@ -170,8 +172,8 @@ def test_an_encoding_found_on_little_evidence_is_told_with_the_way_to_another(st
     path.write_bytes(b"No\xebl\n")
     driver = start_notepad(str(path)).driver
     wait_for_lines(driver, ["Noël", ""])
-    notice = wait_for_notice(driver, "Encodage choisi : ")
-    assert notice.startswith("Encodage choisi : Europe de l’Ouest (Windows-1252).")
+    notice = wait_for_notice(driver, "Encodage choisi\u00a0: ")
+    assert notice.startswith("Encodage choisi\u00a0: Europe de l’Ouest (Windows-1252).")
     driver.find_element(By.XPATH, "//button[@class='notice-action'][text()='Choisir un autre encodage…']").click()
     dialog = wait_for(
         lambda: driver.find_elements(By.CSS_SELECTOR, ".encoding-dialog[open]"), PATIENCE, "the list of encodings"
@@ -195,8 +197,8 @@ def test_reopening_in_an_encoding_that_does_not_fit_keeps_the_document(start_not
     driver = start_notepad(str(path)).driver
     wait_for_lines(driver, ["abc"])
     reopen_in(driver, "UTF-16LE")
-    notice = wait_for_notice(driver, "Impossible d’ouvrir court.txt : ")
-    assert notice == "Impossible d’ouvrir court.txt : son contenu n’est pas du texte valide en UTF-16 LE."
+    notice = wait_for_notice(driver, "Impossible d’ouvrir court.txt\u00a0: ")
+    assert notice == "Impossible d’ouvrir court.txt\u00a0: son contenu n’est pas du texte valide en UTF-16 LE."
     detail = driver.find_element(By.CSS_SELECTOR, ".notice .notice-detail").text
     assert detail == (
         f"Lecture impossible de {path} : "
@@ -212,7 +214,7 @@ def test_binary_launch_file_is_refused_in_french_and_left_alone(start_notepad, f
     path.write_bytes(PNG)
     driver = start_notepad(str(path)).driver
     notice = wait_for_notice(driver, "Impossible d’ouvrir image.png")
-    assert notice == "Impossible d’ouvrir image.png : ce n’est pas un fichier texte."
+    assert notice == "Impossible d’ouvrir image.png\u00a0: ce n’est pas un fichier texte."
     detail = driver.find_element(By.CSS_SELECTOR, ".notice .notice-detail").text
     assert detail.startswith(f"Lecture impossible de {path} : le fichier ne semble pas être du texte (type image/png)")
     assert editor_lines(driver) == [""]

@@ -270,7 +270,7 @@ def test_a_file_past_the_limit_that_is_not_text_is_refused_and_the_tabs_keep_the
     type_text(driver, "brouillon")
 
     open_with_dialog(notepad, big)
-    assert wait_for_notice(driver, "Impossible d’ouvrir énorme.log") == f"Impossible d’ouvrir énorme.log : {why}."
+    assert wait_for_notice(driver, "Impossible d’ouvrir énorme.log") == f"Impossible d’ouvrir énorme.log\u00a0: {why}."
     assert len(driver.find_elements(By.CSS_SELECTOR, ".tab")) == 1, "no tab opened for the refused file"
     assert editor_lines(driver) == ["brouillon"]
     assert title(driver) == "*Sans titre – Tessavin Notepad"
@@ -289,7 +289,7 @@ def test_failed_save_is_shown_and_keeps_the_text(start_notepad, files):
     type_text(driver, " et après")
     shortcut(driver, Keys.CONTROL, "s")
     notice = wait_for_notice(driver, "Impossible d’enregistrer note.txt")
-    assert notice == "Impossible d’enregistrer note.txt : son dossier n’existe pas (ou plus)."
+    assert notice == "Impossible d’enregistrer note.txt\u00a0: son dossier n’existe pas (ou plus)."
     assert "(os error 2)" in driver.find_element(By.CSS_SELECTOR, ".notice .notice-detail").text
     assert title(driver).startswith("*note.txt")
     assert editor_lines(driver) == ["avant et après", ""]

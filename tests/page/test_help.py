@@ -12,8 +12,8 @@ def test_the_shortcut_list_opens_from_the_help_menu_and_escape_gives_the_text_ba
     click_editor(driver)
     type_text(driver, "abc")
     shortcut(driver, Keys.ALT, "i")
+    # R, the item's underlined letter, runs it.
     type_text(driver, "r")
-    type_text(driver, Keys.ENTER)
     dialog = wait_for(
         lambda: driver.find_elements(By.CSS_SELECTOR, "dialog.shortcuts-dialog[open]"), PATIENCE, "the list"
     )[0]

@@ -68,7 +68,7 @@ def test_three_saves_are_offered_back_after_a_restart(start_notepad, files):
         lambda: (shown := diff_shown(driver))["deleted"] == ["deux"] and shown, PATIENCE, "the newest version's diff"
     )
     assert shown["inserted"] == ["trois"] and not shown["sideBySide"], shown
-    assert shown["caption"].endswith(" → texte actuel : +1 ligne, −1"), shown
+    assert shown["caption"].endswith(" → texte actuel\u00a0: +1 ligne, −1"), shown
     # Keyboard only: the list has the focus, the newest first; Tab goes to the diff and back.
     type_text(driver, Keys.DOWN)
     wait_for(lambda: diff_shown(driver)["deleted"] == ["un"], PATIENCE, "the chosen version's diff")
@@ -77,7 +77,7 @@ def test_three_saves_are_offered_back_after_a_restart(start_notepad, files):
     type_text(driver, Keys.TAB)
     type_text(driver, Keys.SPACE)
     shown = wait_for(lambda: (shown := diff_shown(driver))["sideBySide"] and shown, PATIENCE, "the diff side by side")
-    assert shown["deleted"] == [] and shown["caption"].endswith(" : +1 ligne, −1"), shown
+    assert shown["deleted"] == [] and shown["caption"].endswith("\u00a0: +1 ligne, −1"), shown
     for _ in range(3):
         shortcut(driver, Keys.SHIFT, Keys.TAB)
     assert diff_shown(driver)["focus"] == "list", diff_shown(driver)
@@ -109,7 +109,7 @@ def test_three_saves_are_offered_back_after_a_restart(start_notepad, files):
     type_text(driver, Keys.UP + Keys.ENTER)
     wait_for(
         lambda: any(
-            line.startswith("Historique : ") and line.endswith(" sur 100 Mo")
+            line.startswith("Historique\u00a0: ") and line.endswith(" sur 100 Mo")
             for line in driver.execute_script(
                 "return [...document.querySelectorAll('.notice .notice-text')].map((text) => text.textContent)"
             )
@@ -165,9 +165,9 @@ def test_what_i_changed_is_shown_from_the_menu_the_close_question_and_the_disk_b
 
     menu_command(driver, "Édition", "whatChanged")
     shown = wait_for(lambda: edits_shown(driver), PATIENCE, "the diff of the edits")
-    assert shown["title"] == "Qu’ai-je modifié dans « courses.txt » ?"
+    assert shown["title"] == "Qu’ai-je modifié dans «\u00a0courses.txt\u00a0»\u202f?"
     assert (shown["deleted"], shown["inserted"]) == (["lait"], ["lait demi-écrémé"]), shown
-    assert shown["caption"] == "Fichier sur le disque → Votre texte : +1 ligne, −1" and shown["focused"], shown
+    assert shown["caption"] == "Fichier sur le disque → Votre texte\u00a0: +1 ligne, −1" and shown["focused"], shown
     close_diff_with_escape(driver)
     assert driver.execute_script("return document.activeElement.classList.contains('cm-content')")
 
@@ -194,7 +194,7 @@ def test_what_i_changed_is_shown_from_the_menu_the_close_question_and_the_disk_b
     )
     shown = wait_for(lambda: edits_shown(driver), PATIENCE, "my version against the disk's")
     assert (shown["deleted"], shown["inserted"]) == (["lait", "beurre"], ["lait demi-écrémé"]), shown
-    assert shown["caption"].startswith("Version du disque → Votre version : "), shown
+    assert shown["caption"].startswith("Version du disque → Votre version\u00a0: "), shown
     close_diff_with_escape(driver)
     wait_for(
         lambda: driver.execute_script(NOTICE_ACTION + "return button !== null;", "Recharger"),

@@ -89,18 +89,16 @@ def test_menus_open_with_alt_and_their_letter_and_are_walked_with_the_arrows(sta
 
     steps = [
         # (keys, the open menu, the focused item)
-        ([(Keys.ALT, "f")], "Fichier", "new"),
-        ([Keys.DOWN, Keys.DOWN, Keys.DOWN], "Fichier", "save"),
-        ([Keys.RIGHT], "Édition", "undo"),
+        ([(Keys.ALT, "f")], "Fichier", "newTab"),
+        ([Keys.DOWN, Keys.DOWN, Keys.DOWN], "Fichier", "saveAs"),
+        # Nothing to undo or redo yet: those two are greyed out and the arrows pass them by.
+        ([Keys.RIGHT], "Édition", "whatChanged"),
         ([Keys.UP], "Édition", "bom"),
         ([Keys.LEFT, Keys.LEFT], "Aide", "about"),
-        ([(Keys.ALT, "e")], "Édition", "undo"),
+        ([(Keys.ALT, "e")], "Édition", "whatChanged"),
         ([(Keys.ALT, "i")], "Aide", "about"),
         ([(Keys.ALT, "a")], "Affichage", "wrap"),
         ([Keys.END], "Affichage", "previousTab"),
-        # A letter goes to the next item starting with it, accents aside.
-        (["p"], "Affichage", "font"),
-        (["v"], "Affichage", "spellCheck"),
         ([Keys.HOME], "Affichage", "wrap"),
     ]
     for keys, menu, item in steps:
@@ -116,8 +114,19 @@ def test_menus_open_with_alt_and_their_letter_and_are_walked_with_the_arrows(sta
     """
     colours = driver.execute_script(item_colours)
     assert colours[0] != colours[1]
+    greyed = (
+        "return [...document.querySelectorAll('.menu-item[aria-disabled=true]')].map((item) => item.dataset.command)"
+    )
+    shortcut(driver, Keys.ALT, "e")
+    assert driver.execute_script(greyed) == ["undo", "redo"]
 
-    press(driver, Keys.ENTER)
+    # Each item has its underlined letter, which runs it: R for « Retour à la ligne automatique ».
+    shortcut(driver, Keys.ALT, "a")
+    letters = (
+        "return [...document.querySelectorAll('.menu-popup .menu-item .mnemonic')].map((letter) => letter.textContent)"
+    )
+    assert driver.execute_script(letters)[0] == "R"
+    press(driver, "r")
     assert open_menu(driver) is None
     wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, ".cm-lineWrapping"), PATIENCE, "word wrap")
     assert driver.execute_script(underline) == "none"
@@ -224,9 +233,13 @@ def test_go_to_line_says_when_the_text_is_not_a_line_number(start_notepad, files
     error = ".cm-goto-line .cm-goto-line-error"
     # (typed, the error shown or None, the cursor's position afterwards)
     cases = [
-        ("abc", "« abc » n'est pas un numéro de ligne : tapez un nombre de 1 à 51.", "Ligne 1, colonne 1"),
+        (
+            "abc",
+            "«\u00a0abc\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre de 1 à 51.",
+            "Ligne 1, colonne 1",
+        ),
         ("", "Tapez un numéro de ligne, de 1 à 51.", "Ligne 1, colonne 1"),
-        ("0", "« 0 » n'est pas un numéro de ligne : tapez un nombre de 1 à 51.", "Ligne 1, colonne 1"),
+        ("0", "«\u00a00\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre de 1 à 51.", "Ligne 1, colonne 1"),
         ("7:3", None, "Ligne 7, colonne 3"),
         ("999", None, "Ligne 51, colonne 1"),
         ("12:99", None, "Ligne 12, colonne 9"),
@@ -237,7 +250,7 @@ def test_go_to_line_says_when_the_text_is_not_a_line_number(start_notepad, files
         # The field starts with the current line, selected: typing replaces it.
         press(driver, Keys.BACKSPACE, typed, Keys.ENTER)
         if message:
-            assert driver.find_element(By.CSS_SELECTOR, error).text == message
+            assert driver.find_element(By.CSS_SELECTOR, error).get_attribute("textContent") == message
             # The panel stays, with what was typed, for the user to correct it.
             assert driver.find_element(By.CSS_SELECTOR, field).get_attribute("value") == typed
             assert focused(driver) == "line"
@@ -263,9 +276,9 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     desktop_entry = home / ".local/share/applications/tessavin-notepad.desktop"
     question = "#choice-dialog[open]"
 
-    # Associer, reached by its letter in Fichier; Escape answers no, and nothing is written.
+    # Associer, run by its underlined letter in Fichier; Escape answers no, and nothing is written.
     shortcut(driver, Keys.ALT, "f")
-    press(driver, "a", Keys.ENTER)
+    press(driver, "a")
     wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, question), PATIENCE, "the question")
     assert focused(driver) == "dialog-button primary"
     press(driver, Keys.ESCAPE)
@@ -274,7 +287,7 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     assert not driver.find_elements(By.CSS_SELECTOR, ".notice")
 
     shortcut(driver, Keys.ALT, "f")
-    press(driver, "a", Keys.ENTER)
+    press(driver, "a")
     dialog = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, question), PATIENCE, "the question")[0]
     listed = [(item.text, item.get_attribute("title")) for item in dialog.find_elements(By.CSS_SELECTOR, "li")]
     assert listed[:2] == [("Texte brut (.txt)", "text/txt, text/plain"), ("CSV (.csv)", "text/csv")]
@@ -284,8 +297,8 @@ def test_associating_asks_first_lists_what_changes_and_says_how_to_undo_it(start
     notice = wait_for_notice(driver, "Associations créées")
     assert notice == (
         f"Associations créées : {desktop_entry} (réinstallez ou relancez le gestionnaire de fichiers). "
-        "Pour revenir en arrière : « Applications par défaut » dans les paramètres du bureau, "
-        "ou « Ouvrir avec » sur un fichier pour choisir un autre programme."
+        "Pour revenir en arrière\u00a0: «\u00a0Applications par défaut\u00a0» dans les paramètres du bureau, "
+        "ou «\u00a0Ouvrir avec\u00a0» sur un fichier pour choisir un autre programme."
     )
     # The page's list is exactly what the program wrote, in mimeapps.list and in the desktop entry.
     shown = {mime for _, types in listed for mime in types.split(", ")}

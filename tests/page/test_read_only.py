@@ -19,7 +19,7 @@ from page_actions import (
     wait_for_notice,
 )
 
-READ_ONLY_NOTICE = "« protégé.txt » est en lecture seule"
+READ_ONLY_NOTICE = "«\u00a0protégé.txt\u00a0» est en lecture seule"
 
 
 def read_only_shown(driver) -> bool:
@@ -49,7 +49,7 @@ def test_a_file_nobody_may_write_opens_read_only_and_a_save_offers_another_name(
     wait_for_notice(driver, READ_ONLY_NOTICE)
     type_text(driver, "encore")
     assert [text for text in notices(driver) if text.startswith(READ_ONLY_NOTICE)] == [
-        READ_ONLY_NOTICE + " : son texte ne peut pas être modifié."
+        READ_ONLY_NOTICE + "\u00a0: son texte ne peut pas être modifié."
     ]
     assert editor_lines(driver) == ["texte d’origine", ""]
     assert not title(driver).startswith("*")
@@ -91,9 +91,9 @@ def test_lecture_seule_in_the_file_menu_makes_any_text_read_only_and_back(start_
     )
     type_text(driver, "l")
     type_text(driver, Keys.ENTER)
-    wait_for(lambda: read_only_shown(driver), PATIENCE, "« Lecture seule »")
+    wait_for(lambda: read_only_shown(driver), PATIENCE, "«\u00a0Lecture seule\u00a0»")
     type_text(driver, "x")
-    wait_for_notice(driver, "« notes.txt » est en lecture seule")
+    wait_for_notice(driver, "«\u00a0notes.txt\u00a0» est en lecture seule")
     assert editor_lines(driver) == ["notes", ""]
     # The field in the status bar turns it off again, and the keys reach the text.
     driver.find_element(By.ID, "status-read-only").click()

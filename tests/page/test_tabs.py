@@ -337,7 +337,7 @@ def test_the_tabs_come_back_after_quit_and_after_a_kill(start_notepad, files):
     restored(third.driver)
     wait_for_tabs(third.driver, ["a.txt", "[b.txt*]", "c.txt"])
     wait_for_lines(third.driver, ["bêta pas enregistré !", ""])
-    assert wait_for_notice(third.driver, "« c.txt »") == "« c.txt » n’existe plus sur le disque."
+    assert wait_for_notice(third.driver, "«\u00a0c.txt\u00a0»") == "«\u00a0c.txt\u00a0» n’existe plus sur le disque."
     gone = third.driver.execute_script("return document.querySelectorAll('#tabbar [role=tab]')[2].title")
     assert gone == f"{files / 'c.txt'} (n’existe plus sur le disque)"
     assert (files / "b.txt").read_text() == "bêta\n"
@@ -393,7 +393,7 @@ def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
     restored(third.driver)
     wait_for_tabs(third.driver, ["[b.txt*]"])
     wait_for_lines(third.driver, ["bêta second", ""])
-    wait_for_notice(third.driver, "Texte non enregistré retrouvé : « a.txt »")
+    wait_for_notice(third.driver, "Texte non enregistré retrouvé\u00a0: «\u00a0a.txt\u00a0»")
     fourth = start_notepad()
     restored(fourth.driver)
     wait_for_tabs(fourth.driver, ["[a.txt*]"])
@@ -401,7 +401,7 @@ def test_two_windows_keep_their_own_tabs_and_drafts(start_notepad, files):
     drafts_looked_at(fourth.driver)
     assert not [text for text in notices(fourth.driver) if text.startswith("Texte non enregistré")]
     restore_offer(third.driver)
-    wait_for_notice(third.driver, "« a.txt » a déjà été rouvert dans une autre fenêtre.")
+    wait_for_notice(third.driver, "«\u00a0a.txt\u00a0» a déjà été rouvert dans une autre fenêtre.")
     wait_for_tabs(third.driver, ["[b.txt*]"])
 
 
@@ -442,7 +442,7 @@ def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start
     third = start_notepad()
     restored(third.driver)
     wait_for_tabs(third.driver, ["[a.txt*]"])
-    wait_for_notice(third.driver, "Texte non enregistré retrouvé : « b.txt »")
+    wait_for_notice(third.driver, "Texte non enregistré retrouvé\u00a0: «\u00a0b.txt\u00a0»")
     restore_offer(third.driver)
     wait_for_tabs(third.driver, ["a.txt*", "[b.txt*]"])
     wait_for_lines(third.driver, ["bêta second", ""])
@@ -458,7 +458,7 @@ def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start
 
 
 # What a window says before it opens a.txt while another one holds unsaved edits to it.
-EDITED_ELSEWHERE = "« a.txt » est déjà ouvert avec des modifications dans une autre fenêtre."
+EDITED_ELSEWHERE = "«\u00a0a.txt\u00a0» est déjà ouvert avec des modifications dans une autre fenêtre."
 
 
 def question_shown(driver) -> str | None:

@@ -43,6 +43,10 @@ def test_the_font_and_spell_checking_are_chosen_in_the_view_menu_and_kept(start_
     families = Select(dialog.find_element(By.NAME, "family"))
     # The built-in list first, then the desktop's proportional font, then the monospace ones.
     assert families.first_selected_option.text == "Par défaut (chasse fixe)"
+    # Every installed family, the proportional ones too, and the size written the French way.
+    groups = [group.get_attribute("label") for group in dialog.find_elements(By.TAG_NAME, "optgroup")]
+    assert groups == ["Chasse fixe", "Proportionnelles"]
+    assert dialog.find_element(By.NAME, "size").get_attribute("value") == "10,5"
     chosen = families.options[-1].get_attribute("value")
     families.select_by_value(chosen)
     size = dialog.find_element(By.NAME, "size")

@@ -1,5 +1,6 @@
 // What the window shows of the document around the editor: the window title,
 // the name in the title line and the document's fields of the status bar.
+import { indentationOf } from '../editor/whitespace.js';
 import { COLOURING_LIMIT } from '../language-kinds.js';
 import { displayPath } from '../file-names.js';
 
@@ -26,6 +27,7 @@ export class DocumentView {
     this.nameLabel.title = displayPath(model.path ?? model.name) + (model.modified ? ' (modifié)' : '');
     this.statusBar.showFormat(model.format, kind, model.state.doc.length > COLOURING_LIMIT);
     this.statusBar.showReadOnly(model.readOnly);
+    this.statusBar.showIndentation(indentationOf(model.state));
   }
 
   showSelection(state) {

@@ -37,7 +37,7 @@ export class DraftOffers {
     try {
       this.offer(await this.drafts.others());
     } catch (error) {
-      this.notices.error(`Brouillons illisibles : ${error.message}`);
+      this.notices.windowError(`Brouillons illisibles\u00a0: ${error.message}`);
     }
   }
 
@@ -47,7 +47,7 @@ export class DraftOffers {
     const others = drafts.length > 1 ? ` (et ${drafts.length - 1} autre${drafts.length > 2 ? 's' : ''})` : '';
     this.notices.show({
       kind: 'draft',
-      text: `Texte non enregistré retrouvé : « ${latest.name} », modifié le ${formatDate(latest.updatedAt)}${others}.`,
+      text: `Texte non enregistré retrouvé\u00a0: «\u00a0${latest.name}\u00a0», modifié le ${formatDate(latest.updatedAt)}${others}.`,
       actions: [
         { label: 'Restaurer', run: () => this.restore(latest, drafts.slice(1)) },
         { label: 'Supprimer', run: () => this.delete(latest, drafts.slice(1)) },
@@ -86,7 +86,7 @@ export class DraftOffers {
 
   async showText(draft) {
     const text = await this.drafts.textOf(draft).catch((error) => {
-      throw new Error(`Brouillon « ${draft.name} » illisible : ${error.message}`);
+      throw new Error(`Brouillon «\u00a0${draft.name}\u00a0» illisible\u00a0: ${error.message}`);
     });
     // The stamp of the file the text may be written over: a file changed since is told as a change, and asked about before a save.
     this.notepad.showText({
@@ -109,13 +109,13 @@ export class DraftOffers {
     const stamp = await stampOf(this.invoke, draft.path);
     if (stamp && sameStamp(stamp, draft.stamp) && (await this.showFileWithEdits(draft))) return;
     const heading =
-      `« ${draft.name} » a changé sur le disque (ou ne peut plus être lu) depuis ce brouillon du ${formatDate(draft.updatedAt)} : ` +
+      `«\u00a0${draft.name}\u00a0» a changé sur le disque (ou ne peut plus être lu) depuis ce brouillon du ${formatDate(draft.updatedAt)}\u00a0: ` +
       'ses modifications n’ont pas pu y être réappliquées. Les voici, pour les reporter à la main.';
     const name = `Modifications de ${draft.name}`;
     this.notepad.showText({ text: editsListing(draft, heading), format: plainFormat, name, path: null, onDisk: false });
     this.notices.show({
       kind: 'error',
-      text: `« ${draft.name} » a changé depuis le brouillon : ses modifications sont dans le document « ${name} », sans être réappliquées.`,
+      text: `«\u00a0${draft.name}\u00a0» a changé depuis le brouillon\u00a0: ses modifications sont dans le document «\u00a0${name}\u00a0», sans être réappliquées.`,
     });
   }
 
@@ -150,7 +150,7 @@ export class DraftOffers {
   async take(offered, rest) {
     const draft = await this.claims.take(offered);
     if (draft === null) {
-      this.notices.info(`« ${offered.name} » a déjà été rouvert dans une autre fenêtre.`, 6000);
+      this.notices.info(`«\u00a0${offered.name}\u00a0» a déjà été rouvert dans une autre fenêtre.`, 6000);
       this.offer(rest);
     }
     return draft;

@@ -158,18 +158,18 @@ const plural = (count, word) => `${count} ${word}${count > 1 ? 's' : ''}`;
  * began in the file as it was, what it removed (its length) and what it put there.
  */
 export function editsListing(record, heading) {
-  const lines = [heading, '', `Modifications de ${record.path}, aux lignes du fichier tel qu'il était :`, ''];
+  const lines = [heading, '', `Modifications de ${record.path}, aux lignes du fichier tel qu’il était\u00a0:`, ''];
   let index = 0;
   ChangeSet.fromJSON(record.changes).iterChanges((fromA, toA, _fromB, _toB, inserted) => {
     const [line, column] = record.places?.[index++] ?? [];
     const where = line ? `Ligne ${line}, colonne ${column}` : `Caractère ${fromA + 1}`;
     const removed = toA - fromA;
     if (inserted.length === 0) {
-      lines.push(`${where} : ${plural(removed, 'caractère')} supprimé${removed > 1 ? 's' : ''}.`, '');
+      lines.push(`${where}\u00a0: ${plural(removed, 'caractère')} supprimé${removed > 1 ? 's' : ''}.`, '');
       return;
     }
     const what = removed === 0 ? 'ajouté' : `à la place de ${plural(removed, 'caractère')}`;
-    lines.push(`${where}, ${what} :`, inserted.toString(), '');
+    lines.push(`${where}, ${what}\u00a0:`, inserted.toString(), '');
   });
   return lines.join('\n');
 }

@@ -24,8 +24,17 @@ import { caretBlink } from './caret-blink.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
 import { languageSupport } from './languages.js';
 import { frenchPhrases } from './phrases.js';
-import { searchCount } from './search-count.js';
 import { checkSpellingAgain, misspeltTheme, spellingMarks } from './spelling-marks.js';
+import { preciseSearch, searchCount } from './search-count.js';
+import { SearchHistory, searchPanelExtras } from './search-panel.js';
+import {
+  DEFAULT_INDENTATION,
+  detectIndentation,
+  indentationFor,
+  indentationOf,
+  insertIndent,
+  whitespaceShown,
+} from './whitespace.js';
 import { readOnlyRefusals } from './read-only.js';
 import { pastedBreaks, selectionSharing } from './selection-sharing.js';
 import { editorHighlighting, editorTheme } from './theme.js';
@@ -34,6 +43,10 @@ const colouring = new Compartment();
 const wrapping = new Compartment();
 const loading = new Compartment();
 const spelling = new Compartment();
+const indentation = new Compartment();
+const whitespace = new Compartment();
+// The start of a file is enough to tell how it is indented.
+const INDENTATION_SAMPLE = 1 << 18;
 
 // The kinds of document written in words rather than code or data: the only ones checked.
 const PROSE_KINDS = new Set(['plain', 'markdown']);
@@ -61,13 +74,30 @@ export class Editor {
    * `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state;
    * `selections`: {share, read} of the X selections (see selection-sharing.js), null leaves them to the engine;
    * `onRefusedEdit()` runs when the user tries to change a read-only text;
-   * `checkSpelling(words)` answers those the checker underlines (null: none are marked for assistive technology).
+   * `checkSpelling(words)` answers those the checker underlines (null: none are marked for assistive technology);
+   * `searchAllTabs()` and `pickFromHistory(entries)`: see search-panel.js; `whitespace`: what
+   * whitespace.js shows; `indentation`: { tabs, width } of a file whose lines do not tell it.
    */
   constructor(
     parent,
-    { onUpdate, wrap = false, spellCheck = false, selections = null, onRefusedEdit = () => {}, checkSpelling = null },
+    {
+      onUpdate,
+      wrap = false,
+      spellCheck = false,
+      selections = null,
+      onRefusedEdit = () => {},
+      searchAllTabs = () => {},
+      pickFromHistory = async () => null,
+      whitespace: shown = { spaces: false, lineEnds: false },
+      indentation: usual = DEFAULT_INDENTATION,
+      checkSpelling = null,
+    },
   ) {
     this.marks = checkSpelling ? [spellingMarks(checkSpelling), misspeltTheme] : null;
+    this.whitespace = shown;
+    this.usualIndentation = usual;
+    this.searchHistory = new SearchHistory();
+    this.searchExtras = searchPanelExtras({ history: this.searchHistory, searchAllTabs, pickFromHistory });
     this.parent = parent;
     this.sharing = selections ? selectionSharing(selections) : [];
     this.refusals = readOnlyRefusals(() => onRefusedEdit());
@@ -78,8 +108,11 @@ export class Editor {
     this.view = new EditorView({ parent, state: this.createState('', plainFormat, 'plain') });
   }
 
-  /** `expectedLength`: the length the document will reach, when the rest arrives later. */
-  createState(text, format, kind, expectedLength = text.length) {
+  /**
+   * `expectedLength`: the length the document will reach, when the rest arrives later;
+   * `indented`: { tabs, width } of the document (by default the usual one).
+   */
+  createState(text, format, kind, expectedLength = text.length, indented = this.usualIndentation) {
     return EditorState.create({
       doc: text,
       extensions: [
@@ -96,8 +129,10 @@ export class Editor {
         highlightActiveLine(),
         search({ top: true }),
         searchCount,
+        preciseSearch,
+        this.searchExtras,
         keymap.of([
-          { key: 'Tab', run: insertTab, shift: indentLess },
+          { key: 'Tab', run: (view) => insertIndent(view) || insertTab(view), shift: indentLess },
           ...defaultKeymap,
           ...historyKeymap,
           ...searchKeymap.filter(notGoToLine),
@@ -111,6 +146,8 @@ export class Editor {
         wrapping.of(wrappingFor(this.wrap)),
         loading.of([]),
         spelling.of(spellingFor(this.spellCheck, kind, this.marks)),
+        indentation.of(indentationFor(indented)),
+        whitespace.of(whitespaceShown(this.whitespace)),
         pastedBreaks,
         this.refusals,
         this.sharing,
@@ -131,7 +168,9 @@ export class Editor {
   /** Replaces the whole document, with a fresh undo history; the caller refreshes what depends on it. */
   load(text, format, kind, expectedLength) {
     this.kind = kind;
-    this.view.setState(this.createState(text, format, kind, expectedLength));
+    const found = detectIndentation(text.slice(0, INDENTATION_SAMPLE));
+    const indented = found ? { tabs: found.tabs, width: found.width ?? this.usualIndentation.width } : undefined;
+    this.view.setState(this.createState(text, format, kind, expectedLength, indented));
     this.view.scrollDOM.scrollTop = 0;
   }
 
@@ -149,6 +188,7 @@ export class Editor {
       kind: this.kind,
       wrap: this.wrap,
       spellCheck: this.spellCheck,
+      whitespace: this.whitespace,
       scroll: view.scrollSnapshot(),
       scrollTop,
       scrollLeft,
@@ -172,6 +212,7 @@ export class Editor {
       kind: 'plain',
       wrap: this.wrap,
       spellCheck: this.spellCheck,
+      whitespace: this.whitespace,
       scroll: null,
       scrollTop: 0,
       scrollLeft: 0,
@@ -195,6 +236,7 @@ export class Editor {
     if (kept.wrap !== this.wrap) effects.push(wrapping.reconfigure(wrappingFor(this.wrap)));
     if (kept.spellCheck !== this.spellCheck)
       effects.push(spelling.reconfigure(spellingFor(this.spellCheck, kept.kind, this.marks)));
+    if (kept.whitespace !== this.whitespace) effects.push(whitespace.reconfigure(whitespaceShown(this.whitespace)));
     // Line heights may have changed with the wrapping or the font meanwhile: the same line stays on top.
     if (kept.scroll) effects.push(kept.scroll);
     view.dispatch({ effects });
@@ -254,6 +296,24 @@ export class Editor {
   setWrap(wrap) {
     this.wrap = wrap;
     this.view.dispatch({ effects: wrapping.reconfigure(wrappingFor(wrap)) });
+  }
+
+  /** `shown`: { spaces, lineEnds }, for every document. */
+  setWhitespace(shown) {
+    if (shown.spaces === this.whitespace.spaces && shown.lineEnds === this.whitespace.lineEnds) return;
+    this.whitespace = shown;
+    this.view.dispatch({ effects: whitespace.reconfigure(whitespaceShown(shown)) });
+  }
+
+  /** The document's indentation: { tabs, width }. */
+  get indentation() {
+    return indentationOf(this.state);
+  }
+
+  /** Indents the document in front as `indented` ({ tabs, width }); new documents follow it. */
+  setIndentation(indented) {
+    this.usualIndentation = indented;
+    this.view.dispatch({ effects: indentation.reconfigure(indentationFor(indented)) });
   }
 
   focus() {

@@ -20,7 +20,7 @@ export function lineTarget(typed, lineCount) {
   const line = match && Number(match[1]);
   const column = match?.[2] === undefined ? 1 : Number(match[2]);
   if (!match || line < 1 || column < 1)
-    return { error: `« ${text} » n'est pas un numéro de ligne : tapez un nombre ${range}.` };
+    return { error: `«\u00a0${text}\u00a0» n’est pas un numéro de ligne\u00a0: tapez un nombre ${range}.` };
   return { line: Math.min(line, lineCount), column };
 }
 
@@ -80,7 +80,14 @@ export function goToLine(view) {
     });
     go.addEventListener('click', submit);
     // Not a form: CodeMirror closes a dialog's form on Enter, whatever was typed.
-    const box = element('div', {}, element('label', {}, `${state.phrase('Go to line')} : `, field), ' ', go, error);
+    const box = element(
+      'div',
+      {},
+      element('label', {}, `${state.phrase('Go to line')}\u00a0: `, field),
+      ' ',
+      go,
+      error,
+    );
     box.addEventListener('keydown', (event) => {
       if (event.key === 'Enter') {
         event.preventDefault();

@@ -2,8 +2,8 @@
 // "3 sur 1 204" in the panel. CodeMirror's search cursor walks the text character by
 // character (a count over a 50 MB log takes seconds); here the engine's regular expressions
 // run over the lines, a few blocks of them at a time between which the page handles input.
-import { getSearchQuery, searchPanelOpen } from '@codemirror/search';
-import { Text } from '@codemirror/state';
+import { SearchQuery, getSearchQuery, searchPanelOpen, setSearchQuery } from '@codemirror/search';
+import { EditorState, Text } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
 
 // Characters that make up words, for "Mot entier" (letters and digits of every script).
@@ -19,13 +19,14 @@ function escapeRegExp(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
-// CodeMirror compares plain queries with the text in compatibility decomposition (NFKD): "e"
-// finds the start of "é", "2" finds "²". The same matches here come from character classes:
-// each character of the query stands for every character that decomposes to the same, its last
-// one also for those whose decomposition starts with it, its first one for those whose
-// decomposition ends with it (a lone character: contains it). Not covered: one character of the
-// text standing for several of the query ("ﬁ" for "fi"), several of the text for one of the
-// query (a decomposed "é").
+// CodeMirror compares plain queries with the text in compatibility decomposition (NFKD): its
+// cursor finds "e" at the start of "é", but its replace commands leave such a match alone. The
+// search panel's queries keep only the matches made of whole characters (`preciseQuery`), so
+// that the count, the highlights, the stepping and both replace commands act on one set. The
+// count finds the same matches with character classes: each character of the query stands for
+// every character that decomposes to the same ("2" for "²", "e" for "ｅ", never for "é"), and
+// the queries' test keeps to that, one character of the text for one of the query ("fi" does
+// not find "ﬁ").
 //
 // The characters that decompose (about 15,000, most of them Hangul syllables), each with its
 // decomposition, listed once on first use; a query's classes are picked from the list.
@@ -50,34 +51,69 @@ function decompositionsFolded(caseSensitive) {
   return list;
 }
 
-function characterClass(character, first, last, caseSensitive) {
+function characterClass(character, caseSensitive) {
   const key = character.normalize('NFKD');
   const folded = caseSensitive ? key : key.toLowerCase();
-  // Besides the same decomposition: a lone character is contained in it, the first one ends it,
-  // the last one starts it (each strictly: the whole decomposition is "the same").
-  const partly = (decomposed) =>
-    decomposed.length > folded.length &&
-    ((first && last && decomposed.includes(folded)) ||
-      (first && !last && decomposed.endsWith(folded)) ||
-      (last && !first && decomposed.startsWith(folded)));
   // A character that does not decompose may be another's whole decomposition ("ᄀ" for "ㄱ").
   const alternatives = new Set([character, ...(key.length === 1 ? [key] : [])]);
   for (const [other, decomposed] of decompositionsFolded(caseSensitive)) {
-    if (decomposed === folded || partly(decomposed)) alternatives.add(other);
+    if (decomposed === folded) alternatives.add(other);
   }
   if (alternatives.size === 1) return escapeRegExp(character);
   return `[${[...alternatives].map((alternative) => alternative.replace(/[\]\\^-]/g, '\\$&')).join('')}]`;
 }
 
-/** A plain query as a pattern that matches where CodeMirror's cursor does. */
-function plainPattern(text, caseSensitive, precise) {
-  const characters = [...text.normalize('NFC')];
-  return characters
-    .map((character, index) =>
-      characterClass(character, !precise && index === 0, !precise && index === characters.length - 1, caseSensitive),
-    )
-    .join('');
+/** A plain query as a pattern that matches where CodeMirror's cursor finds whole characters. */
+function plainPattern(text, caseSensitive) {
+  return [...text.normalize('NFC')].map((character) => characterClass(character, caseSensitive)).join('');
 }
+
+// One test per plain query text and case, so that the same query compares equal to itself.
+const preciseTests = new Map();
+
+function preciseTest(unquoted, caseSensitive) {
+  const key = `${caseSensitive ? 1 : 0}${unquoted}`;
+  let test = preciseTests.get(key);
+  if (!test) {
+    const fold = (text) => (caseSensitive ? text : text.toLowerCase()).normalize('NFKD');
+    const wanted = fold(unquoted);
+    // One character of the text for each of the query, as the count's classes have it.
+    const length = [...unquoted.normalize('NFC')].length;
+    test = (match) => [...match].length === length && fold(match) === wanted;
+    if (preciseTests.size >= 64) preciseTests.delete(preciseTests.keys().next().value);
+    preciseTests.set(key, test);
+  }
+  return test;
+}
+
+/** `query` keeping only the matches made of whole characters; regular expressions always are. */
+export function preciseQuery(query) {
+  if (query.regexp || query.test || !query.valid) return query;
+  const { search, caseSensitive, literal, replace, wholeWord } = query;
+  return new SearchQuery({
+    search,
+    caseSensitive,
+    literal,
+    replace,
+    wholeWord,
+    regexp: false,
+    test: preciseTest(query.unquoted, caseSensitive),
+  });
+}
+
+/**
+ * The search panel's queries made precise, whichever way they are set (typed, or taken from the
+ * selection by Ctrl+F).
+ */
+export const preciseSearch = EditorState.transactionFilter.of((transaction) => {
+  const made = [];
+  for (const effect of transaction.effects) {
+    if (!effect.is(setSearchQuery)) continue;
+    const precise = preciseQuery(effect.value);
+    if (precise !== effect.value) made.push(setSearchQuery.of(precise));
+  }
+  return made.length ? [transaction, { effects: made }] : transaction;
+});
 
 /**
  * The length of every match of a plain query without characters beyond the Basic Multilingual
@@ -92,12 +128,11 @@ function plainLength(spec) {
 
 /**
  * A global regular expression finding the query's matches within lines, or null when the query
- * is invalid or may span lines (those are counted with CodeMirror's own cursor). `precise`
- * leaves out matches that begin or end inside a character (CodeMirror does not replace those).
+ * is invalid or may span lines (those are counted with CodeMirror's own cursor).
  */
-export function linePattern(spec, precise = false) {
+export function linePattern(spec) {
   if (!spec.valid) return null;
-  const source = spec.regexp ? spec.search : plainPattern(spec.unquoted, spec.caseSensitive, precise);
+  const source = spec.regexp ? spec.search : plainPattern(spec.unquoted, spec.caseSensitive);
   if (spec.regexp ? MULTILINE.test(source) : spec.unquoted.includes('\n')) return null;
   try {
     return new RegExp(source, `gmu${spec.caseSensitive ? '' : 'i'}`);
@@ -126,7 +161,7 @@ export function* matchStarts(doc, spec) {
   if (pattern === null) {
     const cursor = spec.getCursor(doc);
     for (let step = 0; !cursor.next().done; step++) {
-      if (cursor.value.to > cursor.value.from) starts.push(cursor.value.from);
+      if (cursor.value.to > cursor.value.from && cursor.value.precise !== false) starts.push(cursor.value.from);
       if (step % 4096 === 4095) yield starts;
     }
     return starts;
@@ -178,7 +213,7 @@ function* lineMatches(doc, spec, pattern, found) {
  */
 export function replaceAllChanges(doc, spec) {
   if (spec.regexp) return null;
-  const pattern = linePattern(spec, true);
+  const pattern = linePattern(spec);
   if (pattern === null) return null;
   // One text for every change: CodeMirror would otherwise split a string into lines for each.
   const insert = Text.of(spec.unquote(spec.replace).split(/\r\n?|\n/));

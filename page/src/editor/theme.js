@@ -67,6 +67,11 @@ export const editorTheme = EditorView.theme({
   '.cm-panel.cm-search label, .cm-panel.cm-goto-line label': { fontSize: '13px' },
   '.cm-search-count': { display: 'inline-block', minWidth: '9em', margin: '0 0.5em', color: 'var(--muted)' },
   '.cm-goto-line-error': { marginLeft: '10px', color: 'var(--syntax-invalid)' },
+  '.cm-search-error': { margin: '4px 0 0', color: 'var(--syntax-invalid)', fontSize: '13px' },
+  '.cm-search .cm-textfield[aria-invalid=true]': {
+    borderColor: 'var(--syntax-invalid)',
+    boxShadow: 'inset 0 0 0 1px var(--syntax-invalid)',
+  },
   // Keyboard focus is always visible, in the panels as everywhere.
   '.cm-button:focus-visible, .cm-panel input[type=checkbox]:focus-visible, .cm-panel button[name=close]:focus-visible, .cm-dialog-close:focus-visible':
     {
@@ -76,6 +81,21 @@ export const editorTheme = EditorView.theme({
   '.cm-panel button[name=close]': { color: 'var(--muted)', fontSize: '18px', right: '8px' },
   '.cm-tooltip': { backgroundColor: 'var(--menu)', color: 'var(--text)', border: '1px solid var(--border)' },
   '.cm-specialChar': { color: 'var(--syntax-invalid)' },
+  // Shown with the spaces: each non-breaking space its own colour and sign, the line ends as ¶.
+  '.cm-nbsp, .cm-nnbsp': { position: 'relative', borderRadius: '2px' },
+  '.cm-nbsp': { backgroundColor: 'color-mix(in srgb, var(--syntax-keyword) 22%, transparent)' },
+  '.cm-nnbsp': { backgroundColor: 'color-mix(in srgb, var(--syntax-invalid) 22%, transparent)' },
+  '.cm-nbsp::after, .cm-nnbsp::after': {
+    position: 'absolute',
+    left: '0',
+    right: '0',
+    textAlign: 'center',
+    color: 'var(--muted)',
+    pointerEvents: 'none',
+  },
+  '.cm-nbsp::after': { content: '"°"' },
+  '.cm-nnbsp::after': { content: '"·"' },
+  '.cm-line-end': { color: 'var(--muted)', opacity: '0.7', paddingLeft: '1px', userSelect: 'none' },
 });
 
 const highlightStyle = HighlightStyle.define([

@@ -19,19 +19,19 @@ export const ASSOCIATED_TYPES = [
 ];
 
 export const UNDO_ASSOCIATION =
-  'Pour revenir en arrière : « Applications par défaut » dans les paramètres du bureau, ' +
-  'ou « Ouvrir avec » sur un fichier pour choisir un autre programme.';
+  'Pour revenir en arrière\u00a0: «\u00a0Applications par défaut\u00a0» dans les paramètres du bureau, ' +
+  'ou «\u00a0Ouvrir avec\u00a0» sur un fichier pour choisir un autre programme.';
 
 /** What `choose` shows before anything is changed; the answer 'associate' goes ahead. */
 export function associationQuestion() {
   return {
     title: 'Associer aux fichiers texte',
-    message: 'Tessavin Notepad deviendra le programme qui ouvre par défaut ces fichiers :',
+    message: 'Tessavin Notepad deviendra le programme qui ouvre par défaut ces fichiers\u00a0:',
     list: ASSOCIATED_TYPES.map(({ extension, mimeTypes }) => ({
       text: `${KIND_LABELS[languageKindFor(`fichier.${extension}`)]} (.${extension})`,
       title: mimeTypes.join(', '),
     })),
-    note: `Les autres fichiers de texte brut s'ouvriront aussi avec lui. ${UNDO_ASSOCIATION}`,
+    note: `Les autres fichiers de texte brut s’ouvriront aussi avec lui. ${UNDO_ASSOCIATION}`,
     choices: [
       { label: 'Associer', value: 'associate', primary: true },
       { label: 'Annuler', value: 'cancel' },

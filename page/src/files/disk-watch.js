@@ -150,14 +150,14 @@ export class DiskWatch {
     this.closeDiskNotice?.();
     if (stamp === null) {
       this.notepad.tell(model, diskChanged.of(null));
-      this.showDiskNotice({ text: `« ${model.name} » n'existe plus sur le disque.`, actions: [] });
+      this.showDiskNotice({ text: `«\u00a0${model.name}\u00a0» n’existe plus sur le disque.`, actions: [] });
       this.watchFile(model);
       return;
     }
     if (!model.modified && !this.lock.busy) {
       let shown = false;
       await this.lock.run(async () => (shown = await this.reloadFromDisk()));
-      if (shown) announce(this.notepad.editor.view, `${model.name} a été modifié sur le disque : son texte a été relu`);
+      if (shown) announce(this.notepad.editor.view, `${model.name} a été modifié sur le disque : son texte a été relu`);
       // A reload that failed (shown as a notice) leaves the text as it was, over a changed file.
       if (!shown && this.notepad.tell(model, diskChanged.of(stamp))) this.watchFile(model);
       return;
@@ -173,7 +173,7 @@ export class DiskWatch {
     const { path, stamp } = model;
     this.closeDiskNotice?.();
     this.showDiskNotice({
-      text: `« ${model.name} » a été modifié sur le disque.`,
+      text: `«\u00a0${model.name}\u00a0» a été modifié sur le disque.`,
       actions: [
         { label: 'Recharger', run: () => this.lock.run(() => this.reloadFromDisk()) },
         // The user's text stays; the next save writes it over the new file without asking again.
@@ -262,8 +262,8 @@ export class DiskWatch {
     const answer = await this.ask({
       title: 'Fichier modifié sur le disque',
       message:
-        `« ${model.name} » a été modifié par un autre programme depuis son ouverture. ` +
-        'Écraser remplace sa nouvelle version par votre texte ; Recharger affiche sa nouvelle version et abandonne vos modifications.',
+        `«\u00a0${model.name}\u00a0» a été modifié par un autre programme depuis son ouverture. ` +
+        'Écraser remplace sa nouvelle version par votre texte\u202f; Recharger affiche sa nouvelle version et abandonne vos modifications.',
       choices: [
         { label: 'Écraser', value: 'overwrite' },
         { label: 'Recharger', value: 'reload' },

@@ -24,7 +24,7 @@ export function chooseEncoding({ title, action, encodings, current }) {
   const filter = Object.assign(document.createElement('input'), {
     type: 'search',
     name: 'filter',
-    placeholder: 'Filtrer : cyrillique, 1251, japonais…',
+    placeholder: 'Filtrer\u00a0: cyrillique, 1251, japonais…',
     autocomplete: 'off',
   });
   filter.setAttribute('aria-label', 'Filtrer les encodages');

@@ -50,7 +50,7 @@ export function matchesFilter({ name, label, region = '' }, filter) {
 export function unsureNotice(encodingName, chooseAnother) {
   return {
     kind: 'info',
-    text: `Encodage choisi : ${encodingName}. Le texte peut être dans un autre encodage s’il s’affiche mal.`,
+    text: `Encodage choisi\u00a0: ${encodingName}. Le texte peut être dans un autre encodage s’il s’affiche mal.`,
     actions: [{ label: 'Choisir un autre encodage…', run: chooseAnother }],
     timeout: 20000,
   };
@@ -97,7 +97,7 @@ export class TextEncodings {
 /** How a character is named to the user: itself, or its code when it would not be seen. */
 export function characterShown(character, codePoint) {
   const code = `U+${codePoint.toString(16).toUpperCase().padStart(4, '0')}`;
-  return /^[\p{L}\p{N}\p{P}\p{S}]+$/u.test(character) ? `« ${character} »` : code;
+  return /^[\p{L}\p{N}\p{P}\p{S}]+$/u.test(character) ? `«\u00a0${character}\u00a0»` : code;
 }
 
 /** The question asked when `save_text_file` answered `unencodable`: nothing was written. */
@@ -119,7 +119,7 @@ export function unencodableQuestion({ character, codePoint, line }, encodingLabe
 export function reopenQuestion(name, encodingLabel) {
   return {
     title: 'Rouvrir avec un autre encodage',
-    message: `Rouvrir « ${name} » en ${encodingLabel} ? Vos modifications non enregistrées seront perdues.`,
+    message: `Rouvrir «\u00a0${name}\u00a0» en ${encodingLabel}\u202f? Vos modifications non enregistrées seront perdues.`,
     choices: [
       { label: 'Rouvrir', value: 'reopen' },
       { label: 'Annuler', value: 'cancel', primary: true },

@@ -120,7 +120,7 @@ export class FileCommands {
         // Strict decoding: a file in another encoding must not be turned silently into replacement characters.
         raw = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(await file.arrayBuffer());
       } catch {
-        throw new Error(`Lecture impossible de ${file.name} : stream did not contain valid UTF-8`);
+        throw new Error(`Lecture impossible de ${file.name}\u00a0: stream did not contain valid UTF-8`);
       }
       await this.showNewText(file.name, raw);
     });
@@ -213,7 +213,7 @@ export class FileCommands {
     return this.lock.run(async () => {
       const { model } = this.notepad;
       if (model.path === null) {
-        this.notices.info('Ce document n’a pas encore de fichier : il n’y a rien à rouvrir.', 6000);
+        this.notices.info('Ce document n’a pas encore de fichier\u00a0: il n’y a rien à rouvrir.', 6000);
         return;
       }
       const encoding = await this.pickEncoding('Rouvrir avec l’encodage', 'Rouvrir');
@@ -282,7 +282,7 @@ export class FileCommands {
     for (;;) {
       answer = await choose(this.dialog, {
         title: 'Modifications non enregistrées',
-        message: `Voulez-vous enregistrer les modifications de « ${model.name} » ?`,
+        message: `Voulez-vous enregistrer les modifications de «\u00a0${model.name}\u00a0»\u202f?`,
         choices: [
           ...(model.path === null ? [] : [{ label: 'Voir les modifications', value: 'show' }]),
           { label: 'Enregistrer', value: 'save', primary: true },
@@ -368,7 +368,7 @@ export class FileCommands {
     if (!readOnly) return this.writeTo(path);
     const answer = await choose(this.dialog, {
       title: 'Fichier en lecture seule',
-      message: `« ${name} » est en lecture seule : son fichier reste tel qu’il est. Enregistrer le texte sous un autre nom ?`,
+      message: `«\u00a0${name}\u00a0» est en lecture seule\u00a0: son fichier reste tel qu’il est. Enregistrer le texte sous un autre nom\u202f?`,
       choices: [
         { label: 'Enregistrer sous…', value: 'saveAs', primary: true },
         { label: 'Annuler', value: 'cancel' },
@@ -509,7 +509,7 @@ export class FileCommands {
       // The first save converted the same text; only an edit since can fall short here.
       if (answer?.unencodable)
         this.notices.error(
-          `Impossible d’enregistrer ${baseName(path)} : « ${answer.unencodable.character} » (ligne ${answer.unencodable.line}) ne s’écrit pas dans son encodage.`,
+          `Impossible d’enregistrer ${baseName(path)} : « ${answer.unencodable.character} » (ligne ${answer.unencodable.line}) ne s’écrit pas dans son encodage.`,
         );
       return false;
     }

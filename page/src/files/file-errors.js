@@ -23,11 +23,11 @@ const REASONS = [
   { match: osError(21), open: 'c’est un dossier, pas un fichier', save: 'c’est un dossier, pas un fichier' },
   {
     match: /trop long \((.+?) lignes ; (.+?) au plus pour sa taille\)/,
-    open: (found) => `il a trop de lignes pour l’éditeur (${found[1]} ; ${found[2]} au plus pour sa taille)`,
+    open: (found) => `il a trop de lignes pour l’éditeur (${found[1]}\u202f; ${found[2]} au plus pour sa taille)`,
   },
   {
     match: /trop volumineux \((.+?) ; (.+?) au plus\)/,
-    open: (found) => `il est trop volumineux pour l’éditeur (${found[1]} ; ${found[2]} au plus)`,
+    open: (found) => `il est trop volumineux pour l’éditeur (${found[1]}\u202f; ${found[2]} au plus)`,
   },
   { match: /\(os error (27|12)\)|out of memory/, open: 'il est trop volumineux', save: 'il serait trop volumineux' },
   { match: osError(11), open: 'un autre programme le verrouille', save: 'un autre programme le verrouille' },
@@ -59,7 +59,7 @@ export function fileErrorMessage(action, path, reason) {
     const sentence = found && row[action];
     if (!sentence || !name) continue;
     const why = typeof sentence === 'function' ? sentence(found) : sentence;
-    return { text: `Impossible d’${VERBS[action]} ${name} : ${why}.`, detail: shellText };
+    return { text: `Impossible d’${VERBS[action]} ${name}\u00a0: ${why}.`, detail: shellText };
   }
   return { text: shellText, detail: '' };
 }

@@ -59,7 +59,7 @@ export const HISTORY_BUDGETS = [100e6, 300e6, 1e9, 5e9];
 /** How much of its budget the history takes: « Historique : 207 Mo sur 300 Mo ». */
 export function historyUsage({ used, budget }) {
   const size = (bytes) => (bytes === 0 ? '0 Mo' : versionSize(bytes));
-  return `Historique : ${size(used)} sur ${size(budget)}`;
+  return `Historique : ${size(used)} sur ${size(budget)}`;
 }
 
 /**
@@ -194,7 +194,7 @@ export function chooseVersion({ name, versions, texts, usage = null, now = Date.
       sideBySide: layout.sideBySide,
     });
     texts.know(id, diff.counts);
-    caption.textContent = `Version (${date}) → texte actuel : ${countsLabel(diff.counts)}`;
+    caption.textContent = `Version (${date}) → texte actuel\u00a0: ${countsLabel(diff.counts)}`;
   };
   const summarizeOnScreen = () => {
     const { scrollTop, scrollHeight, clientHeight } = list;
@@ -242,7 +242,7 @@ export async function keepCurrentText({ model, invoke, notices }) {
     });
   } catch (error) {
     notices.error(
-      `Le texte de « ${model.name} » n’a pas pu être gardé dans ses versions précédentes : ${messageOf(error)}`,
+      `Le texte de «\u00a0${model.name}\u00a0» n’a pas pu être gardé dans ses versions précédentes\u00a0: ${messageOf(error)}`,
     );
   }
 }
@@ -252,7 +252,7 @@ export async function showVersions({ notepad, invoke, notices, choose = chooseVe
   const { model, editor } = notepad;
   const { path } = model;
   if (path === null) {
-    notices.info('Ce document n’a pas encore de fichier : il n’a pas de versions précédentes.', 6000);
+    notices.info('Ce document n’a pas encore de fichier\u00a0: il n’a pas de versions précédentes.', 6000);
     return;
   }
   try {
@@ -260,7 +260,7 @@ export async function showVersions({ notepad, invoke, notices, choose = chooseVe
     const usage = invoke('history_size').then(historyUsage, () => null);
     const versions = await invoke('list_versions', { path });
     if (versions.length === 0) {
-      notices.info(`Aucune version précédente de ${model.name} : chaque enregistrement en gardera une.`, 6000);
+      notices.info(`Aucune version précédente de ${model.name}\u00a0: chaque enregistrement en gardera une.`, 6000);
       return;
     }
     const texts = new VersionTexts({

@@ -27,7 +27,7 @@ export class WhatChanged {
   async showEdits({ changedOnDisk = false } = {}) {
     const { model } = this.notepad;
     if (model.path === null) {
-      this.notices.info('Ce document n’a pas encore de fichier : tout son texte est à enregistrer.', 6000);
+      this.notices.info('Ce document n’a pas encore de fichier\u00a0: tout son texte est à enregistrer.', 6000);
       return;
     }
     let before;
@@ -39,13 +39,16 @@ export class WhatChanged {
     }
     const after = model.state.doc;
     if (before.eq(after)) {
-      this.notices.info(`Le texte est celui de « ${model.name} » sur le disque : rien n’est modifié.`, 6000);
+      this.notices.info(
+        `Le texte est celui de «\u00a0${model.name}\u00a0» sur le disque\u00a0: rien n’est modifié.`,
+        6000,
+      );
       return;
     }
     await this.show({
       title: changedOnDisk
-        ? `Votre version et celle du disque de « ${model.name} »`
-        : `Qu’ai-je modifié dans « ${model.name} » ?`,
+        ? `Votre version et celle du disque de «\u00a0${model.name}\u00a0»`
+        : `Qu’ai-je modifié dans «\u00a0${model.name}\u00a0»\u202f?`,
       before,
       after,
       beforeLabel: changedOnDisk ? 'Version du disque' : 'Fichier sur le disque',

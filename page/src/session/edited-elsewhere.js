@@ -9,9 +9,9 @@ import { windowOfDraft } from './open-windows.js';
 export function editedElsewhereQuestion(name) {
   return {
     title: 'Fichier modifié dans une autre fenêtre',
-    message: `« ${name} » est déjà ouvert avec des modifications dans une autre fenêtre.`,
+    message: `«\u00a0${name}\u00a0» est déjà ouvert avec des modifications dans une autre fenêtre.`,
     note:
-      'Ouvert ici, il sera tel qu’il est sur le disque, sans ces modifications ; ' +
+      'Ouvert ici, il sera tel qu’il est sur le disque, sans ces modifications\u202f; ' +
       'enregistrer dans l’une des fenêtres remplacerait le texte de l’autre.',
     choices: [
       { label: 'Ouvrir quand même', value: 'open' },

@@ -55,7 +55,7 @@ export class SessionRestore {
     if (!skipped) return;
     this.notices.show({
       kind: 'error',
-      text: `« ${skipped.name} » n’a pas été rouvert : il a arrêté l’éditeur deux fois de suite.`,
+      text: `«\u00a0${skipped.name}\u00a0» n’a pas été rouvert\u00a0: il a arrêté l’éditeur deux fois de suite.`,
     });
     if (skippedDraft) this.offers.offer([skippedDraft]);
   }
@@ -96,13 +96,13 @@ export class SessionRestore {
     const front = tabs.findLast(({ index }) => index <= record.active) ?? tabs[0];
     if (front) this.notepad.switchTo(front.tab);
     if (gone.length > 0) {
-      const names = gone.map((name) => `« ${name} »`).join(', ');
+      const names = gone.map((name) => `«\u00a0${name}\u00a0»`).join(', ');
       this.notices.show({
         kind: 'error',
         text:
           gone.length === 1
             ? `${names} n’existe plus sur le disque.`
-            : `Ces fichiers n’existent plus sur le disque : ${names}.`,
+            : `Ces fichiers n’existent plus sur le disque\u00a0: ${names}.`,
       });
     }
   }

@@ -14,7 +14,7 @@ export function showDiff({ title, before, after, beforeLabel, afterLabel }) {
   const draw = () => {
     diff?.destroy();
     diff = new DiffView(host, { before, after, beforeLabel, afterLabel, sideBySide: layout.sideBySide });
-    caption.textContent = `${beforeLabel} → ${afterLabel} : ${countsLabel(diff.counts)}`;
+    caption.textContent = `${beforeLabel} → ${afterLabel}\u00a0: ${countsLabel(diff.counts)}`;
   };
   const layout = layoutToggle(draw);
   const { close, buttons } = closeButtons();

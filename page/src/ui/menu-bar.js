@@ -3,9 +3,9 @@
 //
 // Keyboard: F10 opens the first menu, Alt + a menu's underlined letter opens that
 // one (the letters are underlined while Alt is held and while the menus are used
-// from the keyboard); the arrows move between menus and items, a letter goes to
-// the next item starting with it, Enter or Space runs the item, Escape, Tab or F10
-// closes; an item with a submenu opens it with the right arrow, Enter or Space (the left arrow
+// from the keyboard); the arrows move between menus and items, an item's underlined letter
+// runs it (another letter goes to the next item starting with it), Enter or Space runs the
+// item, Escape, Tab or F10 closes; an item with a submenu opens it with the right arrow, Enter or Space (the left arrow
 // or Escape goes back). While a menu is open every key goes to it. Whichever way a menu closes,
 // the focus goes back where it was, so the text keeps its cursor; the mouse never
 // takes the focus from the text in the first place.
@@ -18,6 +18,47 @@ export function plainLetters(text) {
     .normalize('NFD')
     .replace(/\p{Mn}/gu, '')
     .toLowerCase();
+}
+
+/**
+ * The access letter of each label of one menu, as its index among the label's characters (-1 for
+ * none), each letter used once: first letters first, in the menu's order, then the first letters
+ * of the other words, then any letter.
+ */
+export function itemMnemonics(labels) {
+  const taken = new Set();
+  const letters = labels.map((label) => [...(label ?? '')].map((character) => plainLetters(character)));
+  const chosen = labels.map(() => -1);
+  const passes = [
+    () => [0],
+    (characters) => characters.map((_, index) => index).filter((index) => /[\s'’(.-]/.test(characters[index - 1])),
+    (characters) => characters.map((_, index) => index),
+  ];
+  for (const candidates of passes) {
+    letters.forEach((characters, item) => {
+      if (chosen[item] >= 0) return;
+      const at = candidates(characters).find(
+        (index) => /^[a-z0-9]$/.test(characters[index] ?? '') && !taken.has(characters[index]),
+      );
+      if (at === undefined) return;
+      chosen[item] = at;
+      taken.add(characters[at]);
+    });
+  }
+  return chosen;
+}
+
+/** `text` with its character at `at` underlined (while the access letters are shown). */
+function withMnemonic(element, text, at) {
+  const characters = [...text];
+  if (at < 0) {
+    element.textContent = text;
+    return;
+  }
+  const underlined = document.createElement('span');
+  underlined.className = 'mnemonic';
+  underlined.textContent = characters[at];
+  element.replaceChildren(characters.slice(0, at).join(''), underlined, characters.slice(at + 1).join(''));
 }
 
 /** Where the mnemonic letter is in a menu's label, accents and case aside; -1 if it is not there. */
@@ -90,12 +131,7 @@ export class MenuBar {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'menu-button';
-    const at = mnemonicIndex(menu.label, menu.mnemonic);
-    const letters = [...menu.label];
-    const underlined = document.createElement('span');
-    underlined.className = 'mnemonic';
-    underlined.textContent = letters[at];
-    button.append(letters.slice(0, at).join(''), underlined, letters.slice(at + 1).join(''));
+    withMnemonic(button, menu.label, mnemonicIndex(menu.label, menu.mnemonic));
     button.setAttribute('role', 'menuitem');
     button.setAttribute('aria-haspopup', 'menu');
     button.setAttribute('aria-expanded', 'false');
@@ -119,7 +155,7 @@ export class MenuBar {
     this.openIndex = index;
     this.fromKeyboard = focus !== null || (this.fromKeyboard && focusWasInside);
     this.buttons.forEach((button, other) => button.setAttribute('aria-expanded', String(other === index)));
-    this.popup.replaceChildren(...this.menus[index].items().map((item) => this.createItem(item)));
+    this.popup.replaceChildren(...this.createItems(this.menus[index].items()));
     this.popup.setAttribute('aria-label', this.menus[index].label);
     this.popup.hidden = false;
     this.place(this.buttons[index]);
@@ -161,7 +197,7 @@ export class MenuBar {
   /** Opens `item`'s submenu beside its button `anchor`, on the right unless the window is too narrow. */
   openSubmenu(anchor, item, focusFirst) {
     if (this.submenuOf !== anchor) {
-      this.submenu.replaceChildren(...item.submenu().map((each) => this.createItem(each)));
+      this.submenu.replaceChildren(...this.createItems(item.submenu()));
       this.submenu.setAttribute('aria-label', item.label);
       this.submenu.hidden = false;
       this.submenuOf = anchor;
@@ -192,7 +228,13 @@ export class MenuBar {
     this.element.classList.toggle('mnemonics-shown', shown);
   }
 
-  createItem(item) {
+  createItems(items) {
+    const letters = itemMnemonics(items.map((item) => item.label));
+    return items.map((item, index) => this.createItem(item, letters[index]));
+  }
+
+  /** `mnemonic`: the index of the item's access letter in its label, or -1. */
+  createItem(item, mnemonic = -1) {
     if (item.separator) {
       const separator = document.createElement('div');
       separator.className = 'menu-separator';
@@ -215,12 +257,18 @@ export class MenuBar {
     if (item.checked !== undefined) button.setAttribute('aria-checked', String(item.checked));
     if (item.id) button.dataset.command = item.id;
     button.disabled = Boolean(item.disabled);
+    // Also said in words: a screen reader reads the item as unavailable, not only as dimmed.
+    if (item.disabled) button.setAttribute('aria-disabled', 'true');
     const check = document.createElement('span');
     check.className = 'menu-check';
     check.textContent = item.checked ? '✓' : '';
     const label = document.createElement('span');
     label.className = 'menu-label';
-    label.textContent = item.label;
+    withMnemonic(label, item.label, mnemonic);
+    if (mnemonic >= 0) {
+      button.dataset.mnemonic = plainLetters([...item.label][mnemonic]);
+      button.setAttribute('aria-keyshortcuts', button.dataset.mnemonic.toUpperCase());
+    }
     if (item.title) button.title = item.title;
     const shortcut = document.createElement('span');
     shortcut.className = 'menu-shortcut';
@@ -259,6 +307,13 @@ export class MenuBar {
   focusItem(position, container) {
     const items = this.items(container);
     if (items.length) items[(position + items.length) % items.length].focus();
+  }
+
+  /** Runs (or opens) the item of the focused menu whose access letter is `letter`; false if none has it. */
+  runMnemonic(letter) {
+    const item = this.items().find((each) => each.dataset.mnemonic === plainLetters(letter));
+    item?.click();
+    return Boolean(item);
   }
 
   /** The next item after the focused one whose label starts with `letter`, as desktop menus do. */
@@ -341,7 +396,7 @@ export class MenuBar {
     };
     consume(event);
     if (moves[event.key]) moves[event.key]();
-    else if (event.key.length === 1) this.focusItemStarting(event.key);
+    else if (event.key.length === 1 && !this.runMnemonic(event.key)) this.focusItemStarting(event.key);
   }
 
   /** A menu button focused while its menu is closed (reached with Tab). */

@@ -1,5 +1,6 @@
 // The line under the text: cursor position, selection, the words and characters,
-// kind of file, line endings, encoding and zoom, or what the notepad is busy with.
+// kind of file, indentation, line endings, encoding and zoom, or what the notepad is busy with.
+import { indentationLabel } from '../editor/whitespace.js';
 import { countLabel } from '../editor/word-count.js';
 import { KIND_LABELS } from '../language-kinds.js';
 import { encodingLabel, lineEndingLabel } from '../text-format.js';
@@ -8,7 +9,17 @@ import { zoomLabel } from '../view-settings.js';
 export class StatusBar {
   constructor(element) {
     this.fields = {};
-    for (const name of ['activity', 'position', 'count', 'read-only', 'language', 'eol', 'encoding', 'zoom']) {
+    for (const name of [
+      'activity',
+      'position',
+      'count',
+      'read-only',
+      'language',
+      'indent',
+      'eol',
+      'encoding',
+      'zoom',
+    ]) {
       this.fields[name] = element.querySelector(`#status-${name}`);
     }
     // Names of encodings to their labels, once the program told them.
@@ -65,6 +76,15 @@ export class StatusBar {
 
   onReadOnlyToggled(toggle) {
     this.fields['read-only'].addEventListener('click', toggle);
+  }
+
+  showIndentation(indentation) {
+    this.fields.indent.textContent = indentationLabel(indentation);
+  }
+
+  /** Clicking the indentation (a button: Enter and Space too) runs `choose`. */
+  onIndentationChosen(choose) {
+    this.fields.indent.addEventListener('click', choose);
   }
 
   showZoom(zoom) {

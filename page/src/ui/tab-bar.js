@@ -137,7 +137,7 @@ export class TabBar {
     close.className = 'tab-close';
     close.tabIndex = -1;
     close.title = 'Fermer l’onglet (Ctrl+W)';
-    close.setAttribute('aria-label', `Fermer « ${name} »`);
+    close.setAttribute('aria-label', `Fermer «\u00a0${name}\u00a0»`);
     close.textContent = '×';
     tab.append(label, mark);
     if (readOnly) {
