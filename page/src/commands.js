@@ -23,7 +23,7 @@ import { showShortcuts } from './ui/shortcuts-dialog.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /**
- * `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert.
+ * `newWindow()` starts another window of the program; `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert.
  */
 export function buildCommands({
   files,
@@ -36,6 +36,7 @@ export function buildCommands({
   print,
   chooseFont,
   quit,
+  newWindow,
   readClipboard,
   now = () => new Date(),
 }) {
@@ -84,6 +85,7 @@ export function buildCommands({
   const commands = {
     new: { label: 'Nouveau', run: () => tabs.newTab() },
     newTab: { label: 'Nouvel onglet', run: () => tabs.newTab() },
+    newWindow: { label: 'Nouvelle fenêtre', run: newWindow },
     open: { label: 'Ouvrir…', run: () => files.open() },
     closeTab: { label: 'Fermer l’onglet', run: () => tabs.closeTab() },
     reopenClosedTab: {

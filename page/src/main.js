@@ -228,6 +228,11 @@ async function start() {
     else window.close();
   };
   const quit = () => lock.run(closeWindow);
+  // Each window is a start of its own: a process, a lock and a session of its own.
+  const newWindow = () =>
+    hasShell()
+      ? invoke('open_new_window').catch((error) => notices.error(messageOf(error)))
+      : window.open(location.href);
   // The window's close button asks the page first, so that it keeps the session as Quitter
   // does, even in the middle of another operation (the shell closes anyway after a while).
   if (hasShell()) {
@@ -261,6 +266,7 @@ async function start() {
     print,
     chooseFont: font,
     quit,
+    newWindow,
     readClipboard,
   });
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files }), {

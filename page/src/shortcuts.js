@@ -12,6 +12,7 @@ const ctrlCode = (code) => ({ ctrl: true, code, shift: ANY });
 const SHORTCUTS = {
   new: { keys: [ctrl('n')] },
   newTab: { keys: [ctrl('t')] },
+  newWindow: { keys: [ctrl('n', { shift: true })] },
   open: { keys: [ctrl('o')] },
   closeTab: { keys: [ctrl('w')] },
   reopenClosedTab: { keys: [ctrl('t', { shift: true })] },

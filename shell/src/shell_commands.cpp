@@ -4,6 +4,7 @@
 
 #include "file_watch.hpp"
 #include "fonts.hpp"
+#include "new_window.hpp"
 #include "printing.hpp"
 #include "selection_text.hpp"
 #include "web_process_restarts.hpp"
@@ -39,6 +40,7 @@ constexpr ShellCommandRow kShellCommands[] = {
          call.respond(Outcome::success(nullptr));
          if (GtkWindow* main = context.main_window.get()) close_window_soon(main);
      }},
+    {"open_new_window", [](Call& call, const ShellContext&) { call.respond(open_new_window()); }},
     {"wait_for_close_request",
      [](Call& call, const ShellContext& context) { context.close_requests.wait(call); }},
     {"dropped_paths",

@@ -25,7 +25,9 @@ from notepad_harness import (
     main_window_criteria,
     program_environment,
     wait_for,
+    wait_for_window,
     window_ids,
+    xdotool,
 )
 from page_actions import (
     answer_file_dialog,
@@ -431,6 +433,27 @@ def typed_drafts(driver, typed: dict[str, str]) -> list[str]:
     return sorted(
         draft["name"] for draft in stored_drafts(driver) if typed.get(draft["name"], "?") in str(draft["changes"])
     )
+
+
+def test_ctrl_shift_n_starts_a_window_of_its_own_that_outlives_the_first(start_notepad, home):
+    first = start_notepad()
+    restored(first.driver)
+    locks = home / ".local/share/tessavin-notepad/window-locks"
+    focus_and_type("ctrl+shift+n", **main_window_criteria(first.program_pid))
+    window = wait_for_window(name="^Tessavin Notepad$", role="^$", exclude=window_ids(pid=first.program_pid))
+    pid = int(xdotool("getwindowpid", window))
+    try:
+        # Another start of the program, no child of the first: its page holds a window of its own.
+        assert pid not in process_tree.descendants(first.program_pid)
+        assert Path(f"/proc/{pid}/exe").resolve() == Path(f"/proc/{first.program_pid}/exe").resolve()
+        wait_for(lambda: len(list(locks.glob("*.lock"))) == 2, PATIENCE, "two windows holding their locks")
+        quit_with_keys(first)
+        assert process_tree.alive(pid) and window_ids(pid=pid) == [window]
+    finally:
+        family = process_tree.descendants(pid)
+        process_tree.stop_pid(pid)
+        for process in family[1:]:
+            process_tree.stop_pid(process)
 
 
 def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start_notepad, files):

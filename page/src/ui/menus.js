@@ -31,6 +31,7 @@ export function menuDescription(commands, { recent, files }) {
       items: () => [
         item('new'),
         item('newTab'),
+        item('newWindow'),
         item('open'),
         item('save'),
         item('saveAs'),
