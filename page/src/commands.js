@@ -164,6 +164,11 @@ export function buildCommands({
       checked: () => settings.trimOnSave,
       run: () => settings.toggleTrimOnSave(),
     },
+    followEnd: {
+      label: 'Suivre la fin du fichier',
+      checked: () => settings.followEnd,
+      run: () => settings.toggleFollowEnd(),
+    },
     zoomIn: { label: 'Zoom avant', run: () => settings.zoomIn() },
     zoomOut: { label: 'Zoom arrière', run: () => settings.zoomOut() },
     zoomReset: { label: 'Taille normale (100 %)', run: () => settings.resetZoom() },

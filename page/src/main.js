@@ -121,7 +121,8 @@ async function start() {
     },
   });
   const whatChanged = new WhatChanged({ notepad, loader, notices });
-  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged });
+  const followEnd = () => settings.followEnd;
+  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged, followEnd });
   const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
   const elsewhere = new EditedElsewhere({

@@ -1,4 +1,4 @@
-// Zoom, word wrap, spell checking, the text's font and trimming on save, remembered in localStorage between runs.
+// Zoom, word wrap, spell checking, the text's font, trimming on save and following a growing file's end, remembered in localStorage between runs.
 
 export const ZOOM_STEPS = [50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300];
 export const DEFAULT_ZOOM = 100;
@@ -7,6 +7,7 @@ const WRAP_KEY = 'tessavin.wordWrap';
 const SPELL_CHECK_KEY = 'tessavin.spellCheck';
 const FONT_KEY = 'tessavin.font';
 const TRIM_ON_SAVE_KEY = 'tessavin.trimOnSave';
+const FOLLOW_END_KEY = 'tessavin.followEnd';
 
 // The text's font: `family` null means the built-in list of monospace fonts; `size` in points.
 export const DEFAULT_FONT = { family: null, size: 10.5 };
@@ -57,6 +58,7 @@ export class ViewSettings {
     this.spellCheck = storage.getItem(SPELL_CHECK_KEY) !== 'false';
     this.font = storedFont(storage);
     this.trimOnSave = storage.getItem(TRIM_ON_SAVE_KEY) === 'true';
+    this.followEnd = storage.getItem(FOLLOW_END_KEY) !== 'false';
     this.applyFont();
   }
 
@@ -101,6 +103,12 @@ export class ViewSettings {
   toggleTrimOnSave() {
     this.trimOnSave = !this.trimOnSave;
     this.storage.setItem(TRIM_ON_SAVE_KEY, String(this.trimOnSave));
+    this.onChange();
+  }
+
+  toggleFollowEnd() {
+    this.followEnd = !this.followEnd;
+    this.storage.setItem(FOLLOW_END_KEY, String(this.followEnd));
     this.onChange();
   }
 

@@ -41,6 +41,9 @@ export function notepadWithStandIn() {
     setFormat(format) {
       this.dispatch({ effects: setFileFormat.of(format) });
     },
+    showGrowth({ spec }) {
+      this.dispatch(spec);
+    },
     dispatch(spec) {
       const transaction = spec instanceof Transaction ? spec : this.state.update(spec);
       this.state = transaction.state;

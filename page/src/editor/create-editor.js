@@ -214,6 +214,20 @@ export class Editor {
     view.dispatch({ ...spec, ...(endShown ? { scrollIntoView: true } : { effects: view.scrollSnapshot() }) });
   }
 
+  /**
+   * Shows the new lines of a file that grew (document/reload-change.js `grownTransaction`). The
+   * view follows the end while the caret goes on to it and the end is on screen: a user who
+   * scrolled up to read stays where he reads.
+   */
+  showGrowth({ spec, following }) {
+    const { view } = this;
+    const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
+    const endShown = following && scrollHeight - scrollTop - clientHeight < view.defaultLineHeight;
+    view.dispatch(
+      endShown ? { ...spec, scrollIntoView: true } : { ...spec, effects: [...spec.effects, view.scrollSnapshot()] },
+    );
+  }
+
   /** After Save as: a new name may mean another colouring, a format change is kept with the document. */
   setKind(kind) {
     if (kind === this.kind) return;

@@ -6,7 +6,7 @@
 // document follows the disk; an edited one is offered a reload; a save that
 // finds the file changed asks before it writes over another program's text.
 import { diskChanged, keptMine, restamped, stamped } from '../document/document-field.js';
-import { reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
+import { grownTransaction, reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
 import { choose } from '../ui/choice-dialog.js';
 import { keepCurrentText } from './file-versions.js';
 import { sameStamp, stampOf } from './file-stamp.js';
@@ -14,6 +14,7 @@ import { sameStamp, stampOf } from './file-stamp.js';
 export class DiskWatch {
   /** `ask(question)`: the user's answer to a question of ui/choice-dialog.js, asked in `dialog` unless given. */
   /** `whatChanged.showEdits({ changedOnDisk })` shows the document's text against the file on disk (what-changed.js). */
+  /** `followEnd()`: whether an unedited file that grew at its end shows its new lines as a log viewer does (« Suivre la fin du fichier »). */
   constructor({
     notepad,
     loader,
@@ -24,8 +25,10 @@ export class DiskWatch {
     invoke,
     whatChanged,
     ask = (question) => choose(dialog, question),
+    followEnd = () => true,
   }) {
     this.notepad = notepad;
+    this.followEnd = followEnd;
     this.whatChanged = whatChanged;
     this.loader = loader;
     this.lock = lock;
@@ -224,7 +227,9 @@ export class DiskWatch {
     if (model !== this.notepad.model || model.path !== path) return false;
     if (model.modified) await keepCurrentText({ model, invoke: this.invoke, notices: this.notices });
     await this.drafts.discard();
-    editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
+    const grown = !model.modified && this.followEnd() && grownTransaction(model.state, whole.doc, whole.format);
+    if (grown) editor.showGrowth(grown);
+    else editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
     await this.follow(path);
     return true;
   }

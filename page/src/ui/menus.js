@@ -105,6 +105,7 @@ export function menuDescription(commands, { recent, files }) {
         item('spellCheck'),
         item('font'),
         item('trimOnSave'),
+        item('followEnd'),
         separator,
         item('zoomIn'),
         item('zoomOut'),
