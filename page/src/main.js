@@ -182,6 +182,10 @@ async function start() {
   // A resumed window writes its record once its tabs are back: until then the record it left
   // still names them, should the editor end again meanwhile.
   if (!resume) session.start();
+  // Scrolling moves no caret: the session hears of it itself, to keep the line on top.
+  document
+    .getElementById('editor')
+    .addEventListener('scroll', () => session.changed(), { capture: true, passive: true });
   statusBar.showZoom(settings.zoom);
   view.showSelection(editor.state);
   notepad.showDocument();

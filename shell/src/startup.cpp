@@ -106,7 +106,8 @@ int run_shell(const ProgramArguments& program) {
     keep_window_for_the_editor(context.get(), web_view, refused_downloads);
     watch_drops(web_view);
     trim_context_menu(web_view);
-    main_window.attach(create_main_window(web_view));
+    main_window.attach(
+        create_main_window(web_view, page_storage_folder() + "/window-geometry.ini"));
     restart_web_process_when_gone(web_view, restarts, main_window);
     close_requests.ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
