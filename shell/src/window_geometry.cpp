@@ -108,11 +108,9 @@ void remember_window_geometry(GtkWindow* window, std::string path) {
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), remembered);
     // The last change is written as the window goes, then the state with it.
     g_signal_connect_data(
-        window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-            write_now(*static_cast<Remembered*>(data));
-        }),
-        remembered,
-        [](gpointer data, GClosure*) { delete static_cast<Remembered*>(data); },
+        window, "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) { write_now(*static_cast<Remembered*>(data)); }),
+        remembered, [](gpointer data, GClosure*) { delete static_cast<Remembered*>(data); },
         static_cast<GConnectFlags>(0));
 }
 
