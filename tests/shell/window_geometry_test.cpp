@@ -1,30 +1,21 @@
 #include "window_geometry.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
+
+#include "test_support.hpp"
 
 namespace tessavin::shell {
 namespace {
 
 class KeptGeometry : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("tessavin-window-geometry-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
-        path_ = (folder_ / "window-geometry.ini").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void write_text(const std::string& text) const { testing::write_bytes(path_, text); }
 
-    void write_text(const std::string& text) const { std::ofstream(path_) << text; }
-
-    std::filesystem::path folder_;
-    std::string path_;
+    testing::ScratchFolder folder_;
+    std::string path_ = folder_.path("window-geometry.ini");
 };
 
 TEST_F(KeptGeometry, ComesBackAsItWasWritten) {
@@ -66,7 +57,7 @@ TEST_F(KeptGeometry, ReadsAMissingOrUnreadableMaximisedFlagAsNotMaximised) {
 }
 
 TEST_F(KeptGeometry, IsNotWrittenIntoAFolderThatIsNotThere) {
-    EXPECT_FALSE(write_window_geometry((folder_ / "absent" / "g.ini").string(), {800, 600, false}));
+    EXPECT_FALSE(write_window_geometry(folder_.path("absent/g.ini"), {800, 600, false}));
 }
 
 }  // namespace
