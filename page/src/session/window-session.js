@@ -66,10 +66,12 @@ export class WindowSession {
     this.placeTimer = null;
     this.queue = Promise.resolve();
     this.closing = false;
+    this.started = false;
   }
 
   /** Starts following the tabs. */
   start() {
+    this.started = true;
     const changed = () => this.changed();
     this.notepad.on('tabs', changed);
     this.notepad.on('changed', changed);
@@ -94,7 +96,8 @@ export class WindowSession {
    * or scrolled is written a moment later.
    */
   changed() {
-    if (this.closing) return this.queue;
+    // A resumed window's record still names its tabs until they are back (a scroll meanwhile).
+    if (this.closing || !this.started) return this.queue;
     const { tabs, active } = this.current();
     if (recordKey(tabs, active) === this.written) {
       if (placesKey(tabs) !== this.placesWritten && this.placeTimer === null)
