@@ -74,7 +74,8 @@ void load_start_page(WebKitWebView* web_view) {
 int run_shell(const ProgramArguments& program) {
     // Never freed: a read still stuck on the I/O threads when the window closes may wake up
     // while the process ends, and must find the state it works on.
-    auto& state = *new AppState(launch_path_from_args(program.args));
+    auto& state = *new AppState(launch_path_from_args(program.args),
+                                missing_launch_path_from_args(program.args));
     make_storage_folders();
     open_application();
 

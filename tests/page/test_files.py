@@ -44,6 +44,23 @@ def test_launch_file_is_shown_with_its_format(start_notepad, files):
     ]
 
 
+def test_a_launch_file_that_is_not_there_is_offered_and_written_at_the_first_save(start_notepad, files):
+    driver = start_notepad("nouveau.txt").driver
+    assert wait_for_notice(driver, "« nouveau.txt »") == "« nouveau.txt » n’existe pas."
+    assert not (files / "nouveau.txt").exists()
+    next(
+        button for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action") if button.text == "Créer"
+    ).click()
+    # Not on disk yet: unsaved, as a person expects of a file still to be made.
+    wait_for(lambda: title(driver) == "*nouveau.txt – Tessavin Notepad", 10, "the new document")
+    assert not (files / "nouveau.txt").exists()
+    click_editor(driver)
+    type_text(driver, "première ligne")
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: title(driver) == "nouveau.txt – Tessavin Notepad", 10, "the first save")
+    assert (files / "nouveau.txt").read_text() == "première ligne"
+
+
 SAVE_CASES = [
     pytest.param(
         BOM + b"Premi\xc3\xa8re\r\nDeuxi\xc3\xa8me\r\n", BOM + "Première !\r\nDeuxième\r\n".encode(), id="crlf-with-bom"

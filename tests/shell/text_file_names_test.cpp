@@ -48,7 +48,9 @@ TEST_F(TextFileNames, TakeWhatTheTypeDatabaseOrTheFirstBytesCallText) {
         {"caf\xe9.conf", "cl\xe9=1\n", true},
         {"photo.png", "pas une image\n", false},  // the name says image
         {"archive.conf", png, false},
-        {"donn\xe9" "es", std::string("\0\1\2\3\xff\xfe", 6), false},
+        {"donn\xe9"
+         "es",
+         std::string("\0\1\2\3\xff\xfe", 6), false},
     };
     for (const auto& [name, bytes, text] : cases) {
         SCOPED_TRACE(name);

@@ -5,7 +5,7 @@
 // failure reaches the user as a notice.
 import { readOnlyChosen, saveFailed, saveStarted, saved } from '../document/document-field.js';
 import { reworkLines, trimmedLines } from '../editor/line-commands.js';
-import { fileFormatField } from '../editor/file-format-field.js';
+import { fileFormatField, plainFormat } from '../editor/file-format-field.js';
 import { baseName, proposedSaveName } from '../file-names.js';
 import { UTF8, decodeFileText, encodingHasMark } from '../text-format.js';
 import { choose } from '../ui/choice-dialog.js';
@@ -92,12 +92,39 @@ export class FileCommands {
       });
       this.launched = Boolean(first);
       if (!first) return;
+      if (first.missing) {
+        this.offerToCreate(first.path);
+        return;
+      }
       if (!(await this.elsewhere.mayOpen(first.path))) {
         this.loader.close(first);
         return;
       }
       await this.loader.showFile(first.path, first);
       this.tellUnsureEncoding(first);
+    });
+  }
+
+  /**
+   * The program was started with a file that is not there: said so, and « Créer » gives an empty
+   * document under that path, written at its first save (where no file should be by then).
+   */
+  offerToCreate(path) {
+    const name = baseName(path);
+    this.notices.show({
+      kind: 'info',
+      text: `« ${name} » n’existe pas.`,
+      actions: [
+        {
+          label: 'Créer',
+          run: () =>
+            this.lock.run(() =>
+              this.intoTab(() =>
+                this.notepad.showText({ text: '', format: plainFormat, name, path, onDisk: false, expected: null }),
+              ),
+            ),
+        },
+      ],
     });
   }
 
