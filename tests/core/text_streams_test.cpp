@@ -212,7 +212,9 @@ TEST(TextStreamCommandsTest, NameALaunchFileToCreateWithoutAStream) {
     } cases[] = {
         {"a new file", folder.path("nouveau.txt")},
         {"in a folder that is not there either", folder.path("absent/nouveau.txt")},
+#ifndef _WIN32  // Windows names are Unicode
         {"a name that is not UTF-8", folder.path("caf\xE9.txt")},
+#endif
     };
     for (const auto& [label, path] : cases) {
         SCOPED_TRACE(label);
