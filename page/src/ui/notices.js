@@ -2,6 +2,7 @@
 // after a while; each may carry action buttons and a detail in smaller print.
 // A new message replaces the one before it; the questions about drafts and the
 // file on disk ('draft' notices) stay until answered.
+import { systemTextOf } from '../files/file-errors.js';
 
 export class Notices {
   /** `focusText()` gives the keyboard back to the text. */
@@ -77,8 +78,10 @@ export class Notices {
     return this.closeMessage === close;
   }
 
+  /** A program's text that ends in the system's own words shows them in smaller print. */
   error(text, detail = '') {
-    return this.show({ kind: 'error', text, detail });
+    const split = !detail && typeof text === 'string' ? systemTextOf(text) : null;
+    return this.show({ kind: 'error', text: split ? split.said : text, detail: split ? split.system : detail });
   }
 
   info(text, timeout = 8000) {
