@@ -31,7 +31,6 @@ export function menuDescription(commands, { recent, files }) {
       items: () => [
         item('new'),
         item('newTab'),
-        item('newWindow'),
         item('open'),
         item('save'),
         item('saveAs'),
@@ -49,6 +48,7 @@ export function menuDescription(commands, { recent, files }) {
         separator,
         item('associate'),
         separator,
+        item('newWindow'),
         item('closeTab'),
         item('reopenClosedTab'),
         item('quit'),
