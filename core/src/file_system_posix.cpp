@@ -108,7 +108,8 @@ std::string os_error_text(int error_number) {
     char buffer[256];
     // GNU strerror_r: the message may live in the buffer or in static storage.
     const char* message = ::strerror_r(error_number, buffer, sizeof buffer);
-    return lossy_text(message) + " (os error " + std::to_string(error_number) + ")";
+    return house_error_text(french_errno_text(error_number), lossy_text(message),
+                            static_cast<unsigned long>(error_number));
 }
 
 void blocking_again(int fd) {

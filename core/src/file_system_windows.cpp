@@ -459,6 +459,45 @@ FileSystem& real_file_system() {
     return *system;
 }
 
+namespace {
+
+// The French sentence for a common Win32 error, or nothing.
+std::optional<std::string_view> french_windows_error_text(unsigned long error) {
+    struct Row {
+        unsigned long error;
+        std::string_view text;
+    };
+    static constexpr Row kRows[] = {
+        {ERROR_FILE_NOT_FOUND, "fichier introuvable"},
+        {ERROR_PATH_NOT_FOUND, "chemin introuvable"},
+        {ERROR_TOO_MANY_OPEN_FILES, "trop de fichiers ouverts"},
+        {ERROR_ACCESS_DENIED, "accès refusé"},
+        {ERROR_INVALID_HANDLE, "descripteur de fichier invalide"},
+        {ERROR_NOT_ENOUGH_MEMORY, "mémoire insuffisante"},
+        {ERROR_OUTOFMEMORY, "mémoire insuffisante"},
+        {ERROR_WRITE_PROTECT, "disque protégé en écriture"},
+        {ERROR_SHARING_VIOLATION, "fichier utilisé par un autre programme"},
+        {ERROR_LOCK_VIOLATION, "fichier verrouillé par un autre programme"},
+        {ERROR_HANDLE_DISK_FULL, "plus de place sur le disque"},
+        {ERROR_DISK_FULL, "plus de place sur le disque"},
+        {ERROR_NOT_SUPPORTED, "opération non prise en charge"},
+        {ERROR_FILE_EXISTS, "le fichier existe déjà"},
+        {ERROR_ALREADY_EXISTS, "le fichier existe déjà"},
+        {ERROR_INVALID_PARAMETER, "argument invalide"},
+        {ERROR_INVALID_NAME, "nom de fichier invalide"},
+        {ERROR_DIR_NOT_EMPTY, "dossier non vide"},
+        {ERROR_FILENAME_EXCED_RANGE, "nom de fichier trop long"},
+        {ERROR_DIRECTORY, "nom de dossier invalide"},
+        {ERROR_CANT_RESOLVE_FILENAME, "trop de niveaux de liens symboliques"},
+    };
+    for (const auto& row : kRows) {
+        if (row.error == error) return row.text;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string windows_error_text(unsigned long error) {
     wchar_t* message = nullptr;
     const DWORD length = FormatMessageW(
@@ -472,7 +511,7 @@ std::string windows_error_text(unsigned long error) {
         text.pop_back();
     }
     if (text.empty()) text = L"Unknown error";
-    return narrow(text) + " (os error " + std::to_string(error) + ")";
+    return house_error_text(french_windows_error_text(error), narrow(text), error);
 }
 
 // The system's own message for the Win32 error behind `error_number` when this thread's
@@ -481,8 +520,9 @@ std::string os_error_text(int error_number) {
     if (last_windows_error != 0 && last_mapped_errno == error_number) {
         return windows_error_text(last_windows_error);
     }
-    return lossy_text(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-           ")";
+    return house_error_text(french_errno_text(error_number),
+                            lossy_text(std::strerror(error_number)),
+                            static_cast<unsigned long>(error_number));
 }
 
 // The Win32 calls here take no O_NONBLOCK: there is nothing to undo.

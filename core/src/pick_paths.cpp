@@ -76,7 +76,7 @@ Outcome pick_save_path(FileDialogs& dialogs, const std::optional<std::string>& d
 void pick_open_paths(FileDialogs& dialogs, const std::optional<std::string>& folder, bool multiple,
                      Responder responder) {
     const std::array<FileFilter, 2> filters = {
-        FileFilter{kTextFilterName, config::TEXT_EXTENSIONS},
+        FileFilter{kTextFilterName, config::TEXT_EXTENSIONS, true},
         FileFilter{kAllFilesName, kEveryExtension},
     };
     dialogs.pick_open_files(

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -109,6 +110,56 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
         at += static_cast<std::size_t>(length);
     }
     return at;
+}
+
+std::optional<std::string_view> french_errno_text(int error_number) {
+    struct Row {
+        int error_number;
+        std::string_view text;
+    };
+    static constexpr Row kRows[] = {
+        {EPERM, "opération non permise"},
+        {ENOENT, "fichier ou dossier introuvable"},
+        {EINTR, "appel système interrompu"},
+        {EIO, "erreur d’entrée-sortie"},
+        {EBADF, "descripteur de fichier invalide"},
+        {EAGAIN, "ressource momentanément indisponible"},
+        {ENOMEM, "mémoire insuffisante"},
+        {EACCES, "permission refusée"},
+        {EBUSY, "ressource occupée"},
+        {EEXIST, "le fichier existe déjà"},
+        {EXDEV, "lien impossible entre deux systèmes de fichiers"},
+        {ENOTDIR, "un élément du chemin n’est pas un dossier"},
+        {EISDIR, "c’est un dossier"},
+        {EINVAL, "argument invalide"},
+        {EMFILE, "trop de fichiers ouverts"},
+        {ETXTBSY, "fichier programme occupé"},
+        {EFBIG, "fichier trop volumineux"},
+        {ENOSPC, "plus de place sur le disque"},
+        {EROFS, "système de fichiers en lecture seule"},
+        {EMLINK, "trop de liens"},
+        {ENAMETOOLONG, "nom de fichier trop long"},
+        {ENOTEMPTY, "dossier non vide"},
+        {ELOOP, "trop de niveaux de liens symboliques"},
+        {EOPNOTSUPP, "opération non prise en charge"},
+        {ETIMEDOUT, "délai d’attente dépassé"},
+#ifdef EDQUOT
+        {EDQUOT, "quota de disque dépassé"},
+#endif
+#ifdef ESTALE
+        {ESTALE, "fichier réseau qui n’est plus valide"},
+#endif
+    };
+    for (const auto& row : kRows) {
+        if (row.error_number == error_number) return row.text;
+    }
+    return std::nullopt;
+}
+
+std::string house_error_text(std::optional<std::string_view> french, std::string_view system_text,
+                             unsigned long code) {
+    std::string text = french ? std::string(*french) + " — " : std::string();
+    return text + std::string(system_text) + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace tessavin

@@ -237,6 +237,10 @@ Outcome open_launch_stream_in(AppState& state, std::string_view document,
     auto path = state.take_launch_path();
     if (!path) {
         state.streams().close(document, *place);
+        // A file named to be created (tessavin-notepad nouveau.txt): the page offers to.
+        if (auto missing = state.take_missing_launch_path()) {
+            return Outcome::success(Json{{"path", path_for_page(*missing)}, {"missing", true}});
+        }
         return Outcome::success(nullptr);
     }
     // Not refused: the page shows it in the read-only view of huge files.

@@ -34,9 +34,9 @@ import { showShortcuts } from './ui/shortcuts-dialog.js';
 import { CR, CRLF, LF } from './text-format.js';
 
 /**
- * `readClipboard()` answers the clipboard's text (or null); `now()`: the date and time to insert;
- * `searchAllTabs()` lists the search panel's matches in every tab; `indent({ tabs, width })`
- * indents the document in front so.
+ * `newWindow()` starts another window of the program; `readClipboard()` answers the clipboard's text (or null);
+ * `now()`: the date and time to insert; `searchAllTabs()` lists the search panel's matches in every tab;
+ * `indent({ tabs, width })` indents the document in front so.
  */
 export function buildCommands({
   files,
@@ -49,6 +49,7 @@ export function buildCommands({
   print,
   chooseFont,
   quit,
+  newWindow,
   readClipboard,
   moveRegion = () => {},
   sayPosition = () => {},
@@ -100,6 +101,7 @@ export function buildCommands({
 
   const commands = {
     newTab: { label: 'Nouvel onglet', run: () => tabs.newTab() },
+    newWindow: { label: 'Nouvelle fenêtre', run: newWindow },
     open: { label: 'Ouvrir…', run: () => files.open() },
     closeTab: { label: 'Fermer l’onglet', run: () => tabs.closeTab() },
     reopenClosedTab: {
@@ -214,6 +216,11 @@ export function buildCommands({
       label: 'Supprimer les espaces de fin à l’enregistrement',
       checked: () => settings.trimOnSave,
       run: () => settings.toggleTrimOnSave(),
+    },
+    followEnd: {
+      label: 'Suivre la fin du fichier',
+      checked: () => settings.followEnd,
+      run: () => settings.toggleFollowEnd(),
     },
     zoomIn: { label: 'Zoom avant', run: () => settings.zoomIn() },
     zoomOut: { label: 'Zoom arrière', run: () => settings.zoomOut() },

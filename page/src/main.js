@@ -145,7 +145,8 @@ async function start() {
     },
   });
   const whatChanged = new WhatChanged({ notepad, loader, notices });
-  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged });
+  const followEnd = () => settings.followEnd;
+  const watch = new DiskWatch({ notepad, loader, lock, drafts, notices, dialog, invoke, whatChanged, followEnd });
   const encodings = new TextEncodings(invoke);
   const lastFolder = new LastFolder(localStorage);
   const elsewhere = new EditedElsewhere({
@@ -239,6 +240,10 @@ async function start() {
   // A resumed window writes its record once its tabs are back: until then the record it left
   // still names them, should the editor end again meanwhile.
   if (!resume) session.start();
+  // Scrolling moves no caret: the session hears of it itself, to keep the line on top.
+  document
+    .getElementById('editor')
+    .addEventListener('scroll', () => session.changed(), { capture: true, passive: true });
   statusBar.showZoom(settings.zoom);
   view.showSelection(editor.state);
   notepad.showDocument();
@@ -326,6 +331,11 @@ async function start() {
     else window.close();
   };
   const quit = () => lock.run(closeWindow);
+  // Each window is a start of its own: a process, a lock and a session of its own.
+  const newWindow = () =>
+    hasShell()
+      ? invoke('open_new_window').catch((error) => notices.error(messageOf(error)))
+      : window.open(location.href);
   // The window's close button asks the page first, so that it keeps the session as Quitter
   // does, even in the middle of another operation (the shell closes anyway after a while).
   if (hasShell()) {
@@ -359,6 +369,7 @@ async function start() {
     print,
     chooseFont: font,
     quit,
+    newWindow,
     readClipboard,
     moveRegion: (step) => moveRegion(step),
     sayPosition: () => announce(editor.view, positionSummary(editor.state, encodings.labels)),

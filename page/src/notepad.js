@@ -18,7 +18,7 @@ export class Notepad {
   constructor({ editor, view, firstTabId = 1 }) {
     this.editor = editor;
     this.view = view;
-    this.listeners = { replacing: [], changed: [], shown: [], tabs: [], closed: [] };
+    this.listeners = { replacing: [], changed: [], moved: [], shown: [], tabs: [], closed: [] };
     this.tabs = new TabList(firstTabId);
     // The tabs closed last, the latest at the end: { kept, index } each.
     this.closedTabs = [];
@@ -40,7 +40,7 @@ export class Notepad {
   /**
    * `replacing(model)`: the model leaves the screen (replaced, closed or sent to the background);
    * `changed(model, changes)`: its text, format or base changed, `changes` being the edit's change
-   * set (null when the text is the same); `shown(model)`: a background tab came to the front;
+   * set (null when the text is the same); `moved(model)`: only its selection moved; `shown(model)`: a background tab came to the front;
    * `tabs()`: tabs were opened, closed or switched; `closed(tab)`: a tab is gone.
    */
   on(event, listener) {
@@ -52,7 +52,10 @@ export class Notepad {
     const { model } = this;
     this.view.showSelection(update.state);
     const formatMoved = formatChanged(update);
-    if (!(update.docChanged || formatMoved || fileStateChanged(update))) return;
+    if (!(update.docChanged || formatMoved || fileStateChanged(update))) {
+      if (update.selectionSet) this.emit('moved', model);
+      return;
+    }
     const before = update.startState.field(documentField);
     const after = update.state.field(documentField);
     // An edit shows the document again only when it marks or unmarks it; anything else always does.
@@ -93,6 +96,11 @@ export class Notepad {
   /** The model of the document `tab` holds, read from the editor when in front, else from what the tab keeps. */
   modelOf(tab) {
     return new DocumentModel(() => (tab.kept ? this.editor.stateOf(tab.kept) : this.editor.state));
+  }
+
+  /** Where `tab` stands (editor/create-editor.js `placeOf`): its selection and the line on top. */
+  placeOf(tab) {
+    return this.editor.placeOf(tab.kept);
   }
 
   /** Whether the tab in front holds an empty document nobody has typed in. */

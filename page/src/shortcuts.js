@@ -11,6 +11,7 @@ const ctrlCode = (code) => ({ ctrl: true, code, shift: ANY });
 
 const SHORTCUTS = {
   newTab: { keys: [ctrl('n'), ctrl('t')] },
+  newWindow: { keys: [ctrl('n', { shift: true })] },
   open: { keys: [ctrl('o')] },
   closeTab: { keys: [ctrl('w')] },
   reopenClosedTab: { keys: [ctrl('t', { shift: true })] },

@@ -1,5 +1,5 @@
-// Zoom, word wrap, spell checking, the text's font, trimming on save, the whitespace shown and the
-// usual indentation, remembered in localStorage between runs.
+// Zoom, word wrap, spell checking, the text's font, trimming on save, the whitespace shown, the
+// usual indentation and following a growing file's end, remembered in localStorage between runs.
 import { DEFAULT_INDENTATION, TAB_WIDTHS } from './editor/whitespace.js';
 
 export const ZOOM_STEPS = [50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300];
@@ -12,6 +12,7 @@ const TRIM_ON_SAVE_KEY = 'tessavin.trimOnSave';
 const SHOW_SPACES_KEY = 'tessavin.showSpaces';
 const SHOW_LINE_ENDS_KEY = 'tessavin.showLineEnds';
 const INDENTATION_KEY = 'tessavin.indentation';
+const FOLLOW_END_KEY = 'tessavin.followEnd';
 
 // The text's font: `family` null means the built-in list of monospace fonts; `size` in points.
 export const DEFAULT_FONT = { family: null, size: 10.5 };
@@ -77,6 +78,7 @@ export class ViewSettings {
       lineEnds: storage.getItem(SHOW_LINE_ENDS_KEY) === 'true',
     };
     this.indentation = storedIndentation(storage);
+    this.followEnd = storage.getItem(FOLLOW_END_KEY) !== 'false';
     this.applyFont();
   }
 
@@ -140,6 +142,12 @@ export class ViewSettings {
   setIndentation({ tabs, width }) {
     this.indentation = { tabs, width };
     this.storage.setItem(INDENTATION_KEY, JSON.stringify(this.indentation));
+  }
+
+  toggleFollowEnd() {
+    this.followEnd = !this.followEnd;
+    this.storage.setItem(FOLLOW_END_KEY, String(this.followEnd));
+    this.onChange();
   }
 
   /** `font`: {family (a name, or null for the built-in list), size (points)}. */

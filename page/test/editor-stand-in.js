@@ -41,11 +41,21 @@ export function notepadWithStandIn() {
     setFormat(format) {
       this.dispatch({ effects: setFileFormat.of(format) });
     },
+    placeOf(kept) {
+      const { anchor, head } = (kept ?? this).state.selection.main;
+      return { anchor, head, top: 0 };
+    },
+    restorePlace({ anchor, head }) {
+      this.dispatch({ selection: { anchor, head } });
+    },
+    showGrowth({ spec }) {
+      this.dispatch(spec);
+    },
     dispatch(spec) {
       const transaction = spec instanceof Transaction ? spec : this.state.update(spec);
       this.state = transaction.state;
       const { state, startState, docChanged, changes } = transaction;
-      notepad.editorChanged({ state, startState, docChanged, changes });
+      notepad.editorChanged({ state, startState, docChanged, changes, selectionSet: Boolean(transaction.selection) });
     },
   };
   editor.state = editor.createState('', plainFormat);

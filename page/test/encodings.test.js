@@ -166,6 +166,14 @@ test('common failures get a French sentence naming the file, the program’s tex
       shellText,
     );
   }
+  // The program's French sentence first: only the system's own words go to the detail.
+  assert.deepEqual(
+    fileErrorMessage('save', '/home/moi/notes.txt', write('permission refusée — Permission denied (os error 13)')),
+    {
+      text: 'Impossible d’enregistrer notes.txt\u00a0: vous n’avez pas le droit d’y écrire.',
+      detail: 'Permission denied (os error 13)',
+    },
+  );
 });
 
 test('a failure without a sentence of its own keeps the program’s text', () => {
@@ -178,6 +186,19 @@ test('a failure without a sentence of its own keeps the program’s text', () =>
   for (const [action, shellText] of cases) {
     assert.deepEqual(fileErrorMessage(action, '/a/b.txt', shellText), { text: shellText, detail: '' });
   }
+  // Its French sentence stays in front, the system's words go to the smaller print.
+  const cases2 = [
+    [
+      'Écriture impossible : nom de fichier trop long — File name too long (os error 36)',
+      { text: 'Écriture impossible : nom de fichier trop long', detail: 'File name too long (os error 36)' },
+    ],
+    [
+      'Surveillance impossible de /a — b.txt : trop de liens — Too many links (os error 31)',
+      { text: 'Surveillance impossible de /a — b.txt : trop de liens', detail: 'Too many links (os error 31)' },
+    ],
+  ];
+  for (const [shellText, expected] of cases2)
+    assert.deepEqual(fileErrorMessage('save', '/a/b.txt', shellText), expected, shellText);
 });
 
 test('the launch file’s failure names the file from the program’s text', () => {

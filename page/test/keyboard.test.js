@@ -155,10 +155,10 @@ test('every item of every menu and submenu has its own access letter, a word’s
     ['1.', '2.', '3.', '4.', '5.', '6.', '7.', '8.', '9.', '10.', 'Vider'],
   );
   assert.equal(file.filter((item) => item.id === 'recent').length, 0);
-  // One command makes a new tab; with nothing done yet, Annuler and Rétablir have nothing to do.
+  // One command makes a new tab (the other new thing is a window); with nothing done yet, Annuler and Rétablir have nothing to do.
   assert.deepEqual(
     file.filter((item) => /^Nouv/.test(item.label ?? '')).map((item) => item.id),
-    ['newTab'],
+    ['newTab', 'newWindow'],
   );
   const edit = menus[1].items();
   assert.deepEqual(

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { history, redo, undo } from '@codemirror/commands';
 import { EditorState, Text } from '@codemirror/state';
 import { documentField, opened } from '../src/document/document-field.js';
-import { narrowChange, reloadTransaction } from '../src/document/reload-change.js';
+import { grownTransaction, narrowChange, reloadTransaction } from '../src/document/reload-change.js';
 import { fileFormatField, plainFormat } from '../src/editor/file-format-field.js';
 
 const text = (string) => Text.of(string.split('\n'));
@@ -76,5 +76,44 @@ describe('reload as an edit', () => {
     redo({ state, dispatch });
     redo({ state, dispatch });
     assert.deepEqual(now(), ['un\ntrois', 'CRLF', false]);
+  });
+});
+
+describe('a file that grew at its end', () => {
+  test('adds only the new lines, as one undo step, and the caret at the end goes on to the new end', () => {
+    // [label, before, caret, after, caret after (null: not a growth), following]
+    const cases = [
+      ['a log that grew, caret at the end', 'un\ndeux\n', 8, 'un\ndeux\ntrois\n', 14, true],
+      ['its last line went on', 'un\nde', 5, 'un\ndeux\n', 8, true],
+      ['caret on an earlier line', 'un\ndeux\n', 2, 'un\ndeux\ntrois\n', 2, false],
+      ['an empty file that got text', '', 0, 'un\n', 0, false],
+      ['the same text', 'un\n', 3, 'un\n', null],
+      ['shorter', 'un\ndeux\n', 8, 'un\n', null],
+      ['changed before its end', 'un\ndeux\n', 8, 'UN\ndeux\ntrois\n', null],
+      ['the same length, other text', 'un\n', 3, 'UN\nx', null],
+    ];
+    for (const [label, before, caret, after, expected, following] of cases) {
+      let state = EditorState.create({
+        doc: before,
+        selection: { anchor: caret },
+        extensions: [fileFormatField.init(() => plainFormat), documentField, history()],
+      });
+      state = state.update({ effects: opened.of({ path: '/d/a.log', name: 'a.log' }) }).state;
+      const grown = grownTransaction(state, text(after), plainFormat);
+      if (expected === null) {
+        assert.equal(grown, null, label);
+        continue;
+      }
+      assert.equal(grown.following, following, `${label}: following`);
+      const next = state.update(grown.spec).state;
+      assert.deepEqual(
+        [next.doc.toString(), next.selection.main.head, next.field(documentField).modified],
+        [after, expected, false],
+        label,
+      );
+      let undone = next;
+      undo({ state: next, dispatch: (transaction) => (undone = transaction.state) });
+      assert.equal(undone.doc.toString(), before, `${label}: undone`);
+    }
   });
 });

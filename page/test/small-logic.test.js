@@ -108,6 +108,7 @@ test('shortcuts are recognised on QWERTY and AZERTY keyboards', () => {
   });
   const cases = [
     [key('n', 'KeyN'), 'newTab'],
+    [key('N', 'KeyN', { shiftKey: true }), 'newWindow'],
     [key('o', 'KeyO'), 'open'],
     [key('s', 'KeyS'), 'save'],
     [key('S', 'KeyS', { shiftKey: true }), 'saveAs'],

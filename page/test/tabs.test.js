@@ -11,7 +11,7 @@ import { FileCommands } from '../src/files/file-commands.js';
 import { EditedElsewhere, editedElsewhereQuestion } from '../src/session/edited-elsewhere.js';
 import { OpenWindows } from '../src/session/open-windows.js';
 import { SessionRestore } from '../src/session/session-restore.js';
-import { sessionToRestore, WindowSession } from '../src/session/window-session.js';
+import { PLACE_DELAY_MS, sessionToRestore, WindowSession } from '../src/session/window-session.js';
 import { TabCommands } from '../src/tabs/tab-commands.js';
 import { TabList } from '../src/tabs/tab-list.js';
 import { tabFace } from '../src/ui/tab-bar.js';
@@ -517,12 +517,44 @@ describe('sessions', () => {
         closed: false,
         active: 0,
         tabs: [
-          { path: '/d/a.txt', name: 'a.txt', draft: 'old.1', modified: false },
-          { path: '/d/b.txt', name: 'b.txt', draft: 'old.2', modified: false },
+          { path: '/d/a.txt', name: 'a.txt', draft: 'old.1', modified: false, place: { anchor: 0, head: 0, top: 0 } },
+          { path: '/d/b.txt', name: 'b.txt', draft: 'old.2', modified: false, place: { anchor: 0, head: 0, top: 0 } },
         ],
       },
     );
     assert.equal(await later('other').takeLatest(), null, 'a session comes back in one window only');
+  });
+
+  test('a caret moved is written a moment after it stopped, a change of tabs at once', async () => {
+    const store = new MemoryDraftStore();
+    const { notepad, editor, files } = notepadWithFiles(new Map([['/d/a.txt', 'alpha']]));
+    const windows = openWindows('me');
+    const drafts = new TabDrafts({ store, notepad, windowId: 'me', windows, timers: heldTimers() });
+    const timers = heldTimers();
+    const session = new WindowSession({ store, windowId: 'me', windows, notepad, drafts, timers });
+    session.start();
+    await files.openPath('/d/a.txt');
+    await session.queue;
+    const stored = async () => (await store.listWindows()).windows[0].tabs.map((tab) => tab.place.head);
+    assert.deepEqual(await stored(), [0]);
+
+    for (const head of [2, 3, 4]) editor.dispatch({ selection: { anchor: head } });
+    await session.queue;
+    assert.deepEqual(await stored(), [0], 'not at every key');
+    assert.deepEqual(
+      timers.held.map(({ delay }) => delay),
+      [PLACE_DELAY_MS],
+      'one write waits for the keys to stop',
+    );
+    timers.held[0].run();
+    await session.queue;
+    assert.deepEqual(await stored(), [4]);
+
+    editor.dispatch({ selection: { anchor: 5 } });
+    await files.openPath('/d/a.txt');
+    notepad.addTab();
+    await session.queue;
+    assert.deepEqual(await stored(), [5, 0], 'a new tab is written at once, with every place as it stands');
   });
 
   test('a window closed from the menu is known as gone at once', async () => {
@@ -601,15 +633,17 @@ test('a session comes back: files read again, unsaved text from drafts, a file g
     { ...text, id: 'old.6', name: 'Sans titre', path: null, heldBy: 'other' },
     { put: [{ number: 0, text: 'ailleurs déjà' }] },
   );
-  const tab = (name, draft, modified = false) => ({
+  const tab = (name, draft, modified = false, place = undefined) => ({
     path: name && `/d/${name}`,
     name: name ?? 'Sans titre',
     draft,
     modified,
+    place,
   });
   const tabs = [
-    tab('a.txt', 'old.1'),
-    tab('b.txt', 'old.2', true),
+    tab('a.txt', 'old.1', false, { anchor: 1, head: 3, top: 0 }),
+    // Kept for a longer text than the draft now holds: as far as it goes.
+    tab('b.txt', 'old.2', true, { anchor: 99, head: 99, top: 99 }),
     tab(null, 'old.3'),
     tab('c.txt', 'old.4', true),
     tab('d.txt', 'old.5'),
@@ -629,6 +663,18 @@ test('a session comes back: files read again, unsaved text from drafts, a file g
   assert.deepEqual(shown, [
     'Ces fichiers n’existent plus sur le disque\u00a0: «\u00a0c.txt\u00a0», «\u00a0d.txt\u00a0».',
   ]);
+  assert.deepEqual(
+    [...notepad.tabs].slice(0, 3).map((each) => {
+      const { anchor, head } = each.model.state.selection.main;
+      return [anchor, head];
+    }),
+    [
+      [1, 3],
+      [13, 13],
+      [0, 0],
+    ],
+    'each tab’s selection back where it was',
+  );
   assert.deepEqual(
     [...notepad.tabs].map((each) => tabFace(each.model).gone),
     [false, false, true, true],

@@ -1,7 +1,14 @@
 #include "file_chooser.hpp"
 
+#include <fcntl.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "boxed.hpp"
@@ -60,18 +67,85 @@ const char* default_title(ChooserRequest::Mode mode) {
     return mode == ChooserRequest::Mode::Save ? "Enregistrer" : "Ouvrir";
 }
 
+// A text file by its real name: GTK's patterns match the display name, which for a name that is
+// not UTF-8 ends in "(invalid encoding)".
+gboolean keeps_text_file(const GtkFileFilterInfo* info, gpointer data) {
+    const auto& extensions = *static_cast<const std::vector<std::string>*>(data);
+    if ((info->contains & GTK_FILE_FILTER_FILENAME) != 0 && info->filename != nullptr) {
+        return is_text_file_name(info->filename, extensions);
+    }
+    // Not a local file: what the chooser knows of it.
+    return (info->contains & GTK_FILE_FILTER_MIME_TYPE) != 0 && info->mime_type != nullptr &&
+           g_content_type_is_a(info->mime_type, "text/plain");
+}
+
 void add_filters(GtkFileChooser* chooser, const std::vector<ChooserFilter>& filters) {
     for (const auto& filter : filters) {
         GtkFileFilter* file_filter = gtk_file_filter_new();
         gtk_file_filter_set_name(file_filter, filter.name.c_str());
-        for (const auto& extension : filter.extensions) {
-            gtk_file_filter_add_pattern(file_filter, extension_pattern(extension).c_str());
+        if (filter.also_text_types) {
+            gtk_file_filter_add_custom(
+                file_filter,
+                static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME |
+                                                GTK_FILE_FILTER_MIME_TYPE),
+                keeps_text_file, new std::vector<std::string>(filter.extensions),
+                [](gpointer data) { delete static_cast<std::vector<std::string>*>(data); });
+        } else {
+            for (const auto& extension : filter.extensions) {
+                gtk_file_filter_add_pattern(file_filter, extension_pattern(extension).c_str());
+            }
         }
         gtk_file_chooser_add_filter(chooser, file_filter);
     }
 }
 
+bool has_extension(std::string_view name, const std::vector<std::string>& extensions) {
+    for (const auto& extension : extensions) {
+        if (name.size() <= extension.size() + 1) continue;
+        const auto tail = name.substr(name.size() - extension.size());
+        if (name[name.size() - extension.size() - 1] != '.') continue;
+        if (std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first bytes of the file, for a name that tells nothing; empty when it cannot be read.
+std::string first_bytes(const std::string& path) {
+    constexpr std::size_t kSniffed = 1024;
+    std::string bytes(kSniffed, '\0');
+    const int fd = g_open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) return {};
+    const auto read_bytes = read(fd, bytes.data(), bytes.size());
+    close(fd);
+    bytes.resize(read_bytes > 0 ? static_cast<std::size_t>(read_bytes) : 0);
+    return bytes;
+}
+
 }  // namespace
+
+bool is_text_file_name(const std::string& path, const std::vector<std::string>& extensions) {
+    g_autofree char* name = g_path_get_basename(path.c_str());
+    if (has_extension(name, extensions)) return true;
+    gboolean uncertain = FALSE;
+    g_autofree char* type = g_content_type_guess(name, nullptr, 0, &uncertain);
+    if (g_content_type_is_a(type, "text/plain")) return true;
+    if (!uncertain) return false;
+    // Only a regular file is read: a pipe or a device would block or answer forever.
+    GStatBuf status;
+    if (g_stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    // An empty file holds nothing that is not text.
+    if (status.st_size == 0) return true;
+    const auto bytes = first_bytes(path);
+    if (bytes.empty()) return false;
+    g_autofree char* sniffed = g_content_type_guess(
+        nullptr, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    return g_content_type_is_a(sniffed, "text/plain");
+}
 
 std::string extension_pattern(std::string_view extension) {
     if (extension == "*") return "*";

@@ -22,7 +22,7 @@ struct GtkFileDialogs::Waiter {
 namespace {
 
 ChooserFilter chooser_filter(const FileFilter& filter) {
-    ChooserFilter chosen{std::string(filter.name), {}};
+    ChooserFilter chosen{std::string(filter.name), {}, filter.also_text_types};
     for (const auto extension : filter.extensions) {
         chosen.extensions.emplace_back(extension);
     }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tessavin/config.hpp"
+#include "window_geometry.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -69,10 +70,10 @@ WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_aut
     return view;
 }
 
-GtkWindow* create_main_window(WebKitWebView* web_view) {
+GtkWindow* create_main_window(WebKitWebView* web_view, const std::string& geometry_file) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, std::string(kSettings.title).c_str());
-    gtk_window_set_default_size(window, kSettings.width, kSettings.height);
+    remember_window_geometry(window, geometry_file);
     GdkGeometry minimum{};
     minimum.min_width = kSettings.min_width;
     minimum.min_height = kSettings.min_height;

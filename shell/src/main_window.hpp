@@ -3,13 +3,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace tessavin::shell {
 
 // A web view of `context`, set up like every web view of the program.
 WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_automation);
 
-// The main window `main` around `web_view`, shown: 1100 x 750 client area, at
-// least 640 x 480, no maximum, placed by the window system. Closing it ends the loop.
-GtkWindow* create_main_window(WebKitWebView* web_view);
+// The main window `main` around `web_view`, shown: the size and maximised state kept in
+// `geometry_file` by the last window (1100 x 750 client area at first), at least 640 x 480, no
+// maximum, placed by the window system. Closing it ends the loop.
+GtkWindow* create_main_window(WebKitWebView* web_view, const std::string& geometry_file);
 
 }  // namespace tessavin::shell

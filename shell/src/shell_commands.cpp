@@ -5,6 +5,7 @@
 #include "admin_save.hpp"
 #include "file_watch.hpp"
 #include "fonts.hpp"
+#include "new_window.hpp"
 #include "printing.hpp"
 #include "selection_text.hpp"
 #include "spelling.hpp"
@@ -49,6 +50,7 @@ constexpr ShellCommandRow kShellCommands[] = {
          call.respond(Outcome::success(nullptr));
          if (GtkWindow* main = context.main_window.get()) close_window_soon(main);
      }},
+    {"open_new_window", [](Call& call, const ShellContext&) { call.respond(open_new_window()); }},
     {"wait_for_close_request",
      [](Call& call, const ShellContext& context) { context.close_requests.wait(call); }},
     {"dropped_paths",

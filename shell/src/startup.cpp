@@ -75,7 +75,8 @@ void load_start_page(WebKitWebView* web_view) {
 int run_shell(const ProgramArguments& program) {
     // Never freed: a read still stuck on the I/O threads when the window closes may wake up
     // while the process ends, and must find the state it works on.
-    auto& state = *new AppState(launch_path_from_args(program.args));
+    auto& state = *new AppState(launch_path_from_args(program.args),
+                                missing_launch_path_from_args(program.args));
     make_storage_folders();
     keep_personal_words_in(page_storage_folder() + G_DIR_SEPARATOR_S "spelling");
     open_application();
@@ -109,7 +110,8 @@ int run_shell(const ProgramArguments& program) {
     keep_window_for_the_editor(context.get(), web_view, refused_downloads);
     watch_drops(web_view);
     trim_context_menu(web_view, spelling);
-    main_window.attach(create_main_window(web_view));
+    main_window.attach(
+        create_main_window(web_view, page_storage_folder() + "/window-geometry.ini"));
     restart_web_process_when_gone(web_view, restarts, main_window);
     close_requests.ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());

@@ -277,13 +277,13 @@ TEST_F(AssociateFiles, ReportsEachStepsFailure) {
     };
     const Case cases[] = {
         {"applications folder blocked by a file", [&] { write_bytes(home_ + "/.local", "file"); },
-         "mkdir: Not a directory (os error 20)"},
+         "mkdir: un élément du chemin n’est pas un dossier — Not a directory (os error 20)"},
         {"desktop entry path is a folder", [&] { make_folder(entry_path()); },
-         "écriture .desktop : Is a directory (os error 21)"},
+         "écriture .desktop : c’est un dossier — Is a directory (os error 21)"},
         {"defaults folder blocked by a file", [&] { write_bytes(home_ + "/.config", "file"); },
-         "mkdir: Not a directory (os error 20)"},
+         "mkdir: un élément du chemin n’est pas un dossier — Not a directory (os error 20)"},
         {"defaults list is a folder", [&] { make_folder(defaults_path()); },
-         "lecture mimeapps : Is a directory (os error 21)"},
+         "lecture mimeapps : c’est un dossier — Is a directory (os error 21)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -317,7 +317,7 @@ TEST_F(AssociateFiles, LeavesAListItMayNotReadUntouched) {
         const auto outcome = run();
         return outcome.ok() ? outcome.value().dump() : outcome.error();
     });
-    EXPECT_EQ(answer, "lecture mimeapps : Permission denied (os error 13)");
+    EXPECT_EQ(answer, "lecture mimeapps : permission refusée — Permission denied (os error 13)");
     ASSERT_EQ(::chmod(defaults_path().c_str(), 0600), 0);
     EXPECT_EQ(read_bytes(defaults_path()), "private\n");
 #endif

@@ -135,8 +135,8 @@ TEST(FileStamp, OtherFailuresAreWordedLikeReadFailures) {
         return stamp.ok() ? stamp.value().dump() : stamp.error();
     });
     ::chmod(closed.c_str(), 0700);
-    EXPECT_EQ(answer,
-              "Lecture impossible de " + closed + "/note.txt : Permission denied (os error 13)");
+    EXPECT_EQ(answer, "Lecture impossible de " + closed +
+                          "/note.txt : permission refusée — Permission denied (os error 13)");
 #endif
 }
 

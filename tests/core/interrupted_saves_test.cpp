@@ -345,8 +345,9 @@ TEST(InterruptedSave, AFailedRestoreIsReportedAndTheBackupKeptForTheNextRead) {
     const auto backup =
         std::filesystem::canonical(folder.root()).string() + "/.limited.txt.tessavin-backup";
     EXPECT_EQ(answer,
-              "File too large (os error 27) ; l’ancien contenu n’a pas pu être remis "
-              "(Input/output error (os error 5)), il est gardé dans " +
+              "fichier trop volumineux — File too large (os error 27) ; l’ancien contenu n’a pas "
+              "pu être remis "
+              "(erreur d’entrée-sortie — Input/output error (os error 5)), il est gardé dans " +
                   backup);
     EXPECT_EQ(read_bytes(backup), old_content);
     EXPECT_NE(read_bytes(path), old_content);
@@ -375,7 +376,7 @@ TEST(InterruptedSave, ASaveAfterACrashStartsFromTheRepairedText) {
             return saved.ok() ? std::string("saved") : saved.failure().reason;
         });
 
-    EXPECT_EQ(answer, "File too large (os error 27)");
+    EXPECT_EQ(answer, "fichier trop volumineux — File too large (os error 27)");
     EXPECT_TRUE(read_bytes(path) == old_content);
     EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"notes.txt"});
 #endif

@@ -12,6 +12,13 @@ namespace {
 using testing::FailsWith;
 using testing::Succeeds;
 
+// The program's arguments and the path a launch rule makes of them.
+struct ArgumentsCase {
+    const char* label;
+    std::vector<std::string> args;
+    std::optional<std::string> expected;
+};
+
 TEST(LaunchRule, KeepsTheFirstArgumentOnlyWhenItNamesARegularFile) {
     testing::ScratchFolder folder;
     testing::write_bytes(folder.path("notes.txt"), "text");
@@ -26,12 +33,7 @@ TEST(LaunchRule, KeepsTheFirstArgumentOnlyWhenItNamesARegularFile) {
 #endif
     testing::ScopedCurrentFolder inside(folder.root());
 
-    struct Case {
-        const char* label;
-        std::vector<std::string> args;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {
+    const ArgumentsCase cases[] = {
         {"no argument", {"notepad"}, std::nullopt},
         {"no arguments at all", {}, std::nullopt},
         {"relative file kept as typed", {"notepad", "notes.txt"}, "notes.txt"},
@@ -64,6 +66,44 @@ TEST(LaunchRule, KeepsTheFirstArgumentOnlyWhenItNamesARegularFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(launch_path_from_args(c.args), c.expected);
+    }
+}
+
+TEST(LaunchRule, NamesAFileToCreateOnlyWhereNothingIs) {
+    testing::ScratchFolder folder;
+    testing::write_bytes(folder.path("notes.txt"), "text");
+#ifndef _WIN32
+    ASSERT_EQ(::symlink("missing.txt", folder.path("dangling").c_str()), 0);
+#endif
+    testing::ScopedCurrentFolder inside(folder.root());
+    // As the system joins the current folder and a relative name.
+    const auto here = [](std::string_view name) {
+        return utf8_of(std::filesystem::current_path() / path_from_utf8(name));
+    };
+
+    const ArgumentsCase cases[] = {
+        {"no argument", {"notepad"}, std::nullopt},
+        {"a new name, made absolute", {"notepad", "nouveau.txt"}, here("nouveau.txt")},
+        {"an absolute new name", {"notepad", folder.path("neuf.txt")}, folder.path("neuf.txt")},
+        {"in a folder not there either",
+         {"notepad", "absent/nouveau.txt"},
+         here("absent/nouveau.txt")},
+        {"a file that is there", {"notepad", "notes.txt"}, std::nullopt},
+#ifndef _WIN32  // Windows says a name under a file is not found, as any other
+        {"under a file, where nothing can be", {"notepad", "notes.txt/nouveau.txt"}, std::nullopt},
+#endif
+        {"an empty argument", {"notepad", ""}, std::nullopt},
+        {"a NUL byte", {"notepad", std::string("a\0b", 3)}, std::nullopt},
+#ifndef _WIN32
+        {"a symbolic link to nowhere", {"notepad", "dangling"}, std::nullopt},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(missing_launch_path_from_args(c.args), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(launch_path_from_args(c.args), std::nullopt) << "never both";
+        }
     }
 }
 

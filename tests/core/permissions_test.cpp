@@ -155,6 +155,8 @@ TEST(PermissionCheck, AdmitsAndRefusesByOriginOperationAndWindow) {
         {"text_encodings", "about:blank", "main", false},
         {"pick_open_paths", other_site, "main", false},
         {"pick_save_path_in", start_page, "main", true},
+        {"open_new_window", editor_page, "main", true},
+        {"open_new_window", other_site, "main", false},
         // any name outside the services is the dispatcher's to answer, exact or not
         {"Read_text_file", editor_page, "main", true},
         {"read_text_file ", editor_page, "main", true},

@@ -277,8 +277,8 @@ inline std::string os_text(int linux_errno, unsigned long windows_error) {
     if (windows_error != 0) {
         return windows_error_text(windows_error);
     }
-    return std::string(std::strerror(linux_errno)) + " (os error " + std::to_string(linux_errno) +
-           ")";
+    return house_error_text(french_errno_text(linux_errno), std::strerror(linux_errno),
+                            static_cast<unsigned long>(linux_errno));
 #else
     (void)windows_error;
     return os_error_text(linux_errno);

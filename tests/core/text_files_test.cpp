@@ -369,7 +369,7 @@ TEST(WriteTextFile, AFileTheUserMayNotWriteIsLeftUnchanged) {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     const auto answer = testing::in_child_process(
         testing::drop_root, [&] { return outcome_text(write_text_file(path, "new")); });
-    EXPECT_EQ(answer, "Écriture impossible : Permission denied (os error 13)");
+    EXPECT_EQ(answer, "Écriture impossible : permission refusée — Permission denied (os error 13)");
     EXPECT_EQ(read_bytes(path), "old");
 #endif
 }
@@ -423,7 +423,8 @@ TEST(WriteTextFile, FailsAtOnceOnAFullPipe) {
     const OwnedFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(reader);
     EXPECT_TRUE(FailsWith(write_text_file(fifo, std::string(1 << 20, 'x')),
-                          "Écriture impossible : Resource temporarily unavailable (os error 11)"));
+                          "Écriture impossible : ressource momentanément indisponible — Resource "
+                          "temporarily unavailable (os error 11)"));
 #endif
 }
 
@@ -500,7 +501,8 @@ TEST(WriteTextFile, FileTooLargeMidWriteLeavesTheOldContent) {
         return outcome_text(write_text_file(path, std::string(256 * 1024, 'n')));
     });
 
-    EXPECT_EQ(answer, "Écriture impossible : File too large (os error 27)");
+    EXPECT_EQ(answer,
+              "Écriture impossible : fichier trop volumineux — File too large (os error 27)");
     EXPECT_EQ(read_bytes(path), old_content);
     EXPECT_EQ(inode_of(path), inode);
     EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"limited.txt"})
@@ -517,7 +519,8 @@ TEST(WriteTextFile, FileTooLargeRemovesTheFileItCreated) {
     const auto answer = in_child_with_file_size_limit(64 * 1024, [&] {
         return outcome_text(write_text_file(path, std::string(256 * 1024, 'n')));
     });
-    EXPECT_EQ(answer, "Écriture impossible : File too large (os error 27)");
+    EXPECT_EQ(answer,
+              "Écriture impossible : fichier trop volumineux — File too large (os error 27)");
     EXPECT_TRUE(names_in(folder.root()).empty()) << "nor any temporary file";
 #endif
 }
@@ -569,7 +572,8 @@ TEST_F(SmallDisk, DiskFullLeavesAnExistingFileIntact) {
     const auto inode = inode_of(path);
 
     EXPECT_TRUE(FailsWith(write_text_file(path, std::string(512 * 1024, 'n')),
-                          "Écriture impossible : No space left on device (os error 28)"));
+                          "Écriture impossible : plus de place sur le disque — No space left on "
+                          "device (os error 28)"));
     EXPECT_EQ(read_bytes(path), old_content);
     EXPECT_EQ(inode_of(path), inode);
     EXPECT_TRUE(Succeeds(write_text_file(path, "fits"), nullptr)) << "the disk is usable again";
@@ -582,7 +586,8 @@ TEST_F(SmallDisk, AFailedSaveTellsTheStampOfTheTextPutBackToWhoExpectedOne) {
     const auto path = on_disk("notes.txt");
     const std::string old_content(8 * 1024, 'o');
     const std::string too_long(512 * 1024, 'n');
-    const std::string full = "Écriture impossible : No space left on device (os error 28)";
+    const std::string full =
+        "Écriture impossible : plus de place sur le disque — No space left on device (os error 28)";
     write_bytes(path, old_content);
     struct timespec long_ago[2] = {{100, 0}, {100, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
@@ -608,7 +613,8 @@ TEST_F(SmallDisk, AFailedSaveTellsTheStampOfTheTextPutBackToWhoExpectedOne) {
 TEST_F(SmallDisk, DiskFullLeavesNoNewFileBehind) {
     const auto path = on_disk("new.txt");
     EXPECT_TRUE(FailsWith(write_text_file(path, std::string(512 * 1024, 'n')),
-                          "Écriture impossible : No space left on device (os error 28)"));
+                          "Écriture impossible : plus de place sur le disque — No space left on "
+                          "device (os error 28)"));
     EXPECT_TRUE(names_in(mount_point_).empty()) << "nor any temporary file";
 }
 
@@ -618,7 +624,8 @@ TEST_F(SmallDisk, NoRoomForTheBackupRefusesEvenAShorterText) {
     write_bytes(path, old_content);
 
     EXPECT_TRUE(FailsWith(write_text_file(path, "short"),
-                          "Écriture impossible : No space left on device (os error 28)"));
+                          "Écriture impossible : plus de place sur le disque — No space left on "
+                          "device (os error 28)"));
     EXPECT_EQ(read_bytes(path), old_content);
     EXPECT_EQ(names_in(mount_point_), std::vector<std::string>{"notes.txt"});
 }
@@ -628,7 +635,8 @@ TEST_F(SmallDisk, ReadOnlyDiskRefusesAndChangesNothing) {
     write_bytes(path, "old");
     make_read_only();
     EXPECT_TRUE(FailsWith(write_text_file(path, "new"),
-                          "Écriture impossible : Read-only file system (os error 30)"));
+                          "Écriture impossible : système de fichiers en lecture seule — Read-only "
+                          "file system (os error 30)"));
     EXPECT_EQ(read_bytes(path), "old");
 }
 

@@ -204,6 +204,28 @@ TEST(TextStreamsTest, AFileReadForADocumentThatWentIsDropped) {
     EXPECT_FALSE(kept_stream(streams.fill("editor", places[1], "small")).has_value());
 }
 
+TEST(TextStreamCommandsTest, NameALaunchFileToCreateWithoutAStream) {
+    testing::ScratchFolder folder;
+    const struct {
+        const char* label;
+        std::string path;
+    } cases[] = {
+        {"a new file", folder.path("nouveau.txt")},
+        {"in a folder that is not there either", folder.path("absent/nouveau.txt")},
+#ifndef _WIN32  // Windows names are Unicode
+        {"a name that is not UTF-8", folder.path("caf\xE9.txt")},
+#endif
+    };
+    for (const auto& [label, path] : cases) {
+        SCOPED_TRACE(label);
+        AppState state(std::nullopt, path);
+        EXPECT_TRUE(Succeeds(open_launch_stream(state, "editor"),
+                             Json{{"path", path_for_page(path)}, {"missing", true}}));
+        EXPECT_TRUE(Succeeds(open_launch_stream(state, "editor"), nullptr)) << "once";
+        EXPECT_FALSE(testing::exists_without_following(path)) << "nothing made on disk";
+    }
+}
+
 TEST(TextStreamCommandsTest, AnswerWithThePartAndItsProgress) {
     testing::ScratchFolder folder;
     const std::string text = sample_text(20000, "\n", 30);

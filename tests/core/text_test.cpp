@@ -83,16 +83,40 @@ TEST(LineBreaks, CountsEachSeparatorOnceWhereverItFallsInTheText) {
 // In a thread whose file calls have not failed: on Windows, a failed call's own message takes the
 // place of the C runtime's for the same number, for the rest of its thread.
 void expect_the_systems_messages() {
-    EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
-    EXPECT_EQ(os_error_text(ENOSPC), "No space left on device (os error 28)");
+    EXPECT_EQ(os_error_text(ENOENT),
+              "fichier ou dossier introuvable — No such file or directory (os error 2)");
+    EXPECT_EQ(os_error_text(ENOSPC),
+              "plus de place sur le disque — No space left on device (os error 28)");
 #ifdef _WIN32
     EXPECT_EQ(os_error_text(99999), "Unknown error (os error 99999)");
     // The system's own message, as FormatMessage words it, and the Win32 error number.
     EXPECT_TRUE(windows_error_text(2).ends_with(" (os error 2)")) << windows_error_text(2);
+    EXPECT_TRUE(windows_error_text(2).starts_with("fichier introuvable — "));
+    EXPECT_TRUE(windows_error_text(5).starts_with("accès refusé — "));
     EXPECT_GT(windows_error_text(2).size(), std::string(" (os error 2)").size());
 #else
     EXPECT_EQ(os_error_text(99999), "Unknown error 99999 (os error 99999)");
 #endif
+}
+
+// In a thread of its own: on Windows no failed call's Win32 error stands in for the errno.
+void expect_french_sentences() {
+    // Every errno a file call commonly fails with has its sentence, whatever the locale.
+    for (const int error_number :
+         {EPERM, ENOENT, EIO, EAGAIN, ENOMEM, EACCES, EEXIST, ENOTDIR, EISDIR, EINVAL, EMFILE,
+          EFBIG, ENOSPC, EROFS, ENAMETOOLONG, ENOTEMPTY, ELOOP}) {
+        SCOPED_TRACE(error_number);
+        const auto french = french_errno_text(error_number);
+        ASSERT_TRUE(french.has_value());
+        EXPECT_TRUE(os_error_text(error_number).starts_with(std::string(*french) + " — "));
+        EXPECT_TRUE(os_error_text(error_number)
+                        .ends_with(" (os error " + std::to_string(error_number) + ")"));
+    }
+    EXPECT_EQ(french_errno_text(99999), std::nullopt);
+}
+
+TEST(OsErrorText, PutsTheFrenchSentenceOfEachCommonErrorFirst) {
+    std::thread([] { expect_french_sentences(); }).join();
 }
 
 TEST(OsErrorText, IsTheSystemsMessageAndTheCode) {

@@ -10,7 +10,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import process_tree
-from notepad_harness import PATIENCE, wait_for
+from notepad_harness import PATIENCE, wait_for, xdotool
 from page_actions import (
     choose_in_dialog,
     click_editor,
@@ -206,6 +206,47 @@ def test_an_unedited_file_follows_the_disk_keeping_the_cursor(start_notepad, fil
     replace_file(path, b"encore\n")
     wait_for_lines(driver, ["encore", ""])
     assert not notices(driver)
+
+
+# How far the editor is scrolled from its end, in pixels, and the line on top.
+SCROLL = """
+const scroller = document.querySelector('.cm-scroller');
+return [scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight, scroller.scrollTop];
+"""
+
+
+def test_a_growing_log_shows_its_new_lines_at_the_end_until_the_user_scrolls_up(start_notepad, files):
+    path = files / "suivi.log"
+    path.write_text("".join(f"ligne {number}\n" for number in range(1, 201)))
+    session = start_notepad(str(path))
+    driver = session.driver
+    wait_for(lambda: status(driver, "position") == "Ligne 1, colonne 1", 10, "the log open")
+    click_editor(driver)
+    shortcut(driver, Keys.CONTROL, Keys.END)
+    wait_for(lambda: status(driver, "position") == "Ligne 201, colonne 1", 10, "the caret at the end")
+
+    def append(first: int, last: int) -> None:
+        """Another program writes lines at the end, one at a time, as a logger does."""
+        subprocess.run(
+            ["sh", "-c", f'for n in $(seq {first} {last}); do echo "ligne $n" >> "$0"; sleep 0.02; done', path],
+            check=True,
+        )
+
+    append(201, 240)
+    wait_for(lambda: status(driver, "position") == "Ligne 241, colonne 1", 10, "the caret at the new end")
+    wait_for(lambda: driver.execute_script(SCROLL)[0] < 5, 10, "the view at the end")
+    assert driver.execute_script("return document.title") == "suivi.log – Tessavin Notepad"
+    assert not notices(driver)
+
+    # Scrolled up with the wheel, the view stays where the user reads while the lines come.
+    window = xdotool("search", "--onlyvisible", "--pid", str(session.program_pid), "--name", "^Tessavin Notepad$")
+    xdotool("mousemove", "--window", window.split()[0], "500", "300", "click", "--repeat", "5", "4")
+    wait_for(lambda: driver.execute_script(SCROLL)[0] > 100, 10, "the view scrolled up")
+    top = driver.execute_script(SCROLL)[1]
+    append(241, 260)
+    wait_for(lambda: status(driver, "position") == "Ligne 261, colonne 1", 10, "the lines added")
+    assert driver.execute_script(SCROLL)[1] == top
+    assert path.read_text().endswith("ligne 260\n")
 
 
 def test_local_edits_are_kept_until_the_user_reloads(start_notepad, files):

@@ -44,6 +44,23 @@ def test_launch_file_is_shown_with_its_format(start_notepad, files):
     ]
 
 
+def test_a_launch_file_that_is_not_there_is_offered_and_written_at_the_first_save(start_notepad, files):
+    driver = start_notepad("nouveau.txt").driver
+    assert wait_for_notice(driver, "« nouveau.txt »") == "« nouveau.txt » n’existe pas."
+    assert not (files / "nouveau.txt").exists()
+    next(
+        button for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action") if button.text == "Créer"
+    ).click()
+    # Not on disk yet: unsaved, as a person expects of a file still to be made.
+    wait_for(lambda: title(driver) == "*nouveau.txt – Tessavin Notepad", 10, "the new document")
+    assert not (files / "nouveau.txt").exists()
+    click_editor(driver)
+    type_text(driver, "première ligne")
+    shortcut(driver, Keys.CONTROL, "s")
+    wait_for(lambda: title(driver) == "nouveau.txt – Tessavin Notepad", 10, "the first save")
+    assert (files / "nouveau.txt").read_text() == "première ligne"
+
+
 SAVE_CASES = [
     pytest.param(
         BOM + b"Premi\xc3\xa8re\r\nDeuxi\xc3\xa8me\r\n", BOM + "Première !\r\nDeuxième\r\n".encode(), id="crlf-with-bom"
@@ -156,19 +173,19 @@ def read(path: bytes) -> bytes | None:
         return None
 
 
-def open_only_file_with_dialog(session) -> None:
+def open_only_file_with_dialog(session, every_file: bool = True) -> None:
     """Ctrl+O, then in the dialog: the program's current folder from the side bar, "Tous les
-    fichiers" (the text files' filter matches the name GLib shows, which ends in "(invalid
-    encoding)") and a double click on the folder's only file, as a person picks a name that
-    cannot be typed. A click the dialog was not ready for is made again while it stays open."""
+    fichiers" unless `every_file` is false (the text files' filter stays), and a double click on
+    the folder's only file, as a person picks a name that cannot be typed. A click the dialog was
+    not ready for is made again while it stays open."""
     before = open_windows(session)
     shortcut(session.driver, Keys.CONTROL, "o")
     criteria = {"pid": session.program_pid, "role": "^open-dialog$", "exclude": before}
     window = wait_for(lambda: next(iter(window_ids(**criteria)), None), PATIENCE, "the open dialog")
+    every_file_steps = [("mousemove", "--window", window, "1020", "752", "click", "1"), ("key", "Down", "Return")]
     steps = [
         ("mousemove", "--window", window, "62", "134", "click", "1"),
-        ("mousemove", "--window", window, "1020", "752", "click", "1"),
-        ("key", "Down", "Return"),
+        *(every_file_steps if every_file else []),
         ("mousemove", "--window", window, "276", "80", "click", "--repeat", "2", "1"),
     ]
 
@@ -181,6 +198,16 @@ def open_only_file_with_dialog(session) -> None:
         return not window_ids(**criteria)
 
     wait_for(opened, PATIENCE, f"the open dialog {window} to open the file")
+
+
+@pytest.mark.parametrize("name", [b"r\xe9glages.conf", b"Makefile", "config é.yaml".encode()])
+def test_the_text_files_of_the_open_dialog_are_every_kind_of_text_by_its_real_name(start_notepad, files, name):
+    with open(os.fsencode(files) + b"/" + name, "wb") as file:
+        file.write(b"cl\xc3\xa9 = valeur\n")
+    session = start_notepad()
+    # Only a file the filter shows is there to be double-clicked.
+    open_only_file_with_dialog(session, every_file=False)
+    wait_for_lines(session.driver, ["clé = valeur", ""])
 
 
 def test_a_name_that_is_not_utf8_is_saved_under_its_own_bytes_and_comes_back(start_notepad, files):

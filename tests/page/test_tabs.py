@@ -25,7 +25,9 @@ from notepad_harness import (
     main_window_criteria,
     program_environment,
     wait_for,
+    wait_for_window,
     window_ids,
+    xdotool,
 )
 from page_actions import (
     answer_file_dialog,
@@ -343,6 +345,46 @@ def test_the_tabs_come_back_after_quit_and_after_a_kill(start_notepad, files):
     assert (files / "b.txt").read_text() == "bêta\n"
 
 
+# The text of the line on top of the editor, and where the selection is, as the status bar says.
+TOP_LINE = """
+const box = document.querySelector('.cm-content').getBoundingClientRect();
+const scroller = document.querySelector('.cm-scroller').getBoundingClientRect();
+return document.elementFromPoint(box.left + 20, scroller.top + 8)?.closest('.cm-line')?.textContent;
+"""
+
+
+SELECTED = "Ligne 150, colonne 10 (7 sélectionnés)"
+
+
+def test_each_tab_comes_back_with_its_selection_and_the_line_on_top(start_notepad, files):
+    (files / "long.txt").write_text("".join(f"ligne {number}\n" for number in range(1, 301)))
+    (files / "court.txt").write_text("un\ndeux\ntrois\n")
+    first = start_notepad()
+    restored(first.driver)
+    for name in ("long.txt", "court.txt"):
+        open_file(first, files / name)
+    shortcut(first.driver, Keys.CONTROL, Keys.PAGE_UP)
+    wait_for_tabs(first.driver, ["[long.txt]", "court.txt"])
+    shortcut(first.driver, Keys.CONTROL, "g")
+    type_text(first.driver, "150:3" + Keys.ENTER)
+    shortcut(first.driver, Keys.SHIFT, Keys.END)
+    wait_for(lambda: status(first.driver, "position") == SELECTED, 10, "the selection")
+    top = first.driver.execute_script(TOP_LINE)
+    assert top and top != "ligne 1"
+    shortcut(first.driver, Keys.CONTROL, Keys.PAGE_DOWN)
+    go_to_end_of_line(first.driver, 2)
+    wait_for(lambda: status(first.driver, "position") == "Ligne 2, colonne 5", 10, "the caret in court.txt")
+    quit_with_keys(first)
+
+    second = start_notepad()
+    restored(second.driver)
+    wait_for_tabs(second.driver, ["long.txt", "[court.txt]"])
+    wait_for(lambda: status(second.driver, "position") == "Ligne 2, colonne 5", 10, "court.txt's caret back")
+    shortcut(second.driver, Keys.CONTROL, Keys.PAGE_UP)
+    wait_for(lambda: status(second.driver, "position") == SELECTED, 10, "long.txt's selection back")
+    wait_for(lambda: second.driver.execute_script(TOP_LINE) == top, 10, f"{top!r} on top again")
+
+
 def test_the_close_button_keeps_the_session_and_the_last_keys(start_notepad, files):
     first = editing_a_file(start_notepad, files, " et la fin")
     # Closed at once after the last key: the page writes its draft and marks its session closed
@@ -431,6 +473,27 @@ def typed_drafts(driver, typed: dict[str, str]) -> list[str]:
     return sorted(
         draft["name"] for draft in stored_drafts(driver) if typed.get(draft["name"], "?") in str(draft["changes"])
     )
+
+
+def test_ctrl_shift_n_starts_a_window_of_its_own_that_outlives_the_first(start_notepad, home):
+    first = start_notepad()
+    restored(first.driver)
+    locks = home / ".local/share/tessavin-notepad/window-locks"
+    focus_and_type("ctrl+shift+n", **main_window_criteria(first.program_pid))
+    window = wait_for_window(name="^Tessavin Notepad$", role="^$", exclude=window_ids(pid=first.program_pid))
+    pid = int(xdotool("getwindowpid", window))
+    try:
+        # Another start of the program, no child of the first: its page holds a window of its own.
+        assert pid not in process_tree.descendants(first.program_pid)
+        assert Path(f"/proc/{pid}/exe").resolve() == Path(f"/proc/{first.program_pid}/exe").resolve()
+        wait_for(lambda: len(list(locks.glob("*.lock"))) == 2, PATIENCE, "two windows holding their locks")
+        quit_with_keys(first)
+        assert process_tree.alive(pid) and window_ids(pid=pid) == [window]
+    finally:
+        family = process_tree.descendants(pid)
+        process_tree.stop_pid(pid)
+        for process in family[1:]:
+            process_tree.stop_pid(process)
 
 
 def test_the_drafts_of_a_window_closed_first_are_offered_at_the_next_start(start_notepad, files):

@@ -136,6 +136,7 @@ def test_frames_inside_the_editor_page_reach_none_of_its_streams_or_files(
                 ["open_launch_stream", {}],
                 ["open_from_arg", {}],
                 ["read_text_file", {"path": str(secret)}],
+                ["open_new_window", {}],
             ],
         },
     )
@@ -145,6 +146,7 @@ def test_frames_inside_the_editor_page_reach_none_of_its_streams_or_files(
         refused("open_launch_stream"),
         refused("open_from_arg"),
         refused("read_text_file"),
+        refused("open_new_window"),
     ]
 
     # A local frame is another document: the editor's stream is not its to read or close.

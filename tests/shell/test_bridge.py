@@ -155,7 +155,7 @@ def test_a_large_text_arrives_whole(session, tmp_path):
 def test_read_text_file_rejections(session, tmp_path):
     missing = tmp_path / "missing.txt"
     assert session.invoke("read_text_file", {"path": str(missing)}) == {
-        "error": f"Lecture impossible de {missing} : No such file or directory (os error 2)"
+        "error": f"Lecture impossible de {missing} : fichier ou dossier introuvable — No such file or directory (os error 2)"
     }
     assert session.invoke("read_text_file", {}) == {
         "error": "invalid args `path` for command `read_text_file`: " "command read_text_file missing required key path"
@@ -324,7 +324,7 @@ LONG = 70_000  # UTF-16 units: such members travel beside the JSON
         ({"content": "court", "extra": "autre" * LONG}, {"ok": None}),
         (
             {"content": "é" * LONG, "path": "x" * LONG},
-            {"error": "Écriture impossible : File name too long (os error 36)"},
+            {"error": "Écriture impossible : nom de fichier trop long — File name too long (os error 36)"},
         ),
     ],
     ids=["two long members", "a long member that is not the content", "a long path"],

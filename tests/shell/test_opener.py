@@ -148,5 +148,5 @@ def test_reveal_asks_the_file_manager_to_show_the_item(bus, session, tmp_path):
 def test_reveal_of_a_missing_item_is_rejected(session, tmp_path):
     missing = tmp_path / "absent.txt"
     assert session.invoke("opener.reveal_item_in_dir", {"path": str(missing)}) == {
-        "error": f"Failed to reveal {missing}: No such file or directory (os error 2)"
+        "error": f"Failed to reveal {missing}: fichier ou dossier introuvable — No such file or directory (os error 2)"
     }

@@ -83,7 +83,8 @@ def read_only_home(root):
     (root / "home").mkdir(mode=0o555)
     return (
         {"HOME": str(root / "home")},
-        "impossible de créer le dossier {root}/home/.local/share/tessavin-notepad : " "Permission denied (os error 13)",
+        "impossible de créer le dossier {root}/home/.local/share/tessavin-notepad : "
+        "permission refusée — Permission denied (os error 13)",
     )
 
 
@@ -97,7 +98,7 @@ def read_only_storage_folder(root):
     return (
         {"HOME": str(home)},
         "le dossier {root}/home/.local/share/tessavin-notepad n'est pas modifiable : "
-        "Permission denied (os error 13)",
+        "permission refusée — Permission denied (os error 13)",
     )
 
 
@@ -106,7 +107,7 @@ def data_folder_is_a_file(root):
     (root / "data").write_text("")
     return (
         {"HOME": str(root / "home"), "XDG_DATA_HOME": str(root / "data")},
-        "impossible de créer le dossier {root}/data/tessavin-notepad : Not a directory (os error 20)",
+        "impossible de créer le dossier {root}/data/tessavin-notepad : un élément du chemin n’est pas un dossier — Not a directory (os error 20)",
     )
 
 
@@ -117,7 +118,8 @@ def read_only_cache_folder(root):
     (home / ".cache").chmod(0o555)
     return (
         {"HOME": str(home)},
-        "impossible de créer le dossier {root}/home/.cache/tessavin-notepad : " "Permission denied (os error 13)",
+        "impossible de créer le dossier {root}/home/.cache/tessavin-notepad : "
+        "permission refusée — Permission denied (os error 13)",
     )
 
 

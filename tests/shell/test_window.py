@@ -8,6 +8,7 @@ from notepad_harness import (
     PATIENCE,
     DriverSession,
     Notepad,
+    close_window_like_its_button,
     focus_and_type,
     main_window_criteria,
     wait_for,
@@ -41,6 +42,19 @@ def test_main_window_has_a_minimum_size_and_no_maximum(notepad):
 
 def test_main_window_carries_the_16_pixel_icon(notepad):
     assert "Icon (16 x 16)" in window_property(notepad.main_window(), "_NET_WM_ICON")
+
+
+def test_the_next_start_opens_at_the_size_the_last_window_was_given(program, environment, editor_server, home):
+    with Notepad(program, environment) as first:
+        window = first.main_window()
+        subprocess.run(["xdotool", "windowsize", "--sync", window, "1300", "870"], check=True)
+        wait_for(lambda: window_geometry(window) == {"width": 1300, "height": 870}, PATIENCE, "the new size")
+        # Closed at once, as the user closes a window right after resizing it.
+        close_window_like_its_button(window)
+        first.process.wait(timeout=PATIENCE)
+    assert "maximized=false" in (home / ".local/share/tessavin-notepad/window-geometry.ini").read_text()
+    with Notepad(program, environment) as second:
+        assert window_geometry(second.main_window()) == {"width": 1300, "height": 870}
 
 
 def test_every_start_is_a_process_with_its_own_window(program, environment, editor_server):

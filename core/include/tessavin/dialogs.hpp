@@ -19,6 +19,9 @@ struct DialogOutcome {
 struct FileFilter {
     std::string_view name;
     std::span<const std::string_view> extensions;  // bare, no dot
+    // Also every file the system's type database calls text, by its real name (or, for a name
+    // that says nothing, its first bytes): a dialog of the own commands, not of the original ones.
+    bool also_text_types = false;
 };
 
 // What the richer open dialog offers: its filters in order (the first one chosen at first),

@@ -21,9 +21,18 @@ std::size_t line_breaks(std::string_view bytes);
 // Path bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
 std::string lossy_text(std::string_view bytes);
 
-// "No such file or directory (os error 2)": the system's message and the code (defined by the
-// platform's file layer, file_system_posix.cpp or file_system_windows.cpp).
+// "fichier ou dossier introuvable — No such file or directory (os error 2)": the French
+// sentence for a common error, then the system's message (in the system's language) and the
+// code; "Unknown error 99999 (os error 99999)" for an error without a sentence of its own
+// (defined by the platform's file layer, file_system_posix.cpp or file_system_windows.cpp).
 std::string os_error_text(int error_number);
+
+// The French sentence for a common errno value, or nothing.
+std::optional<std::string_view> french_errno_text(int error_number);
+
+// The house text of a failure from its French sentence (if any), the system's text and its code.
+std::string house_error_text(std::optional<std::string_view> french, std::string_view system_text,
+                             unsigned long code);
 
 // The local path that a file: URL names, or nothing when it names no local file.
 std::optional<std::string> file_url_to_path(std::string_view url);

@@ -3,6 +3,7 @@
 // in one step. Only the lines that differ are replaced: a log that grew keeps
 // its old lines, shared, and the history holds the little that changed.
 import { isolateHistory } from '@codemirror/commands';
+import { appendedLines } from '../editor/appended-lines.js';
 import { setFileFormat } from '../editor/file-format-field.js';
 import { reloaded } from './document-field.js';
 
@@ -61,5 +62,27 @@ export function reloadTransaction(state, doc, format) {
     effects: [setFileFormat.of(format), reloaded.of(null)],
     annotations: isolateHistory.of('full'),
     userEvent: 'reload',
+  };
+}
+
+/**
+ * A reload of a file that only grew at its end (a log), as its new lines added at the end: one
+ * step of the history, as any reload. Null when `doc` is not the document of `state` with more
+ * after it. `following`: the caret was at the end and goes on to the new end
+ * (editor/appended-lines.js).
+ */
+export function grownTransaction(state, doc, format) {
+  const { length } = state.doc;
+  if (doc.length <= length || !doc.slice(0, length).eq(state.doc)) return null;
+  const { spec, following } = appendedLines(state, doc.slice(length).toJSON());
+  return {
+    spec: {
+      changes: spec.changes,
+      selection: spec.selection,
+      effects: [setFileFormat.of(format), reloaded.of(null)],
+      annotations: isolateHistory.of('full'),
+      userEvent: 'reload',
+    },
+    following,
   };
 }

@@ -40,8 +40,8 @@ export function announcementsOf(transaction) {
       const before = startState.field(fileFormatField);
       const after = effect.value;
       if (before.encoding !== after.encoding || before.bom !== after.bom)
-        said.push(`Encodage : ${encodingLabel(after)}`);
-      if (before.style !== after.style) said.push(`Fins de ligne : ${lineEndingLabel(after.style)}`);
+        said.push(`Encodage\u00a0: ${encodingLabel(after)}`);
+      if (before.style !== after.style) said.push(`Fins de ligne\u00a0: ${lineEndingLabel(after.style)}`);
     }
   }
   return said;

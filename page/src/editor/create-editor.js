@@ -242,6 +242,29 @@ export class Editor {
     view.dispatch({ effects });
   }
 
+  /**
+   * Where a document stands, the one in front (`kept` null) or one set aside: its main selection
+   * and the start of the line on top, as positions in its text (a font or zoom changed since
+   * keeps that line on top).
+   */
+  placeOf(kept) {
+    const view = kept ? kept.view : this.view;
+    const { anchor, head } = view.state.selection.main;
+    const height = (kept ? kept.scrollTop : view.scrollDOM.scrollTop) - view.documentPadding.top;
+    // A line cut by the top edge is not the one read there: the next one is.
+    const block = view.lineBlockAtHeight(height);
+    const cut = block.top < height - 1 && block.to < view.state.doc.length;
+    return { anchor, head, top: cut ? block.to + 1 : block.from };
+  }
+
+  /** Puts the document in front back where `placeOf` saw it (positions within its text). */
+  restorePlace({ anchor, head, top }) {
+    const { view } = this;
+    view.dispatch({ selection: { anchor, head }, effects: EditorView.scrollIntoView(top, { y: 'start', yMargin: 0 }) });
+    // Read at once if the tab goes to the background before the editor measures itself.
+    view.scrollDOM.scrollTop = view.lineBlockAt(top).top + view.documentPadding.top;
+  }
+
   /** Closes a document set aside or kept without showing it. */
   discard(kept) {
     kept.view.destroy();
@@ -262,6 +285,20 @@ export class Editor {
     const { spec, following } = appendedLines(view.state, lines);
     const endShown = following && view.viewport.to === view.state.doc.length;
     view.dispatch({ ...spec, ...(endShown ? { scrollIntoView: true } : { effects: view.scrollSnapshot() }) });
+  }
+
+  /**
+   * Shows the new lines of a file that grew (document/reload-change.js `grownTransaction`). The
+   * view follows the end while the caret goes on to it and the end is on screen: a user who
+   * scrolled up to read stays where he reads.
+   */
+  showGrowth({ spec, following }) {
+    const { view } = this;
+    const { scrollTop, clientHeight, scrollHeight } = view.scrollDOM;
+    const endShown = following && scrollHeight - scrollTop - clientHeight < view.defaultLineHeight;
+    view.dispatch(
+      endShown ? { ...spec, scrollIntoView: true } : { ...spec, effects: [...spec.effects, view.scrollSnapshot()] },
+    );
   }
 
   /** After Save as: a new name may mean another colouring, a format change is kept with the document. */

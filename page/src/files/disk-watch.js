@@ -7,7 +7,7 @@
 // finds the file changed asks before it writes over another program's text.
 import { announce } from '../editor/accessibility.js';
 import { diskChanged, keptMine, restamped, stamped } from '../document/document-field.js';
-import { reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
+import { grownTransaction, reloadKeepsHistory, reloadTransaction } from '../document/reload-change.js';
 import { choose } from '../ui/choice-dialog.js';
 import { keepCurrentText } from './file-versions.js';
 import { sameStamp, stampOf } from './file-stamp.js';
@@ -15,6 +15,7 @@ import { sameStamp, stampOf } from './file-stamp.js';
 export class DiskWatch {
   /** `ask(question)`: the user's answer to a question of ui/choice-dialog.js, asked in `dialog` unless given. */
   /** `whatChanged.showEdits({ changedOnDisk })` shows the document's text against the file on disk (what-changed.js). */
+  /** `followEnd()`: whether an unedited file that grew at its end shows its new lines as a log viewer does (« Suivre la fin du fichier »). */
   constructor({
     notepad,
     loader,
@@ -25,8 +26,10 @@ export class DiskWatch {
     invoke,
     whatChanged,
     ask = (question) => choose(dialog, question),
+    followEnd = () => true,
   }) {
     this.notepad = notepad;
+    this.followEnd = followEnd;
     this.whatChanged = whatChanged;
     this.loader = loader;
     this.lock = lock;
@@ -157,7 +160,8 @@ export class DiskWatch {
     if (!model.modified && !this.lock.busy) {
       let shown = false;
       await this.lock.run(async () => (shown = await this.reloadFromDisk()));
-      if (shown) announce(this.notepad.editor.view, `${model.name} a été modifié sur le disque : son texte a été relu`);
+      if (shown)
+        announce(this.notepad.editor.view, `${model.name} a été modifié sur le disque\u00a0: son texte a été relu`);
       // A reload that failed (shown as a notice) leaves the text as it was, over a changed file.
       if (!shown && this.notepad.tell(model, diskChanged.of(stamp))) this.watchFile(model);
       return;
@@ -226,7 +230,9 @@ export class DiskWatch {
     if (model !== this.notepad.model || model.path !== path) return false;
     if (model.modified) await keepCurrentText({ model, invoke: this.invoke, notices: this.notices });
     await this.drafts.discard();
-    editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
+    const grown = !model.modified && this.followEnd() && grownTransaction(model.state, whole.doc, whole.format);
+    if (grown) editor.showGrowth(grown);
+    else editor.view.dispatch(reloadTransaction(model.state, whole.doc, whole.format));
     await this.follow(path);
     return true;
   }

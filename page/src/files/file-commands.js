@@ -5,7 +5,7 @@
 // failure reaches the user as a notice.
 import { readOnlyChosen, saveFailed, saveStarted, saved } from '../document/document-field.js';
 import { reworkLines, trimmedLines } from '../editor/line-commands.js';
-import { fileFormatField } from '../editor/file-format-field.js';
+import { fileFormatField, plainFormat } from '../editor/file-format-field.js';
 import { baseName, proposedSaveName } from '../file-names.js';
 import { UTF8, decodeFileText, encodingHasMark } from '../text-format.js';
 import { choose } from '../ui/choice-dialog.js';
@@ -94,6 +94,10 @@ export class FileCommands {
       });
       this.launched = Boolean(first);
       if (!first) return;
+      if (first.missing) {
+        this.offerToCreate(first.path);
+        return;
+      }
       if (first.huge) {
         await this.openHuge(first.path);
         return;
@@ -104,6 +108,29 @@ export class FileCommands {
       }
       await this.loader.showFile(first.path, first);
       this.tellUnsureEncoding(first);
+    });
+  }
+
+  /**
+   * The program was started with a file that is not there: said so, and « Créer » gives an empty
+   * document under that path, written at its first save (where no file should be by then).
+   */
+  offerToCreate(path) {
+    const name = baseName(path);
+    this.notices.show({
+      kind: 'info',
+      text: `«\u00a0${name}\u00a0» n’existe pas.`,
+      actions: [
+        {
+          label: 'Créer',
+          run: () =>
+            this.lock.run(() =>
+              this.intoTab(() =>
+                this.notepad.showText({ text: '', format: plainFormat, name, path, onDisk: false, expected: null }),
+              ),
+            ),
+        },
+      ],
     });
   }
 
@@ -509,7 +536,7 @@ export class FileCommands {
       // The first save converted the same text; only an edit since can fall short here.
       if (answer?.unencodable)
         this.notices.error(
-          `Impossible d’enregistrer ${baseName(path)} : « ${answer.unencodable.character} » (ligne ${answer.unencodable.line}) ne s’écrit pas dans son encodage.`,
+          `Impossible d’enregistrer ${baseName(path)}\u00a0: «\u00a0${answer.unencodable.character}\u00a0» (ligne ${answer.unencodable.line}) ne s’écrit pas dans son encodage.`,
         );
       return false;
     }

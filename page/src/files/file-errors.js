@@ -1,12 +1,23 @@
 // The program's failures to read or write a file, told in a French sentence
-// that names the file. The program's own text (system message and error
-// number, or where a file stops being text) follows as a detail. Matching is on
-// the error number the program puts in "(os error N)", which does not depend on
-// the language of the system's message.
+// that names the file. The system's own text (its message, in the system's
+// language, and the error number) follows as a detail in smaller print, or the
+// program's whole text where it has no such part. Matching is on the error
+// number the program puts in "(os error N)", which does not depend on the
+// language of the system's message.
 import { baseName } from '../file-names.js';
 import { messageOf } from '../shell.js';
 
 const osError = (...numbers) => new RegExp(`\\(os error (${numbers.join('|')})\\)`);
+
+/**
+ * A program's text split where its French sentence for a system failure ends and the system's
+ * own text begins ("… : permission refusée — Permission denied (os error 13)"): `{ said, system }`,
+ * or null for a text without such an end.
+ */
+export function systemTextOf(text) {
+  const found = /^([^]*?) — ([^—]+\(os error \d+\))$/.exec(text);
+  return found && { said: found[1], system: found[2] };
+}
 
 // First match wins: the write-only refusal carries EACCES too, but says something else.
 const REASONS = [
@@ -59,9 +70,13 @@ export function fileErrorMessage(action, path, reason) {
     const sentence = found && row[action];
     if (!sentence || !name) continue;
     const why = typeof sentence === 'function' ? sentence(found) : sentence;
-    return { text: `Impossible d’${VERBS[action]} ${name}\u00a0: ${why}.`, detail: shellText };
+    return {
+      text: `Impossible d’${VERBS[action]} ${name}\u00a0: ${why}.`,
+      detail: systemTextOf(shellText)?.system ?? shellText,
+    };
   }
-  return { text: shellText, detail: '' };
+  const split = systemTextOf(shellText);
+  return split ? { text: split.said, detail: split.system } : { text: shellText, detail: '' };
 }
 
 /** An error whose message is the sentence for the user, and `detail` the program's text. */

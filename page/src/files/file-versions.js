@@ -59,7 +59,7 @@ export const HISTORY_BUDGETS = [100e6, 300e6, 1e9, 5e9];
 /** How much of its budget the history takes: « Historique : 207 Mo sur 300 Mo ». */
 export function historyUsage({ used, budget }) {
   const size = (bytes) => (bytes === 0 ? '0 Mo' : versionSize(bytes));
-  return `Historique : ${size(used)} sur ${size(budget)}`;
+  return `Historique\u00a0: ${size(used)} sur ${size(budget)}`;
 }
 
 /**

@@ -74,7 +74,7 @@ export class HugeView {
     this.name = element('span', { class: 'huge-name' });
     this.note = element('span', {
       class: 'huge-note',
-      text: 'Lecture seule : ce fichier est trop grand pour l’éditeur. Pour en modifier une partie : « Extraire les lignes… dans un nouvel onglet ».',
+      text: 'Lecture seule\u00a0: ce fichier est trop grand pour l’éditeur. Pour en modifier une partie\u00a0: «\u00a0Extraire les lignes… dans un nouvel onglet\u00a0».',
     });
     const button = (label, action, title = label) =>
       element('button', { type: 'button', 'data-action': action, title, text: label });
@@ -291,7 +291,7 @@ export class HugeView {
       this.lines === 0
         ? 'Fichier vide'
         : `Lignes ${grouped(this.top + 1)} à ${grouped(last)} sur ${grouped(this.lines)}${done ? '' : ' (au moins)'}`;
-    const indexing = done ? '' : ` · Lecture des lignes : ${Math.floor((100 * indexed) / Math.max(size, 1))} %`;
+    const indexing = done ? '' : ` · Lecture des lignes\u00a0: ${Math.floor((100 * indexed) / Math.max(size, 1))} %`;
     this.status.textContent = `${where}${indexing} · ${this.encoding} · Lecture seule`;
     this.root.dataset.lines = String(this.lines);
     this.root.dataset.indexed = String(done);
@@ -532,7 +532,7 @@ export class HugeView {
     await this.extract(name, parts.join('\n'));
     this.notices.show({
       kind: 'info',
-      text: `Les lignes ${grouped(first)} à ${grouped(last)} de « ${baseName(this.path)} » sont dans un nouvel onglet, modifiable.`,
+      text: `Les lignes ${grouped(first)} à ${grouped(last)} de «\u00a0${baseName(this.path)}\u00a0» sont dans un nouvel onglet, modifiable.`,
       actions: [{ label: `Revenir à ${baseName(this.path)}`, run: () => this.show() }],
       timeout: 8000,
     });

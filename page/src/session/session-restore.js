@@ -7,6 +7,7 @@ import { stamped } from '../document/document-field.js';
 import { plainFormat } from '../editor/file-format-field.js';
 import { pastEditorsLimit } from '../files/file-errors.js';
 import { stampOf } from '../files/file-stamp.js';
+import { placeWithin } from './window-session.js';
 
 /** Without other windows, no file is edited elsewhere. */
 const nowhere = { edited: async () => false };
@@ -84,6 +85,7 @@ export class SessionRestore {
         this.notices.error(error.message, error.detail);
         continue;
       }
+      if (saved.place) this.notepad.editor.restorePlace(placeWithin(saved.place, this.notepad.model.state.doc.length));
       tabs.push({ index, tab: this.notepad.tab });
       if (draft) await this.offers.adopt(draft);
       const { model } = this.notepad;

@@ -1,12 +1,17 @@
-// Each window's session: the tabs it shows (each tab's file and the id of its
-// draft) and which one is in front, written to the page's storage whenever that
-// changes, so that it is on disk even if the program is killed. A start without a
+// Each window's session: the tabs it shows (each tab's file, the id of its draft
+// and where it stands) and which one is in front, written to the page's storage
+// whenever that changes, so that it is on disk even if the program is killed (a
+// caret or a scroll that moved, a moment after it stopped). A start without a
 // launch file takes the session of the window that changed last among those gone
 // (closed, or no longer open as the system knows it: see open-windows.js).
 
+/** How long after a caret or scroll movement its place is written: not at every key or wheel step. */
+export const PLACE_DELAY_MS = 1000;
+
 /**
- * A window's record: `tabs` [{ path, name, draft, modified }] in order (`draft` the id of the tab's
- * draft, if it has one), `active` the index of the one in front; `closed` once the window closed.
+ * A window's record: `tabs` [{ path, name, draft, modified, place }] in order (`draft` the id of the
+ * tab's draft, if it has one; `place` its selection and the line on top, `{ anchor, head, top }`),
+ * `active` the index of the one in front; `closed` once the window closed.
  */
 export function sessionRecord(id, tabs, active, updatedAt, closed = false) {
   return { id, tabs, active, updatedAt, closed };
@@ -26,8 +31,29 @@ export function sessionToRestore(windows, open, ownId) {
   return { chosen, empty: gone.filter((record) => !worth(record)) };
 }
 
+/** A tab's kept place in a text of `length` characters now: positions past its end at its end. */
+export function placeWithin({ anchor, head, top }, length) {
+  const within = (position) => Math.min(Number.isInteger(position) && position > 0 ? position : 0, length);
+  return { anchor: within(anchor), head: within(head), top: within(top) };
+}
+
+/** What a record says but where its tabs stand, to compare with the one written last. */
+const recordKey = (tabs, active) =>
+  JSON.stringify([tabs, active], (key, value) => (key === 'place' ? undefined : value));
+const placesKey = (tabs) => JSON.stringify(tabs.map((tab) => tab.place));
+
 export class WindowSession {
-  constructor({ store, windowId, windows, notepad, drafts, now = () => Date.now(), onError = () => {} }) {
+  constructor({
+    store,
+    windowId,
+    windows,
+    notepad,
+    drafts,
+    now = () => Date.now(),
+    onError = () => {},
+    timers = globalThis,
+  }) {
+    this.timers = timers;
     this.store = store;
     this.windowId = windowId;
     this.windows = windows;
@@ -36,15 +62,20 @@ export class WindowSession {
     this.now = now;
     this.onError = onError;
     this.written = null;
+    this.placesWritten = null;
+    this.placeTimer = null;
     this.queue = Promise.resolve();
     this.closing = false;
+    this.started = false;
   }
 
   /** Starts following the tabs. */
   start() {
+    this.started = true;
     const changed = () => this.changed();
     this.notepad.on('tabs', changed);
     this.notepad.on('changed', changed);
+    this.notepad.on('moved', changed);
     this.changed();
   }
 
@@ -55,17 +86,34 @@ export class WindowSession {
       name: tab.model.name,
       draft: this.drafts.idOf(tab),
       modified: tab.model.modified,
+      place: this.notepad.placeOf(tab),
     }));
     return { tabs, active: this.notepad.tabs.indexOf(this.notepad.tab) };
   }
 
-  /** Writes the record if it differs from the one written last. */
+  /**
+   * Writes the record if it differs from the one written last; a tab that only moved its caret
+   * or scrolled is written a moment later.
+   */
   changed() {
+    // A resumed window's record still names its tabs until they are back (a scroll meanwhile).
+    if (this.closing || !this.started) return this.queue;
+    const { tabs, active } = this.current();
+    if (recordKey(tabs, active) === this.written) {
+      if (placesKey(tabs) !== this.placesWritten && this.placeTimer === null)
+        this.placeTimer = this.timers.setTimeout(() => this.write(), PLACE_DELAY_MS);
+      return this.queue;
+    }
+    return this.write();
+  }
+
+  write() {
+    this.timers.clearTimeout(this.placeTimer);
+    this.placeTimer = null;
     if (this.closing) return this.queue;
     const { tabs, active } = this.current();
-    const key = JSON.stringify([tabs, active]);
-    if (key === this.written) return this.queue;
-    this.written = key;
+    this.written = recordKey(tabs, active);
+    this.placesWritten = placesKey(tabs);
     const record = sessionRecord(this.windowId, tabs, active, this.now());
     return this.enqueue(() => this.store.putWindow(record));
   }
@@ -76,6 +124,7 @@ export class WindowSession {
    */
   close() {
     this.closing = true;
+    this.timers.clearTimeout(this.placeTimer);
     const { tabs, active } = this.current();
     return this.enqueue(() => this.store.putWindow(sessionRecord(this.windowId, tabs, active, this.now(), true)));
   }

@@ -34,17 +34,36 @@ export function itemMnemonics(labels) {
     (characters) => characters.map((_, index) => index).filter((index) => /[\s'’(.-]/.test(characters[index - 1])),
     (characters) => characters.map((_, index) => index),
   ];
+  const usable = (characters, index) => /^[a-z0-9]$/.test(characters[index] ?? '');
   for (const candidates of passes) {
     letters.forEach((characters, item) => {
       if (chosen[item] >= 0) return;
-      const at = candidates(characters).find(
-        (index) => /^[a-z0-9]$/.test(characters[index] ?? '') && !taken.has(characters[index]),
-      );
+      const at = candidates(characters).find((index) => usable(characters, index) && !taken.has(characters[index]));
       if (at === undefined) return;
       chosen[item] = at;
       taken.add(characters[at]);
     });
   }
+  // An item left without a letter may take one from another item that can move to a free one
+  // (an augmenting path, as in bipartite matching): a long menu then still gives every item a letter.
+  const owner = new Map();
+  chosen.forEach((at, item) => at >= 0 && owner.set(letters[item][at], item));
+  const assign = (item, visited) => {
+    const characters = letters[item];
+    for (let index = 0; index < characters.length; index++) {
+      const letter = characters[index];
+      if (!usable(characters, index) || visited.has(letter)) continue;
+      visited.add(letter);
+      const holder = owner.get(letter);
+      if (holder === undefined || assign(holder, visited)) {
+        chosen[item] = index;
+        owner.set(letter, item);
+        return true;
+      }
+    }
+    return false;
+  };
+  chosen.forEach((at, item) => at < 0 && assign(item, new Set()));
   return chosen;
 }
 

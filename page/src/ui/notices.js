@@ -4,6 +4,7 @@
 // file on disk ('draft' notices) stay until answered. An error belongs to the tab in
 // front when it comes (it is about that tab's file): it is shown while that tab is,
 // waits while another one is in front, and goes with its tab.
+import { systemTextOf } from '../files/file-errors.js';
 
 export class Notices {
   /** `focusText()` gives the keyboard back to the text. */
@@ -113,8 +114,10 @@ export class Notices {
     return this.messages.some((message) => message.close === close);
   }
 
+  /** A program's text that ends in the system's own words shows them in smaller print. */
   error(text, detail = '') {
-    return this.show({ kind: 'error', text, detail });
+    const split = !detail && typeof text === 'string' ? systemTextOf(text) : null;
+    return this.show({ kind: 'error', text: split ? split.said : text, detail: split ? split.system : detail });
   }
 
   /** An error about the window, not about the file of one tab. */
