@@ -231,7 +231,7 @@ def notepad_as_test_user(allowed: bool, path: Path, first_line: str):
 def save_as_administrator(driver, name: str) -> None:
     """Ctrl+S, refused for the file's rights; then the notice's offer of the administrator's save."""
     shortcut(driver, Keys.CONTROL, "s")
-    wait_for_notice(driver, f"Impossible d’enregistrer {name} : vous n’avez pas le droit d’y écrire")
+    wait_for_notice(driver, f"Impossible d’enregistrer {name}\u00a0: vous n’avez pas le droit d’y écrire")
     offers = [button.text for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action")]
     assert offers == [ADMINISTRATOR, "Enregistrer sous…"]
     driver.find_element(By.XPATH, f"//button[text()='{ADMINISTRATOR}']").click()
