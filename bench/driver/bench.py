@@ -78,8 +78,8 @@ def start_rows(results: rows_start.StartResults) -> list[Row]:
             ready["notepad"].text(),
             f"bare WebKitGTK window, same page and server: {ready['bare'].text()}",
             ratio_text(ready["notepad"].median, ready["bare"].median),
-            "≤ 1.05×",
-            goal_status(start_ratio <= 1.05),
+            "≤ 1.0×",
+            goal_status(start_ratio <= 1.0),
         ),
         Row(
             "1",
@@ -616,8 +616,8 @@ def cpu_rows(results: rows_cpu.CpuResults) -> list[Row]:
                 ours.text(),
                 f"{peer}, same file and keys: {theirs.text()}",
                 ratio_text(ours.median, theirs.median),
-                "≤ 10 ms",
-                goal_status(ours.median <= 10),
+                "≤ 8 ms",
+                goal_status(ours.median <= 8),
             )
         )
     ours = Summary([seconds * 1000 for seconds in results.jump_seconds["notepad"]], "ms")

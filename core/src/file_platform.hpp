@@ -16,9 +16,9 @@ void blocking_again(int fd);
 // writes into it.
 bool kernel_file(int fd);
 
-// Asks for the memory of a big buffer in huge pages, before it is first touched: a page
-// fault per 4 KiB is most of the time of reading a big file from the page cache. Only a hint;
-// nothing changes where it is not taken.
-void advise_huge_pages(char* data, std::size_t size);
+// Maps the memory of a big buffer before it is first touched, in one call: a page fault per
+// 4 KiB is most of the time of reading a big file from the page cache. Only a hint; nothing
+// changes where it is not taken.
+void prefault_memory(char* data, std::size_t size);
 
 }  // namespace tessavin

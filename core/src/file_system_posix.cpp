@@ -145,19 +145,22 @@ bool kernel_file([[maybe_unused]] int fd) {
 #endif
 }
 
-// Asks for a big buffer's memory in huge pages before it is first touched: a fault per 4 KiB
-// page can be most of a big read (bench/README.md). Only a hint, which the kernel may ignore.
-void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+// Maps a big buffer's memory in one call before it is first touched: a fault per 4 KiB page
+// can be most of a big read (bench/README.md). Plain pages, not huge ones: on a machine whose
+// memory was used before, the kernel takes seconds to gather free 2 MiB blocks. Only a hint.
+void prefault_memory([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
 #ifdef __linux__
-    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-    if (size < 2 * kHugePage) {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    constexpr std::size_t kWorthIt = 4 * 1024 * 1024;
+    if (size < kWorthIt) {
         return;
     }
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
-    if (end > start) {
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + size;
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 #endif
 }
 

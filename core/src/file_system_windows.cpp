@@ -533,7 +533,7 @@ bool kernel_file(int) {
     return false;
 }
 
-// Large pages need a privilege that a text editor does not hold.
-void advise_huge_pages(char*, std::size_t) {}
+// The system maps fresh memory as it is touched; nothing to ask for.
+void prefault_memory(char*, std::size_t) {}
 
 }  // namespace tessavin

@@ -142,7 +142,7 @@ Result<void> read_whole(FileSystem& system, int fd, std::size_t expected_size, s
                         std::size_t limit = std::numeric_limits<std::size_t>::max()) {
     try {
         text.reserve(expected_size);
-        advise_huge_pages(text.data(), expected_size);
+        prefault_memory(text.data(), expected_size);
         text.resize(expected_size);
         return read_to_end(system, fd, text, limit);
     } catch (const std::bad_alloc&) {

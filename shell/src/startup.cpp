@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "automation.hpp"
+#include "big_buffers.hpp"
 #include "bridge.hpp"
 #include "document_registry.hpp"
 #include "extension_directory.hpp"
@@ -73,6 +74,7 @@ void load_start_page(WebKitWebView* web_view) {
 }
 
 int run_shell(const ProgramArguments& program) {
+    give_big_buffers_back();
     // Never freed: a read still stuck on the I/O threads when the window closes may wake up
     // while the process ends, and must find the state it works on.
     auto& state = *new AppState(launch_path_from_args(program.args),

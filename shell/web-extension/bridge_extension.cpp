@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "big_buffers.hpp"
 #include "boxed.hpp"
 #include "bridge_protocol.hpp"
 #include "gobject_ptr.hpp"
@@ -496,6 +497,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension*, const GVariant* user_data) {
+    tessavin::give_big_buffers_back();
     // GLib's readers take a variant that is not const; nothing here changes it.
     auto* origins = const_cast<GVariant*>(user_data);
     if (origins != nullptr &&
