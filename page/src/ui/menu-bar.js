@@ -44,26 +44,46 @@ export function itemMnemonics(labels) {
       taken.add(characters[at]);
     });
   }
-  // An item left without a letter may take one from another item that can move to a free one
-  // (an augmenting path, as in bipartite matching): a long menu then still gives every item a letter.
+  // An item left without a letter takes one from another item that can move to a free one: the
+  // shortest such chain (breadth first, as in bipartite matching), so that as few items as possible
+  // lose the letter they had, and a long menu still gives every item its own.
   const owner = new Map();
   chosen.forEach((at, item) => at >= 0 && owner.set(letters[item][at], item));
-  const assign = (item, visited) => {
-    const characters = letters[item];
-    for (let index = 0; index < characters.length; index++) {
-      const letter = characters[index];
-      if (!usable(characters, index) || visited.has(letter)) continue;
-      visited.add(letter);
-      const holder = owner.get(letter);
-      if (holder === undefined || assign(holder, visited)) {
-        chosen[item] = index;
-        owner.set(letter, item);
-        return true;
+  const freeLetterOf = (item) =>
+    letters[item].findIndex((letter, index) => usable(letters[item], index) && !owner.has(letter));
+  for (const [item] of chosen.entries()) {
+    if (chosen[item] >= 0) continue;
+    // Each step: an item that would give up its letter, and which letter of the item before it takes.
+    const cameFrom = new Map([[item, null]]);
+    let queue = [item];
+    let found = null;
+    while (queue.length > 0 && found === null) {
+      const next = [];
+      for (const taker of queue) {
+        const characters = letters[taker];
+        for (let index = 0; index < characters.length && found === null; index++) {
+          const holder = owner.get(characters[index]);
+          if (!usable(characters, index) || holder === undefined || cameFrom.has(holder)) continue;
+          cameFrom.set(holder, { taker, index });
+          if (freeLetterOf(holder) >= 0) found = holder;
+          else next.push(holder);
+        }
+        if (found !== null) break;
       }
+      queue = next;
     }
-    return false;
-  };
-  chosen.forEach((at, item) => at < 0 && assign(item, new Set()));
+    if (found === null) continue;
+    let moving = found;
+    let at = freeLetterOf(found);
+    while (moving !== null) {
+      chosen[moving] = at;
+      owner.set(letters[moving][at], moving);
+      const step = cameFrom.get(moving);
+      if (step === null) break;
+      at = step.index;
+      moving = step.taker;
+    }
+  }
   return chosen;
 }
 
