@@ -531,14 +531,18 @@ describe('sessions', () => {
     const windows = openWindows('me');
     const drafts = new TabDrafts({ store, notepad, windowId: 'me', windows, timers: heldTimers() });
     const timers = heldTimers();
-    const session = new WindowSession({ store, windowId: 'me', windows, notepad, drafts, timers });
+    let clock = 0;
+    const session = new WindowSession({ store, windowId: 'me', windows, notepad, drafts, timers, now: () => clock });
     session.start();
     await files.openPath('/d/a.txt');
     await session.queue;
     const stored = async () => (await store.listWindows()).windows[0].tabs.map((tab) => tab.place.head);
     assert.deepEqual(await stored(), [0]);
 
-    for (const head of [2, 3, 4]) editor.dispatch({ selection: { anchor: head } });
+    for (const head of [2, 3, 4]) {
+      clock += 100;
+      editor.dispatch({ selection: { anchor: head } });
+    }
     await session.queue;
     assert.deepEqual(await stored(), [0], 'not at every key');
     assert.deepEqual(
@@ -546,9 +550,12 @@ describe('sessions', () => {
       [PLACE_DELAY_MS],
       'one write waits for the keys to stop',
     );
+    clock += PLACE_DELAY_MS;
     timers.held[0].run();
     await session.queue;
     assert.deepEqual(await stored(), [4]);
+    // Dated when the caret last moved: another window whose text changed meanwhile stays the newer one.
+    assert.equal((await store.listWindows()).windows[0].updatedAt, 300);
 
     editor.dispatch({ selection: { anchor: 5 } });
     await files.openPath('/d/a.txt');

@@ -64,6 +64,7 @@ export class WindowSession {
     this.written = null;
     this.placesWritten = null;
     this.placeTimer = null;
+    this.movedAt = null;
     this.queue = Promise.resolve();
     this.closing = false;
     this.started = false;
@@ -100,8 +101,10 @@ export class WindowSession {
     if (this.closing || !this.started) return this.queue;
     const { tabs, active } = this.current();
     if (recordKey(tabs, active) === this.written) {
-      if (placesKey(tabs) !== this.placesWritten && this.placeTimer === null)
-        this.placeTimer = this.timers.setTimeout(() => this.write(), PLACE_DELAY_MS);
+      if (placesKey(tabs) !== this.placesWritten) {
+        this.movedAt = this.now();
+        if (this.placeTimer === null) this.placeTimer = this.timers.setTimeout(() => this.write(), PLACE_DELAY_MS);
+      }
       return this.queue;
     }
     return this.write();
@@ -112,9 +115,14 @@ export class WindowSession {
     this.placeTimer = null;
     if (this.closing) return this.queue;
     const { tabs, active } = this.current();
-    this.written = recordKey(tabs, active);
+    const key = recordKey(tabs, active);
+    // A place written late is dated when it moved: the window whose text changed after that is
+    // still the one that changed last.
+    const at = key === this.written && this.movedAt !== null ? this.movedAt : this.now();
+    this.written = key;
     this.placesWritten = placesKey(tabs);
-    const record = sessionRecord(this.windowId, tabs, active, this.now());
+    this.movedAt = null;
+    const record = sessionRecord(this.windowId, tabs, active, at);
     return this.enqueue(() => this.store.putWindow(record));
   }
 
