@@ -46,7 +46,7 @@ def test_launch_file_is_shown_with_its_format(start_notepad, files):
 
 def test_a_launch_file_that_is_not_there_is_offered_and_written_at_the_first_save(start_notepad, files):
     driver = start_notepad("nouveau.txt").driver
-    assert wait_for_notice(driver, "« nouveau.txt »") == "« nouveau.txt » n’existe pas."
+    assert wait_for_notice(driver, "«\u00a0nouveau.txt\u00a0»") == "«\u00a0nouveau.txt\u00a0» n’existe pas."
     assert not (files / "nouveau.txt").exists()
     next(
         button for button in driver.find_elements(By.CSS_SELECTOR, ".notice .notice-action") if button.text == "Créer"
