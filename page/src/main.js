@@ -106,6 +106,7 @@ async function start() {
     onUpdate: (update) => notepad?.editorChanged(update),
     onRefusedEdit: () => tellReadOnly(),
     checkSpelling: hasShell() ? (words) => invoke('misspelt_words', { words }) : null,
+    speak: hasShell() ? (text) => invoke('announce', { text }).catch(() => {}) : null,
     searchAllTabs: () => searchAllTabs(),
     pickFromHistory: (entries) =>
       chooseFromList({

@@ -1,7 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readOnlyChosen, saved } from '../src/document/document-field.js';
-import { announcementsOf, documentLabel, positionSummary } from '../src/editor/accessibility.js';
+import { EditorState } from '@codemirror/state';
+import { EditorView } from '@codemirror/view';
+import {
+  SPOKEN_MOST,
+  announcementsOf,
+  documentLabel,
+  positionSummary,
+  spokenTexts,
+} from '../src/editor/accessibility.js';
 import { setFileFormat } from '../src/editor/file-format-field.js';
 import { decodeFileText } from '../src/text-format.js';
 import { documentOn } from './editor-stand-in.js';
@@ -47,4 +55,19 @@ test('the position summary says line, column, encoding, line endings and read-on
     positionSummary(state(), new Map([['UTF-8', 'Unicode (UTF-8)']])),
     'Ligne 2 sur 3, colonne 4, Unicode (UTF-8), fins de ligne CRLF, lecture seule',
   );
+});
+
+test('every announcement is handed on to be spoken, in order, cut to a bounded length', () => {
+  const state = EditorState.create({ doc: 'un' });
+  const said = (...texts) => state.update({ effects: texts.map((text) => EditorView.announce.of(text)) });
+  const long = '\u00e9'.repeat(SPOKEN_MOST - 1) + '\u{1F600}\u{1F600}';
+  const cases = [
+    ['none', [state.update({ changes: { from: 0, insert: 'x' } })], []],
+    ['two in one transaction', [said('Occurrence actuelle.', '1 sur 12')], ['Occurrence actuelle.', '1 sur 12']],
+    ['one per transaction', [said('Enregistré'), said('Ligne 40')], ['Enregistré', 'Ligne 40']],
+    ['blank ones', [said('', ' \u00a0')], []],
+    // Cut between characters, never inside a surrogate pair.
+    ['a long one', [said(long)], ['\u00e9'.repeat(SPOKEN_MOST - 1) + '\u{1F600}']],
+  ];
+  for (const [label, transactions, expected] of cases) assert.deepEqual(spokenTexts(transactions), expected, label);
 });

@@ -70,7 +70,8 @@ WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_aut
     return view;
 }
 
-GtkWindow* create_main_window(WebKitWebView* web_view, const std::string& geometry_file) {
+GtkWindow* create_main_window(WebKitWebView* web_view, const std::string& geometry_file,
+                              Announcer& announcer) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, std::string(kSettings.title).c_str());
     remember_window_geometry(window, geometry_file);
@@ -81,7 +82,7 @@ GtkWindow* create_main_window(WebKitWebView* web_view, const std::string& geomet
     gtk_window_set_resizable(window, kSettings.resizable);
     set_window_icon(window);
 
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view));
+    gtk_container_add(GTK_CONTAINER(window), announcer.wrap(GTK_WIDGET(web_view)));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(GTK_WIDGET(window));
     gtk_widget_grab_focus(GTK_WIDGET(web_view));

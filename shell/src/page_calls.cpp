@@ -11,7 +11,7 @@ void add_page_calls(CallTable& calls, PageCallContext context) {
     add_services(calls, {context.main_window});  // dialog, opener, app, window
     add_shell_commands(calls, {context.main_window, context.watches, context.close_requests,
                                context.printing, context.refused_downloads, context.restarts,
-                               context.windows, context.io, context.spelling});
+                               context.windows, context.io, context.spelling, context.announcer});
 }
 
 }  // namespace tessavin::shell

@@ -11,6 +11,7 @@ class WindowLocks;
 
 namespace tessavin::shell {
 
+class Announcer;
 class CloseRequests;
 class FileWatches;
 class Printing;
@@ -31,6 +32,7 @@ struct PageCallContext {
     Printing& printing;
     RefusedDownloads& refused_downloads;
     Spelling& spelling;
+    Announcer& announcer;
 };
 
 // Adds every operation a page can call, own commands and services, to the bridge's table.

@@ -3,6 +3,7 @@
 #include "shell_commands.hpp"
 
 #include "admin_save.hpp"
+#include "announcer.hpp"
 #include "file_watch.hpp"
 #include "fonts.hpp"
 #include "new_window.hpp"
@@ -59,6 +60,7 @@ constexpr ShellCommandRow kShellCommands[] = {
      [](Call& call, const ShellContext& context) { context.refused_downloads.wait(call); }},
     {"save_as_administrator",
      [](Call& call, const ShellContext& context) { save_as_administrator(call, context.io); }},
+    {"announce", [](Call& call, const ShellContext& context) { context.announcer.announce(call); }},
     {"resume_window",
      [](Call& call, const ShellContext& context) {
          call.respond(Outcome::success(resume_window(context.restarts, context.windows)));

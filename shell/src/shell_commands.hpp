@@ -10,6 +10,7 @@ class WindowLocks;
 
 namespace tessavin::shell {
 
+class Announcer;
 class CloseRequests;
 class FileWatches;
 class Printing;
@@ -29,6 +30,7 @@ struct ShellContext {
     // Where a save as administrator waits for pkexec, which waits for the user.
     TaskRunner& io;
     Spelling& spelling;
+    Announcer& announcer;
 };
 
 // Adds the commands the shell answers itself (watch_file, print_document, close_window, ...),

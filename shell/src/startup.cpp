@@ -98,11 +98,12 @@ int run_shell(const ProgramArguments& program) {
     Printing printing;
     RefusedDownloads refused_downloads;
     Spelling spelling;
+    Announcer announcer;
     const DocumentRegistry documents(state.streams(), state.huge_files(), watches, close_requests,
                                      printing, refused_downloads);
     CallTable calls(tasks);
     add_page_calls(calls, {state, dialogs, windows, io, main_window, restarts, watches,
-                           close_requests, printing, refused_downloads, spelling});
+                           close_requests, printing, refused_downloads, spelling, announcer});
     Bridge bridge(permissions, calls, documents);
 
     const auto context = create_web_context({extension_directory(), program.automation});
@@ -113,7 +114,7 @@ int run_shell(const ProgramArguments& program) {
     watch_drops(web_view);
     trim_context_menu(web_view, spelling);
     main_window.attach(
-        create_main_window(web_view, page_storage_folder() + "/window-geometry.ini"));
+        create_main_window(web_view, page_storage_folder() + "/window-geometry.ini", announcer));
     restart_web_process_when_gone(web_view, restarts, main_window);
     close_requests.ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());

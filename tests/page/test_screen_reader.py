@@ -81,6 +81,8 @@ def test_the_text_is_read_typed_and_saved_through_the_menu_found_by_name(start_r
         press(wait_for_object(program.app, "menu item", "Enregistrer"))
         wait_for(lambda: (files / "notes.txt").read_text() == "un\ndeux\ntrois\nquatre", PATIENCE, "the saved file")
         heard.wait_for("Enregistré")
+        # What the screen reader speaks: the shell's notification, the live region being silent to it.
+        heard.wait_for_notification("Enregistré")
         wait_for_quietly(lambda: name_of(editor) == "Document notes.txt", PATIENCE, "the name without modifié")
         # The menu gave the keyboard back to the text.
         assert wait_for_quietly(
@@ -109,6 +111,7 @@ def test_searches_moves_and_the_position_are_said_in_french(start_read, files):
             if typed is not None:
                 program.keys(*then, text=typed)
             heard.wait_for(said)
+            heard.wait_for_notification(said)
 
 
 def test_f6_moves_between_the_regions_and_escape_tab_leaves_the_text(start_read, files):

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "announcer.hpp"
 #include "file_watch.hpp"
 #include "page_calls.hpp"
 #include "printing.hpp"
@@ -70,9 +71,11 @@ TEST(BridgeDocument, HasARowForEveryOperationThePageCanCall) {
     shell::Printing printing;
     shell::RefusedDownloads refused_downloads;
     shell::Spelling spelling;
+    shell::Announcer announcer;
     CallTable calls(tasks);
-    shell::add_page_calls(calls, {state, dialogs, windows, tasks, main_window, restarts, watches,
-                                  close_requests, printing, refused_downloads, spelling});
+    shell::add_page_calls(
+        calls, {state, dialogs, windows, tasks, main_window, restarts, watches, close_requests,
+                printing, refused_downloads, spelling, announcer});
 
     ASSERT_TRUE(calls.has("read_text_file"));
     ASSERT_TRUE(calls.has("dialog.open"));

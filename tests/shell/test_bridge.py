@@ -385,3 +385,23 @@ def test_open_from_arg_hands_a_large_file_over_exactly(large_notes_file, session
         LARGE_LAUNCH_TEXT,
     )
     assert answer == {"path": "grand.txt", "same": True, "keys": ["content", "path"]}
+
+
+def test_announce_takes_a_bounded_text_and_refuses_the_rest(session):
+    # Bounded in bytes: 2,048 « é » are the most, one more byte is too many.
+    cases = [
+        ({"text": "Enregistré"}, {"ok": None}),
+        ({"text": "é" * 2048}, {"ok": None}),
+        (
+            {"text": "é" * 2048 + "a"},
+            {"error": "invalid args `text` for command `announce`: at most 4096 bytes of UTF-8"},
+        ),
+        ({"text": ""}, {"error": "invalid args `text` for command `announce`: an empty text says nothing"}),
+        ({}, {"error": "invalid args `text` for command `announce`: command announce missing required key text"}),
+        (
+            {"text": 3},
+            {"error": "invalid args `text` for command `announce`: invalid type: integer `3`, expected a string"},
+        ),
+    ]
+    for args, answer in cases:
+        assert session.invoke("announce", args) == answer, args

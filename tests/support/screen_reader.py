@@ -185,8 +185,9 @@ def focused(root):
 
 
 class Announcements:
-    """What the program says aloud without a focus change: the text of everything added to a
-    live region (aria-live, alerts) of the page, in order.
+    """What the program says aloud without a focus change, in order: the text of everything
+    added to a live region (aria-live, alerts) of the page, and apart from it the name of each
+    object of role notification that starts showing, which is what Orca speaks.
 
     A listener process of its own hears it as a screen reader does, at once: the page clears its
     announcements a moment after making them, too soon for a test busy with its keys.
@@ -194,6 +195,7 @@ class Announcements:
 
     def __init__(self) -> None:
         self.heard: list[str] = []
+        self.notified: list[str] = []
         self.process: subprocess.Popen | None = None
         self._lines: queue.Queue[str] = queue.Queue()
 
@@ -202,7 +204,7 @@ class Announcements:
             [sys.executable, __file__, "--listen"], stdout=subprocess.PIPE, text=True, env=dict(os.environ)
         )
         threading.Thread(target=self._read, daemon=True).start()
-        if self._lines.get(timeout=PATIENCE) != "listening":
+        if self._lines.get(timeout=PATIENCE) != ["listening", ""]:
             raise HarnessError("the announcement listener did not start")
         return self
 
@@ -215,24 +217,36 @@ class Announcements:
             process_tree.stop(self.process)
             self.process.stdout.close()
 
-    def _collect(self) -> list[str]:
+    def _collect(self) -> None:
         while not self._lines.empty():
-            self.heard.append(self._lines.get())
-        return self.heard
+            kind, said = self._lines.get()
+            (self.notified if kind == "notification" else self.heard).append(said)
 
     def wait_for(self, expected: str | Callable[[str], bool], timeout: float = PATIENCE) -> str:
-        """The first announcement since the last `clear` that is `expected` (or passes it)."""
-        matches = expected if callable(expected) else (lambda said: said == expected)
+        """The first announcement of a live region since the last `clear` that is `expected`
+        (or passes it)."""
+        return self._wait(self.heard, expected, timeout)
+
+    def wait_for_notification(self, expected: str | Callable[[str], bool], timeout: float = PATIENCE) -> str:
+        """The first notification shown since the last `clear` that is `expected`."""
+        return self._wait(self.notified, expected, timeout)
+
+    def _wait(self, said: list[str], expected: str | Callable[[str], bool], timeout: float) -> str:
+        matches = expected if callable(expected) else (lambda text: text == expected)
+
+        def found():
+            self._collect()
+            return next((text for text in said if matches(text)), None)
+
         try:
-            return wait_for_quietly(
-                lambda: next((said for said in self._collect() if matches(said)), None), timeout, ""
-            )
+            return wait_for_quietly(found, timeout, "")
         except HarnessError:
-            raise HarnessError(f"never heard {expected!r} within {timeout}s; heard {self.heard!r}") from None
+            raise HarnessError(f"never heard {expected!r} within {timeout}s; heard {said!r}") from None
 
     def clear(self) -> None:
         self._collect()
         self.heard.clear()
+        self.notified.clear()
 
 
 def _live(node) -> bool:
@@ -251,10 +265,17 @@ def _listen() -> None:
             return
         said = (text_of(event.any_data) or name_of(event.any_data)).strip("\u00a0 \n")
         if said:
-            print(json.dumps(said), flush=True)
+            print(json.dumps(["live", said]), flush=True)
+
+    def shown(event) -> None:
+        if event.detail1 and role_of(event.source) == "notification":
+            # Read afresh: this listener hears no name changes, which keep a cached name up to date.
+            event.source.clearCache()
+            print(json.dumps(["notification", name_of(event.source)]), flush=True)
 
     atspi.Registry.registerEventListener(added, "object:children-changed:add")
-    print(json.dumps("listening"), flush=True)
+    atspi.Registry.registerEventListener(shown, "object:state-changed:showing")
+    print(json.dumps(["listening", ""]), flush=True)
     atspi.Registry.start()
 
 

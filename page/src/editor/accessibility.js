@@ -57,6 +57,31 @@ export function announce(view, text) {
   view?.dispatch({ effects: EditorView.announce.of(text) });
 }
 
+/** A message the shell may be handed: at most this many characters (its own limit is in bytes). */
+export const SPOKEN_MOST = 1000;
+
+/** What `transactions` said through the live region, each cut to SPOKEN_MOST characters. */
+export function spokenTexts(transactions) {
+  const texts = [];
+  for (const transaction of transactions) {
+    for (const effect of transaction.effects) {
+      if (!effect.is(EditorView.announce)) continue;
+      const text = Array.from(String(effect.value)).slice(0, SPOKEN_MOST).join('');
+      if (text.trim()) texts.push(text);
+    }
+  }
+  return texts;
+}
+
+/**
+ * Hands every announcement of the live region to `speak` too: the engine's live region reaches
+ * the accessibility bus, but the screen reader does not speak it; the shell says it through a
+ * native notification.
+ */
+export function spokenAloud(speak) {
+  return EditorView.updateListener.of((update) => spokenTexts(update.transactions).forEach(speak));
+}
+
 // Focusable for the engine's scrolling: it carries a name like every focusable part. (The
 // gutters are hidden from assistive technology by CodeMirror itself.)
 const namedScroller = ViewPlugin.define((view) => {

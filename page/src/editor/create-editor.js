@@ -18,7 +18,7 @@ import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/sea
 import { bracketMatching } from '@codemirror/language';
 import { documentField, fileStateChanged } from '../document/document-field.js';
 import { COLOURING_LIMIT } from '../language-kinds.js';
-import { accessibleEditor } from './accessibility.js';
+import { accessibleEditor, spokenAloud } from './accessibility.js';
 import { appendedLines } from './appended-lines.js';
 import { caretBlink } from './caret-blink.js';
 import { fileFormatField, formatChanged, plainFormat, setFileFormat } from './file-format-field.js';
@@ -74,6 +74,7 @@ export class Editor {
    * `onUpdate(viewUpdate)` runs after every change of document, selection, file format or file state;
    * `selections`: {share, read} of the X selections (see selection-sharing.js), null leaves them to the engine;
    * `onRefusedEdit()` runs when the user tries to change a read-only text;
+   * `speak(text)` says each announcement of the live region again (the shell's notification; null: only the live region);
    * `checkSpelling(words)` answers those the checker underlines (null: none are marked for assistive technology);
    * `searchAllTabs()` and `pickFromHistory(entries)`: see search-panel.js; `whitespace`: what
    * whitespace.js shows; `indentation`: { tabs, width } of a file whose lines do not tell it.
@@ -91,6 +92,7 @@ export class Editor {
       whitespace: shown = { spaces: false, lineEnds: false },
       indentation: usual = DEFAULT_INDENTATION,
       checkSpelling = null,
+      speak = null,
     },
   ) {
     this.marks = checkSpelling ? [spellingMarks(checkSpelling), misspeltTheme] : null;
@@ -100,6 +102,7 @@ export class Editor {
     this.searchExtras = searchPanelExtras({ history: this.searchHistory, searchAllTabs, pickFromHistory });
     this.parent = parent;
     this.sharing = selections ? selectionSharing(selections) : [];
+    this.speaking = speak ? spokenAloud(speak) : [];
     this.refusals = readOnlyRefusals(() => onRefusedEdit());
     this.onUpdate = onUpdate;
     this.wrap = wrap;
@@ -139,6 +142,7 @@ export class Editor {
         ]),
         frenchPhrases,
         accessibleEditor,
+        this.speaking,
         editorTheme,
         fileFormatField.init(() => format),
         documentField,
