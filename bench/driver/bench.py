@@ -34,8 +34,9 @@ from table import Row, Summary, fmt, goal_status, markdown, ratio_text
 SECTIONS = ("start", "bridge", "save", "editor", "cpu", "tabs", "history", "huge")
 EDITOR_SIZES = (10, 50)
 # Files opened with Ctrl+O in a running program, beside a typed document: how many runs of
-# each size (the biggest ones take minutes a run).
-OPENED_RUNS = {50: 3, 500: 2, 1024: 1}
+# each size (the biggest ones take minutes a run). A file past the editor's limit opens in the
+# view of huge files, measured by the huge rows.
+OPENED_RUNS = {50: 3, 500: 2}
 OPENED_GOAL_MIB = 500
 CPU_BIG_MIB = 200
 CPU_RUNS = 3
