@@ -173,7 +173,7 @@ export function buildCommands({
     saveWithEncoding: { label: 'Enregistrer avec l’encodage…', run: () => files.saveWithEncoding() },
 
     whereAmI: { label: 'Dire la position et le format', run: sayPosition },
-    readingMode: { label: 'Mode lecture (tout le texte lu d’un trait)', run: () => showReadingMode(view()) },
+    readingMode: { label: 'Mode lecture', run: () => showReadingMode(view()) },
     nextRegion: { label: 'Zone suivante (menus, onglets, texte, barre d’état)', run: () => moveRegion(1) },
     previousRegion: { label: 'Zone précédente', run: () => moveRegion(-1) },
     leaveText: { label: 'Quitter le texte au clavier', run: () => {} },
