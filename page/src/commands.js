@@ -27,6 +27,7 @@ import {
   upperCase,
   withoutDuplicates,
 } from './editor/line-commands.js';
+import { showReadingMode } from './editor/reading-mode.js';
 import { pasteOver } from './editor/selection-sharing.js';
 import { TAB_WIDTHS } from './editor/whitespace.js';
 import { shortcutLabel, shortcutList } from './shortcuts.js';
@@ -172,6 +173,7 @@ export function buildCommands({
     saveWithEncoding: { label: 'Enregistrer avec l’encodage…', run: () => files.saveWithEncoding() },
 
     whereAmI: { label: 'Dire la position et le format', run: sayPosition },
+    readingMode: { label: 'Mode lecture', run: () => showReadingMode(view()) },
     nextRegion: { label: 'Zone suivante (menus, onglets, texte, barre d’état)', run: () => moveRegion(1) },
     previousRegion: { label: 'Zone précédente', run: () => moveRegion(-1) },
     leaveText: { label: 'Quitter le texte au clavier', run: () => {} },

@@ -40,6 +40,7 @@ const SHORTCUTS = {
   deleteLine: { keys: [ctrl('k', { shift: true })], editor: true },
   wrap: { keys: [{ alt: true, key: 'z', shift: ANY }] },
   whereAmI: { keys: [ctrl('i', { shift: true })] },
+  readingMode: { keys: [ctrl('r', { shift: true })] },
   nextRegion: { keys: [{ key: 'F6' }] },
   previousRegion: { keys: [{ key: 'F6', shift: true }] },
   // CodeMirror's own: Escape, then Tab within two seconds, moves the focus on instead of indenting.

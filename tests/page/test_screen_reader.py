@@ -206,3 +206,38 @@ def test_each_line_of_a_long_file_is_read_as_the_caret_moves_through_it(start_re
     wait_for_quietly(lambda: caret_line(editor) == "", PATIENCE, "the empty last line read")
     program.keys("Up")
     wait_for_quietly(lambda: caret_line(editor) == "ligne 10000", PATIENCE, "the last line read")
+
+
+def test_the_reading_mode_reads_a_long_file_on_and_escape_returns_to_the_line_read(start_read, files):
+    # Far past what the editor keeps drawn around the caret: the reading mode holds it all.
+    (files / "long.txt").write_text("".join(f"ligne {number}\n" for number in range(1, 10001)))
+    program = start_read("long.txt")
+    editor = program.editor("Document long.txt")
+    assert "ligne 1000\n" not in text_of(editor)
+
+    def reading(name):
+        found = wait_for_object(program.app, "document frame", name)
+        wait_for_quietly(lambda: focused(program.app) == found, PATIENCE, f"the focus on {name!r}")
+        return found
+
+    program.keys("ctrl+shift+r")
+    document = reading("Mode lecture, lignes 1 à 5\u202f000 sur 10\u202f001")
+    lines, end = [child for child in document]
+    assert text_of(lines).startswith("".join(f"ligne {number}\n" for number in range(1, 1001)))
+    assert text_of(lines).endswith("ligne 4999\nligne 5000")
+    assert text_of(end).startswith("Fin de l’extrait, ligne 5\u202f000 sur 10\u202f001.")
+
+    # Reading moves the caret as it goes; Escape puts the text's caret on the line read.
+    lines.queryText().setCaretOffset(text_of(lines).index("ligne 1000\n") + 3)
+    program.keys("Escape")
+    wait_for_quietly(lambda: focused(program.app) == editor, PATIENCE, "the focus back on the text")
+    wait_for_quietly(lambda: caret_line(editor) == "ligne 1000", PATIENCE, "the caret on the line read")
+    assert find(program.app, "document frame", lambda said: said.startswith("Mode lecture")) is None
+
+    # Opened again from there, through the menu, it reads on.
+    press(wait_for_object(program.app, "menu item", "Affichage"))
+    press(wait_for_object(program.app, "menu item", "Mode lecture"))
+    document = reading("Mode lecture, lignes 1\u202f000 à 5\u202f999 sur 10\u202f001")
+    assert text_of(next(iter(document))).startswith("ligne 1000\nligne 1001\n")
+    program.keys("Escape")
+    wait_for_quietly(lambda: caret_line(editor) == "ligne 1000", PATIENCE, "the caret where reading began")

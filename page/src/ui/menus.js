@@ -126,6 +126,7 @@ export function menuDescription(commands, { recent, files, spelling }) {
         item('font'),
         item('trimOnSave'),
         item('followEnd'),
+        item('readingMode'),
         separator,
         item('zoomIn'),
         item('zoomOut'),
