@@ -241,3 +241,10 @@ def test_the_reading_mode_reads_a_long_file_on_and_escape_returns_to_the_line_re
     assert text_of(next(iter(document))).startswith("ligne 1000\nligne 1001\n")
     program.keys("Escape")
     wait_for_quietly(lambda: caret_line(editor) == "ligne 1000", PATIENCE, "the caret where reading began")
+
+    # Ctrl+Fin goes to the excerpt's end, the place Escape then comes back from.
+    program.keys("ctrl+shift+r")
+    reading("Mode lecture, lignes 1\u202f000 à 5\u202f999 sur 10\u202f001")
+    program.keys("ctrl+End")
+    program.keys("Escape")
+    wait_for_quietly(lambda: caret_line(editor) == "ligne 5999", PATIENCE, "the caret on the excerpt's last line")

@@ -73,10 +73,18 @@ export function showReadingMode(view) {
     view.focus();
   };
   reading.addEventListener('keydown', (event) => {
-    if (event.key !== 'Escape') return;
+    const toEdge = event.ctrlKey && (event.key === 'Home' || event.key === 'End');
+    if (event.key !== 'Escape' && !toEdge) return;
     event.preventDefault();
     event.stopPropagation();
-    close();
+    if (!toEdge) {
+      close();
+      return;
+    }
+    // Ctrl+Début and Ctrl+Fin go to either end of the excerpt, the place Escape comes back from.
+    const atEnd = event.key === 'End';
+    reading.scrollTop = atEnd ? reading.scrollHeight : 0;
+    window.getSelection()?.collapse(atEnd ? end : (text.firstChild ?? text), 0);
   });
   reading.addEventListener('focusout', (event) => {
     if (!reading.contains(event.relatedTarget) && event.relatedTarget) reading.remove();
