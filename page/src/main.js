@@ -45,6 +45,7 @@ import { ViewSettings } from './view-settings.js';
 import { SpellingLanguage } from './spelling-language.js';
 import { TAB_WIDTHS } from './editor/whitespace.js';
 import { keepPageOffline } from './offline/keep-offline.js';
+import { frenchNumber } from './french-numbers.js';
 
 async function start() {
   if (import.meta.env.DEV && !hasShell()) {
@@ -280,7 +281,7 @@ async function start() {
       notices.info(`Aucune occurrence de ${quoted} dans les onglets.`);
       return;
     }
-    const count = matches.length.toLocaleString('fr-FR');
+    const count = frenchNumber(matches.length);
     const chosen = await chooseFromList({
       title: 'Rechercher dans tous les onglets',
       action: 'Aller',

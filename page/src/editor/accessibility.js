@@ -7,6 +7,7 @@ import { EditorView, ViewPlugin } from '@codemirror/view';
 import { documentField, saved } from '../document/document-field.js';
 import { encodingLabel, lineEndingLabel } from '../text-format.js';
 import { fileFormatField, setFileFormat } from './file-format-field.js';
+import { frenchNumber } from '../french-numbers.js';
 
 /** « Document notes.txt, modifié, lecture seule »: the accessible name of the text. */
 export function documentLabel(file) {
@@ -23,7 +24,7 @@ export function positionSummary(state, encodingLabels = new Map()) {
   const format = state.field(fileFormatField);
   const file = state.field(documentField, false);
   return [
-    `Ligne ${line.number} sur ${state.doc.lines.toLocaleString('fr-FR')}, colonne ${head - line.from + 1}`,
+    `Ligne ${line.number} sur ${frenchNumber(state.doc.lines)}, colonne ${head - line.from + 1}`,
     encodingLabel(format, encodingLabels),
     `fins de ligne ${lineEndingLabel(format.style)}`,
     file?.readOnly ? 'lecture seule' : 'modifiable',

@@ -4,6 +4,7 @@
 // go-to-line dialog closes without a word on text it cannot read.)
 import { EditorSelection } from '@codemirror/state';
 import { EditorView, getDialog, showDialog } from '@codemirror/view';
+import { frenchNumber } from '../french-numbers.js';
 
 const PANEL_CLASS = 'cm-goto-line';
 
@@ -13,7 +14,7 @@ const PANEL_CLASS = 'cm-goto-line';
  * or {error} in French.
  */
 export function lineTarget(typed, lineCount) {
-  const range = `de 1 à ${lineCount.toLocaleString('fr-FR')}`;
+  const range = `de 1 à ${frenchNumber(lineCount)}`;
   const text = typed.trim();
   if (text === '') return { error: `Tapez un numéro de ligne, ${range}.` };
   const match = /^(\d+)(?:\s*[:,]\s*(\d+))?$/.exec(text);
@@ -69,7 +70,7 @@ export function goToLine(view) {
         effects: [
           closeEffect,
           EditorView.scrollIntoView(selection.from, { y: 'center' }),
-          EditorView.announce.of(`Ligne ${target.line.toLocaleString('fr-FR')}`),
+          EditorView.announce.of(`Ligne ${frenchNumber(target.line)}`),
         ],
       });
       view.focus();

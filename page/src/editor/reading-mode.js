@@ -4,12 +4,13 @@
 // the line that was being read.
 import { EditorSelection } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
+import { frenchNumber } from '../french-numbers.js';
 
 /** At most this many lines and characters at once: a file of any size stays safe to show. */
 export const READING_LINES = 5000;
 export const READING_CHARS = 2_000_000;
 
-const count = (number) => number.toLocaleString('fr-FR');
+const count = frenchNumber;
 
 /**
  * The stretch of `doc` shown from line `fromLine`: { from, to, text, cut } with `from`..`to` the

@@ -5,6 +5,7 @@
 import { SearchQuery, getSearchQuery, searchPanelOpen, setSearchQuery } from '@codemirror/search';
 import { EditorState, Text } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
+import { frenchNumber } from '../french-numbers.js';
 
 // Characters that make up words, for "Mot entier" (letters and digits of every script).
 const WORD_CHARACTER = /[\p{L}\p{N}_]/u;
@@ -294,7 +295,7 @@ export function matchNumber(starts, from) {
   return starts[low] === from ? low + 1 : 0;
 }
 
-const number = (value) => value.toLocaleString('fr-FR');
+const number = frenchNumber;
 
 /** The panel's text: "3 sur 1 204", "1 204 occurrences", "Aucune occurrence". */
 export function countText(current, total) {

@@ -3,6 +3,7 @@
 // editor's text is a tree whose nodes an edit keeps wherever it did not touch
 // them, so each node's count is kept beside it: after an edit, only the lines it
 // touched and the few nodes above them are counted again, in any size of file.
+import { frenchNumber } from '../french-numbers.js';
 
 // The spaces that part words; the no-break ones hold a word together (« 1 234 », « oui ! »).
 const SPACES = '\\t\\n\\v\\f\\r \\u1680\\u2000-\\u2006\\u2008-\\u200a\\u2028\\u2029\\u205f\\u3000';
@@ -202,11 +203,10 @@ function sameTarget(a, b) {
   );
 }
 
-const numbers = new Intl.NumberFormat('fr');
 const plurals = new Intl.PluralRules('fr');
 
 function counted(number, one, many) {
-  return `${numbers.format(number)} ${plurals.select(number) === 'one' ? one : many}`;
+  return `${frenchNumber(number)} ${plurals.select(number) === 'one' ? one : many}`;
 }
 
 /** « 1 234 mots, 7 890 caractères », in French digit groups; null: the count is under way. */

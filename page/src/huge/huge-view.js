@@ -5,6 +5,7 @@
 import { baseName } from '../file-names.js';
 import { markWhenPainted } from '../files/file-loader.js';
 import { messageOf } from '../shell.js';
+import { frenchNumber } from '../french-numbers.js';
 
 // Lines the program hands out at once (its own bound is 10 000).
 const BATCH = 10000;
@@ -23,7 +24,7 @@ const element = (tag, attributes = {}, ...children) => {
   return node;
 };
 
-const grouped = (number) => number.toLocaleString('fr-FR');
+const grouped = frenchNumber;
 
 /** Whole line numbers as the user types them (from 1); null for anything else. */
 export function lineNumberOf(text, lines) {

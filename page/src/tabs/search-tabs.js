@@ -1,6 +1,7 @@
 // « Rechercher dans tous les onglets »: the search panel's query run over every tab's text, the
 // matches listed one line each, and the one chosen shown selected in its tab.
 import { preciseQuery } from '../editor/search-count.js';
+import { frenchNumber } from '../french-numbers.js';
 
 // A list longer than this is not read by anybody: the search stops there.
 export const TAB_MATCH_LIMIT = 1000;
@@ -39,6 +40,6 @@ export function matchesInTabs(entries, query, limit = TAB_MATCH_LIMIT) {
 
 /** A match as the list shows it: « notes.txt, ligne 12, colonne 4 : … ». */
 export function matchLabel({ name, line, column, excerpt }) {
-  const where = `ligne ${line.toLocaleString('fr-FR')}, colonne ${column.toLocaleString('fr-FR')}`;
+  const where = `ligne ${frenchNumber(line)}, colonne ${frenchNumber(column)}`;
   return `${name}, ${where}\u00a0: ${excerpt}`;
 }
