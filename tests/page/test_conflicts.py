@@ -10,7 +10,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import process_tree
-from notepad_harness import PATIENCE, wait_for, xdotool
+from notepad_harness import PATIENCE, main_window_criteria, wait_for, window_ids, xdotool
 from page_actions import (
     choose_in_dialog,
     click_editor,
@@ -239,8 +239,8 @@ def test_a_growing_log_shows_its_new_lines_at_the_end_until_the_user_scrolls_up(
     assert not notices(driver)
 
     # Scrolled up with the wheel, the view stays where the user reads while the lines come.
-    window = xdotool("search", "--onlyvisible", "--pid", str(session.program_pid), "--name", "^Tessavin Notepad$")
-    xdotool("mousemove", "--window", window.split()[0], "500", "300", "click", "--repeat", "5", "4")
+    window = window_ids(**main_window_criteria(session.program_pid))[0]
+    xdotool("mousemove", "--window", window, "500", "300", "click", "--repeat", "5", "4")
     wait_for(lambda: driver.execute_script(SCROLL)[0] > 100, 10, "the view scrolled up")
     top = driver.execute_script(SCROLL)[1]
     append(241, 260)

@@ -382,7 +382,7 @@ def window_ids(
     role are regular expressions matched against WM_NAME and WM_WINDOW_ROLE (a window without
     a role has "")."""
     selector = ["--pid", str(pid)] if pid is not None else ["--name", "."]
-    output = xdotool("search", "--onlyvisible", *selector, check=False)
+    output = _search_windows("--onlyvisible", *selector)
     found = []
     for window in output.split():
         if window in exclude:
@@ -393,6 +393,17 @@ def window_ids(
             continue
         found.append(window)
     return found
+
+
+def _search_windows(*criteria: str) -> str:
+    """`xdotool search`'s output. The search walks the whole window tree, and a window destroyed
+    during the walk (a program that just ended, whose windows the X server is still taking down)
+    ends xdotool with BadWindow and no output: the walk is then made again."""
+    for _ in range(20):
+        result = subprocess.run(["xdotool", "search", *criteria], capture_output=True, text=True, timeout=PATIENCE)
+        if "X Error" not in result.stderr:
+            return result.stdout.strip()
+    raise HarnessError(f"xdotool search {' '.join(criteria)} kept failing: {result.stderr.strip()}")
 
 
 def _text_property(window: str, name: str) -> str:
