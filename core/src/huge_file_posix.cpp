@@ -305,4 +305,75 @@ Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t first, std::si
     return found;
 }
 
+Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t first, std::uint64_t last,
+                                              std::size_t cap) const {
+    const auto seen = snapshot();
+    Copied copied;
+    if (first >= seen.lines || last < first) return copied;
+    last = std::min(last, seen.lines - 1);
+    std::uint64_t offset = TRY(line_start(seen, first));
+    std::uint64_t at_line = first;
+    // Adds one line's bytes; false once the cap is reached.
+    const auto take = [&](std::string_view raw, bool ended) {
+        if (copied.lines > 0) {
+            if (copied.text.size() >= cap) {
+                copied.whole = false;
+                return false;
+            }
+            copied.text += '\n';
+        }
+        std::string text = decode(ended ? without_cr(raw) : raw);
+        if (at_line == 0 && text.starts_with("\uFEFF")) {
+            text.erase(0, std::string_view("\uFEFF").size());
+        }
+        const std::size_t room = cap - std::min(cap, copied.text.size());
+        if (!ended || text.size() > room) {
+            std::size_t keep = std::min(room, text.size());
+            while (keep > 0 && keep < text.size() &&
+                   (static_cast<unsigned char>(text[keep]) & 0xC0U) == 0x80U) {
+                --keep;
+            }
+            text.resize(keep);
+            copied.whole = false;
+        }
+        copied.text += text;
+        ++copied.lines;
+        ++at_line;
+        return copied.whole;
+    };
+    Block block;
+    std::string line;
+    while (at_line <= last && offset < seen.indexed) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, seen.indexed - offset));
+        const auto bytes = TRY(block.read(fd_.get(), offset, wanted));
+        const std::size_t got = bytes.size();
+        if (got == 0) break;
+        std::size_t at = 0;
+        while (at < got && at_line <= last) {
+            const auto end = bytes.find('\n', at);
+            const std::size_t stop = end == std::string::npos ? got : end;
+            // A few bytes past the room left, so that the cut falls on a character of the text.
+            const std::size_t room = cap - std::min(cap, copied.text.size() + line.size()) + 4;
+            if (stop - at > room) {
+                line.append(bytes.substr(at, room));
+                take(line, false);
+                return copied;
+            }
+            line.append(bytes.substr(at, stop - at));
+            if (end == std::string::npos) {
+                at = got;
+                break;
+            }
+            if (!take(line, true)) return copied;
+            line.clear();
+            at = end + 1;
+        }
+        offset += at;
+    }
+    // The last line, without a break after it.
+    if (at_line <= last && offset >= seen.indexed && !line.empty()) take(line, true);
+    return copied;
+}
+
 }  // namespace tessavin
