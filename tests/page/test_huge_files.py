@@ -225,3 +225,68 @@ def test_files_in_the_view_are_tabs_of_their_own_and_come_back_after_a_restart(s
     # A file gone meanwhile keeps its tab, which says so, as any other.
     wait_for_notice(driver, "«\u00a0parti.log\u00a0» n’existe plus sur le disque.")
     assert driver.find_elements(By.CSS_SELECTOR, ".tab.gone")
+
+
+def wait_for_clipboard(expected: bytes, what: str) -> None:
+    wait_for(
+        lambda: read_selection("clipboard") == expected,
+        PATIENCE,
+        f"{what} on the clipboard, not {(read_selection('clipboard') or b'')[:60]!r}…",
+    )
+
+
+def test_lines_selected_with_the_keyboard_are_copied_whole_however_many_and_long(start_notepad, files):
+    # Past the 64 KiB a line shows of itself, and more lines than the screen holds.
+    lines = numbered("ligne", 200)
+    lines[2] = "début " + "é" * 40_000 + " fin"
+    path = files / "long.log"
+    path.write_text("\n".join(lines) + "\n")
+    notepad = start_notepad()
+    driver = notepad.driver
+    open_in_view(notepad, path)
+
+    # The cut is marked on screen, beside what the line shows.
+    mark = driver.find_element(By.CSS_SELECTOR, "#huge-view .huge-line[data-line='3'] .huge-cut")
+    body = driver.find_element(By.CSS_SELECTOR, "#huge-view .huge-lines")
+    assert mark.is_displayed() and "coupée" in mark.text
+    assert mark.rect["x"] + mark.rect["width"] <= body.rect["x"] + body.rect["width"] + 1
+
+    body.click()
+    shortcut(driver, Keys.CONTROL, Keys.HOME)
+    for keys in [(Keys.SHIFT, Keys.PAGE_DOWN), (Keys.SHIFT, Keys.PAGE_DOWN), (Keys.SHIFT, Keys.DOWN)]:
+        shortcut(driver, *keys)
+    selected = wait_for(lambda: status_text(driver, "count"), PATIENCE, "the selection in the status bar")
+    many = int(selected.split(" ")[0])
+    assert selected == f"{many} lignes sélectionnées" and many > len(shown_lines(driver))
+    shortcut(driver, Keys.CONTROL, "c")
+    wait_for_clipboard("\n".join(lines[:many]).encode(), f"the {many} first lines, the long one whole")
+
+    # Ctrl+A takes every line, also those never shown; Maj+↑ from the end, the last ones.
+    shortcut(driver, Keys.CONTROL, "a")
+    shortcut(driver, Keys.CONTROL, "c")
+    wait_for_clipboard("\n".join(lines).encode(), "every line")
+    shortcut(driver, Keys.CONTROL, Keys.END)
+    shortcut(driver, Keys.SHIFT, Keys.UP)
+    shortcut(driver, Keys.CONTROL, "c")
+    wait_for_clipboard("\n".join(lines[-2:]).encode(), "the two last lines")
+    assert notices(driver) == [], "no notice for a selection within the bound"
+
+
+def test_a_selection_past_64_mib_copies_that_much_and_says_so(start_notepad, files):
+    line = b"x" * 99 + b"\n"
+    path = files / "gros.log"
+    path.write_bytes(line * 700_000)
+    notepad = start_notepad()
+    driver = notepad.driver
+    open_in_view(notepad, path)
+    driver.find_element(By.CSS_SELECTOR, "#huge-view .huge-lines").click()
+    shortcut(driver, Keys.CONTROL, "a")
+    shortcut(driver, Keys.CONTROL, "c")
+    told = wait_for_notice(driver, "La sélection dépasse 64")
+    assert told == (
+        "La sélection dépasse 64\u00a0Mio\u00a0: seuls ses 64 premiers Mio sont copiés "
+        "(671\u202f089 lignes sur 700\u202f000)."
+    )
+    copied = wait_for(lambda: read_selection("clipboard"), PATIENCE, "the clipboard")
+    assert len(copied) == 64 * 1024 * 1024
+    assert copied.startswith(line) and copied.endswith(b"\n" + b"x" * 64)

@@ -382,6 +382,8 @@ export class HugeView {
     const room = 100 - parseFloat(this.thumb.style.height);
     this.thumb.style.top = `${this.lastTop() === 0 ? 0 : (room * file.top) / this.lastTop()}%`;
     this.statusBar.showHuge(file.status);
+    // The session keeps where the tab stands, as it keeps an editor's caret.
+    if (this.notepad.tab.huge === file) this.notepad.emit('moved', this.notepad.model);
     this.root.dataset.lines = String(file.lines);
     this.root.dataset.indexed = String(file.progress.done);
     this.root.dataset.line = String(file.line + 1);
@@ -485,10 +487,10 @@ export class HugeView {
     }
     this.root.dataset.copied = String(answer.lines);
     if (answer.whole) return;
-    const most = `${grouped(Math.round(answer.bytes / (1024 * 1024)))}\u00a0Mio`;
+    const mebibytes = grouped(Math.round(answer.bytes / (1024 * 1024)));
     this.notices.show({
       kind: 'info',
-      text: `La sélection dépasse ${most}\u00a0: seuls ses ${most} premiers sont copiés (${grouped(answer.lines)} ligne${answer.lines > 1 ? 's' : ''} sur ${grouped(many)}).`,
+      text: `La sélection dépasse ${mebibytes}\u00a0Mio\u00a0: seuls ses ${mebibytes} premiers Mio sont copiés (${grouped(answer.lines)} ligne${answer.lines > 1 ? 's' : ''} sur ${grouped(many)}).`,
       timeout: 12000,
     });
   }
