@@ -34,6 +34,19 @@ Result<std::uint64_t> size_of(int fd) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+// A line cut short keeps no character in part: its UTF-8 ends on a whole one.
+void drop_cut_character(std::string& line) {
+    std::size_t back = 0;
+    while (back < line.size() && back < 3 &&
+           (static_cast<unsigned char>(line[line.size() - 1 - back]) & 0xC0U) == 0x80U) {
+        ++back;
+    }
+    if (back == line.size()) return;
+    const auto lead = static_cast<unsigned char>(line[line.size() - 1 - back]);
+    const std::size_t length = lead >= 0xF0U ? 4 : lead >= 0xE0U ? 3 : lead >= 0xC0U ? 2 : 1;
+    if (length > back + 1) line.resize(line.size() - 1 - back);
+}
+
 std::string_view without_cr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
@@ -66,6 +79,19 @@ Result<std::string_view> Block::read(int fd, std::uint64_t offset, std::size_t c
     }
     size_ = got;
     return view();
+}
+
+std::size_t utf8_offset(std::string_view utf8, std::size_t units) {
+    std::size_t at = 0;
+    while (at < utf8.size() && units > 0) {
+        const auto value = static_cast<unsigned char>(utf8[at]);
+        const std::size_t taken = value >= 0xF0U ? 2 : 1;
+        if (taken > units) break;
+        units -= taken;
+        ++at;
+        while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0U) == 0x80U) ++at;
+    }
+    return at;
 }
 
 std::size_t utf16_length(std::string_view utf8) {
@@ -281,9 +307,12 @@ Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t first, std::si
         while (at < got && found.size() < count) {
             const auto end = bytes.find('\n', at);
             const std::size_t stop = end == std::string::npos ? got : end;
-            const std::size_t room = kMaxLineBytes - std::min(kMaxLineBytes, line.size());
-            if (stop - at > room) cut = true;
+            const std::size_t room = cut ? 0 : kMaxLineBytes - std::min(kMaxLineBytes, line.size());
             line.append(bytes.substr(at, std::min(stop - at, room)));
+            if (stop - at > room && !cut) {
+                cut = true;
+                if (encoding_ == Encoding::Utf8) drop_cut_character(line);
+            }
             if (end == std::string::npos) {
                 at = got;
                 break;
@@ -306,7 +335,11 @@ Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t first, std::si
 }
 
 Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t first, std::uint64_t last,
+                                              std::size_t column,
+                                              std::optional<std::size_t> end_column,
                                               std::size_t cap) const {
+    column = std::min(column, kMaxLineBytes);
+    if (end_column) end_column = std::min(*end_column, kMaxLineBytes);
     const auto seen = snapshot();
     Copied copied;
     if (first >= seen.lines || last < first) return copied;
@@ -326,6 +359,10 @@ Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t first, std::uint64_t
         if (at_line == 0 && text.starts_with("\uFEFF")) {
             text.erase(0, std::string_view("\uFEFF").size());
         }
+        const std::size_t end =
+            at_line == last && end_column ? utf8_offset(text, *end_column) : text.size();
+        const std::size_t begin = at_line == first ? std::min(utf8_offset(text, column), end) : 0;
+        text = text.substr(begin, end - begin);
         const std::size_t room = cap - std::min(cap, copied.text.size());
         if (!ended || text.size() > room) {
             std::size_t keep = std::min(room, text.size());
@@ -353,8 +390,10 @@ Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t first, std::uint64_t
         while (at < got && at_line <= last) {
             const auto end = bytes.find('\n', at);
             const std::size_t stop = end == std::string::npos ? got : end;
-            // A few bytes past the room left, so that the cut falls on a character of the text.
-            const std::size_t room = cap - std::min(cap, copied.text.size() + line.size()) + 4;
+            // A few bytes past the room left, so that the cut falls on a character of the text,
+            // and those before the first line's column.
+            const std::size_t room = cap - std::min(cap, copied.text.size() + line.size()) + 4 +
+                                     (at_line == first ? 4 * column : 0);
             if (stop - at > room) {
                 line.append(bytes.substr(at, room));
                 take(line, false);

@@ -32,7 +32,8 @@ Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t, std::size_t) 
     return Failure{std::string(kNotHere)};
 }
 
-Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t, std::uint64_t, std::size_t) const {
+Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t, std::uint64_t, std::size_t,
+                                              std::optional<std::size_t>, std::size_t) const {
     return Failure{std::string(kNotHere)};
 }
 

@@ -418,6 +418,7 @@ async function start() {
     selectAll: () => files.huge.selectAll(),
     find: () => files.huge.focusSearch(),
     gotoLine: () => files.huge.askLine(),
+    whereAmI: () => announce(editor.view, files.huge.summary(encodings.labels)),
   };
   const refusedForHuge = [
     'save',

@@ -140,6 +140,16 @@ TEST(HugeFileTest, CutsALineLongerThanTheShownBound) {
     EXPECT_EQ(lines.value()[0].text.size(), HugeFile::kMaxLineBytes);
     EXPECT_EQ(lines.value()[1].text, "fin");
     EXPECT_FALSE(lines.value()[1].cut);
+
+    // Cut before a character of two bytes, not inside it.
+    std::string accents = "a";
+    for (std::size_t at = 0; at < HugeFile::kMaxLineBytes; at += 2) accents += "\xC3\xA9";
+    const auto accented = file_of(folder, accents + "\n", 4096);
+    ASSERT_TRUE(accented);
+    const auto shown = accented->lines(0, 1);
+    ASSERT_TRUE(shown.ok());
+    EXPECT_TRUE(shown.value()[0].cut);
+    EXPECT_EQ(shown.value()[0].text, accents.substr(0, HugeFile::kMaxLineBytes - 1));
 }
 
 TEST(HugeFileTest, CopiesLinesWholeUpToTheCapNeverCuttingACharacter) {
@@ -153,6 +163,8 @@ TEST(HugeFileTest, CopiesLinesWholeUpToTheCapNeverCuttingACharacter) {
         std::string text;
         std::uint64_t lines;
         bool whole;
+        std::size_t column = 0;
+        std::optional<std::size_t> end_column{};
     };
     const Case cases[] = {
         {"a range across blocks and marks", numbered_lines(3000), 1023, 1025, 1024,
@@ -167,13 +179,21 @@ TEST(HugeFileTest, CopiesLinesWholeUpToTheCapNeverCuttingACharacter) {
         {"cut before a character of two bytes", "ab\xC3\xA9\n", 0, 0, 3, "ab", 1, false},
         {"a long line cut", long_line + "\n", 0, 0, 100, std::string(100, 'y'), 1, false},
         {"nothing past the last line", "un\n", 5, 9, 64, "", 0, true},
+        {"from a column of the first line to one of the last", "un deux\ntrois quatre\n", 0, 1, 64,
+         "deux\ntrois", 2, true, 3, 5},
+        {"columns within one line", "abcdef\n", 0, 0, 64, "cd", 1, true, 2, 4},
+        {"columns in UTF-16 units", "\xC3\xA9\xF0\x9D\x84\x9Ex\n", 0, 0, 64, "\xF0\x9D\x84\x9E", 1,
+         true, 1, 3},
+        {"a long line from a column", "a\n" + long_line + "\n", 0, 1, 1 << 20,
+         "\n" + long_line.substr(0, 10), 2, true, 1, 10},
     };
     ScratchFolder folder;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
         const auto file = file_of(folder, test.bytes);
         ASSERT_TRUE(file);
-        const auto copied = file->copy_lines(test.first, test.last, test.cap);
+        const auto copied =
+            file->copy_lines(test.first, test.last, test.column, test.end_column, test.cap);
         ASSERT_TRUE(copied.ok()) << copied.failure().reason;
         EXPECT_EQ(copied.value().text, test.text);
         EXPECT_EQ(copied.value().lines, test.lines);

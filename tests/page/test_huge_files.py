@@ -8,6 +8,7 @@ import os
 import shutil
 
 import pytest
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -231,7 +232,7 @@ def wait_for_clipboard(expected: bytes, what: str) -> None:
     wait_for(
         lambda: read_selection("clipboard") == expected,
         PATIENCE,
-        f"{what} on the clipboard, not {(read_selection('clipboard') or b'')[:60]!r}…",
+        f"{what} on the clipboard, not {(read_selection('clipboard') or b'')[-60:]!r}",
     )
 
 
@@ -250,6 +251,17 @@ def test_lines_selected_with_the_keyboard_are_copied_whole_however_many_and_long
     body = driver.find_element(By.CSS_SELECTOR, "#huge-view .huge-lines")
     assert mark.is_displayed() and "coupée" in mark.text
     assert mark.rect["x"] + mark.rect["width"] <= body.rect["x"] + body.rect["width"] + 1
+
+    # Text selected with the mouse across a line shown cut takes that line whole.
+    second, fourth = (
+        driver.find_element(By.CSS_SELECTOR, f"#huge-view .huge-line[data-line='{number}'] .huge-text")
+        for number in (2, 4)
+    )
+    ActionChains(driver).move_to_element_with_offset(
+        second, 1 - second.rect["width"] / 2, 0
+    ).click_and_hold().move_to_element_with_offset(fourth, 1 - fourth.rect["width"] / 2, 0).release().perform()
+    shortcut(driver, Keys.CONTROL, "c")
+    wait_for_clipboard(("\n".join(lines[1:3]) + "\n").encode(), "the lines the mouse went over, the long one whole")
 
     body.click()
     shortcut(driver, Keys.CONTROL, Keys.HOME)

@@ -100,8 +100,11 @@ class HugeFile {
         std::uint64_t lines = 0;  // the lines it holds (the last one perhaps in part)
         bool whole = true;        // false when `cap` cut it short
     };
-    // Lines `first` to `last` whole, however long, as far as the index goes, up to `cap` bytes.
-    Result<Copied> copy_lines(std::uint64_t first, std::uint64_t last,
+    // Lines `first` to `last` whole, however long, as far as the index goes, up to `cap` bytes:
+    // from `column` of the first line and, when given, up to `end_column` of the last (UTF-16
+    // code units, as the page counts; at most kMaxLineBytes, what a line shows of itself).
+    Result<Copied> copy_lines(std::uint64_t first, std::uint64_t last, std::size_t column = 0,
+                              std::optional<std::size_t> end_column = std::nullopt,
                               std::size_t cap = kMaxCopyBytes) const;
 
     // The first match at or after (`line`, `column`), or the last one before it when

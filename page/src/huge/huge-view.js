@@ -6,6 +6,7 @@ import { baseName } from '../file-names.js';
 import { markWhenPainted } from '../files/file-loader.js';
 import { messageOf } from '../shell.js';
 import { frenchNumber } from '../french-numbers.js';
+import { encodingLabel } from '../text-format.js';
 
 // Lines the program hands out at once (its own bound is 10 000).
 const BATCH = 10000;
@@ -456,6 +457,14 @@ export class HugeView {
     this.query.select();
   }
 
+  /** What Ctrl+Maj+I says of the file in front: its line, its selection, its encoding, read-only. */
+  summary(labels = new Map()) {
+    const { position, count, encoding } = this.file.status;
+    return [position, count, encodingLabel({ encoding, bom: false }, labels), 'lecture seule']
+      .filter(Boolean)
+      .join(', ');
+  }
+
   /** « Copier »: the lines selected, else the text selected on screen. */
   copyCommand() {
     if (!this.shown) return;
@@ -470,15 +479,19 @@ export class HugeView {
     this.body.focus();
   }
 
-  /** The selected lines, whole, copied by the program up to its bound; a selection past it is told. */
-  async copyLines() {
+  /**
+   * Lines copied by the program, up to its bound: the lines selected with the keyboard, whole,
+   * or `range` (`{ first, last, column, endColumn }`, from text selected on screen); a selection
+   * past the bound is told.
+   */
+  async copyLines(range = this.file.selection) {
     const file = this.file;
-    const { first, last } = file.selection;
+    const { first, last } = range;
     const many = last - first + 1;
     this.statusBar.showActivity(`Copie de ${grouped(many)} ligne${many > 1 ? 's' : ''}…`);
     let answer;
     try {
-      answer = await this.invoke('copy_huge_file_lines', { view: file.view, first, last });
+      answer = await this.invoke('copy_huge_file_lines', { ...range, view: file.view });
     } catch (error) {
       this.notices.error(`La copie n’a pas pu se faire\u00a0: ${messageOf(error)}`);
       return;
@@ -495,12 +508,24 @@ export class HugeView {
     });
   }
 
-  /** The text selected on screen as the file has it, without the line numbers. */
+  /**
+   * The text selected on screen as the file has it, without the line numbers; over a line shown
+   * cut, the program copies it whole from where the selection starts.
+   */
   copy(event) {
     const selection = getSelection();
     if (!selection || selection.isCollapsed) return;
     const range = selection.getRangeAt(0);
-    const lines = [...this.body.querySelectorAll('.huge-line')].filter((line) => range.intersectsNode(line));
+    const lines = [...this.body.querySelectorAll('.huge-line')].filter((line) =>
+      range.intersectsNode(line.querySelector('.huge-text')),
+    );
+    if (lines.length === 0) return;
+    const columnAt = (text, node, offset) => {
+      const before = document.createRange();
+      before.selectNodeContents(text);
+      before.setEnd(node, offset);
+      return before.toString().length;
+    };
     const texts = lines.map((line) => {
       const text = line.querySelector('.huge-text');
       const part = document.createRange();
@@ -515,7 +540,30 @@ export class HugeView {
     });
     event.clipboardData.setData('text/plain', texts.join('\n'));
     event.preventDefault();
-    this.invoke('set_selection_text', { selection: 'clipboard', text: texts.join('\n') }).catch(() => {});
+    // The engine writes the event's data once its handlers are done: the real text goes after it.
+    if (!lines.some((line) => line.querySelector('.huge-cut'))) {
+      const text = texts.join('\n');
+      setTimeout(() => this.invoke('set_selection_text', { selection: 'clipboard', text }).catch(() => {}));
+      return;
+    }
+    const [start, end] = [lines[0], lines[lines.length - 1]];
+    const startText = start.querySelector('.huge-text');
+    const endText = end.querySelector('.huge-text');
+    const column = startText.contains(range.startContainer)
+      ? columnAt(startText, range.startContainer, range.startOffset)
+      : 0;
+    const endColumn = endText.contains(range.endContainer)
+      ? columnAt(endText, range.endContainer, range.endOffset)
+      : null;
+    // A selection that reaches the end of what a cut line shows takes the line whole.
+    const wholeEnd = endColumn === null || (end.querySelector('.huge-cut') && endColumn >= endText.textContent.length);
+    const copied = {
+      first: Number(start.dataset.line) - 1,
+      last: Number(end.dataset.line) - 1,
+      column,
+      endColumn: wholeEnd ? null : endColumn,
+    };
+    setTimeout(() => this.copyLines(copied));
   }
 
   queryArgs() {
