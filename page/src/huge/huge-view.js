@@ -96,7 +96,9 @@ export function hugeStatus({ line, anchor, lines, progress, encoding }) {
 
 /** One file shown in the view, as its tab keeps it: the program's view of it, where it stands, its search. */
 export class HugeFile {
-  constructor(path, opened, { top = 0, line = top } = {}) {
+  /** `place`: where it stood (`{ top, line }`, from a session), else null. */
+  constructor(path, opened, place = null) {
+    const { top = 0, line = top } = place ?? {};
     this.path = path;
     this.view = opened.view;
     this.encoding = opened.encoding;
@@ -243,7 +245,7 @@ export class HugeView {
   async open(path, place) {
     performance.mark('notepad:huge-requested');
     const opened = await this.invoke('open_huge_file', { path });
-    return new HugeFile(path, opened, place ?? undefined);
+    return new HugeFile(path, opened, place);
   }
 
   /** Shows `file` (a tab's), or nothing when null. */
@@ -498,7 +500,6 @@ export class HugeView {
     } finally {
       this.statusBar.showActivity('');
     }
-    this.root.dataset.copied = String(answer.lines);
     if (answer.whole) return;
     const mebibytes = grouped(Math.round(answer.bytes / (1024 * 1024)));
     this.notices.show({
