@@ -93,6 +93,17 @@ Outcome count_in_huge_file(AppState& state, std::string_view document, std::stri
     return Outcome::success(Json{{"count", counted.value()}});
 }
 
+Result<HugeFile::Copied> copy_huge_file_lines(AppState& state, std::string_view document,
+                                              std::string_view view, std::uint64_t first,
+                                              std::uint64_t last, std::size_t column,
+                                              std::optional<std::size_t> end_column) {
+    const auto file = state.huge_files().find(document, view);
+    if (!file) return Failure{unknown_view(view)};
+    auto copied = file->copy_lines(first, last, column, end_column);
+    if (!copied.ok()) return Failure{"Copie impossible : " + copied.failure().reason};
+    return copied;
+}
+
 Outcome close_huge_file(AppState& state, std::string_view document, std::string_view view) {
     state.huge_files().close(document, view);
     return Outcome::success(nullptr);

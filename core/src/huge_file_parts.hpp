@@ -31,5 +31,7 @@ class Block {
 
 // The length of a UTF-8 text in UTF-16 code units, as the page counts columns.
 std::size_t utf16_length(std::string_view utf8);
+// Where the character `units` UTF-16 code units into a UTF-8 text starts (its end, past it).
+std::size_t utf8_offset(std::string_view utf8, std::size_t units);
 
 }  // namespace tessavin

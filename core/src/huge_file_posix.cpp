@@ -34,6 +34,19 @@ Result<std::uint64_t> size_of(int fd) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+// A line cut short keeps no character in part: its UTF-8 ends on a whole one.
+void drop_cut_character(std::string& line) {
+    std::size_t back = 0;
+    while (back < line.size() && back < 3 &&
+           (static_cast<unsigned char>(line[line.size() - 1 - back]) & 0xC0U) == 0x80U) {
+        ++back;
+    }
+    if (back == line.size()) return;
+    const auto lead = static_cast<unsigned char>(line[line.size() - 1 - back]);
+    const std::size_t length = lead >= 0xF0U ? 4 : lead >= 0xE0U ? 3 : lead >= 0xC0U ? 2 : 1;
+    if (length > back + 1) line.resize(line.size() - 1 - back);
+}
+
 std::string_view without_cr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
@@ -66,6 +79,19 @@ Result<std::string_view> Block::read(int fd, std::uint64_t offset, std::size_t c
     }
     size_ = got;
     return view();
+}
+
+std::size_t utf8_offset(std::string_view utf8, std::size_t units) {
+    std::size_t at = 0;
+    while (at < utf8.size() && units > 0) {
+        const auto value = static_cast<unsigned char>(utf8[at]);
+        const std::size_t taken = value >= 0xF0U ? 2 : 1;
+        if (taken > units) break;
+        units -= taken;
+        ++at;
+        while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0U) == 0x80U) ++at;
+    }
+    return at;
 }
 
 std::size_t utf16_length(std::string_view utf8) {
@@ -281,9 +307,12 @@ Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t first, std::si
         while (at < got && found.size() < count) {
             const auto end = bytes.find('\n', at);
             const std::size_t stop = end == std::string::npos ? got : end;
-            const std::size_t room = kMaxLineBytes - std::min(kMaxLineBytes, line.size());
-            if (stop - at > room) cut = true;
+            const std::size_t room = cut ? 0 : kMaxLineBytes - std::min(kMaxLineBytes, line.size());
             line.append(bytes.substr(at, std::min(stop - at, room)));
+            if (stop - at > room && !cut) {
+                cut = true;
+                if (encoding_ == Encoding::Utf8) drop_cut_character(line);
+            }
             if (end == std::string::npos) {
                 at = got;
                 break;
@@ -303,6 +332,87 @@ Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t first, std::si
         found.front().text.erase(0, std::string_view("\uFEFF").size());
     }
     return found;
+}
+
+Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t first, std::uint64_t last,
+                                              std::size_t column,
+                                              std::optional<std::size_t> end_column,
+                                              std::size_t cap) const {
+    column = std::min(column, kMaxLineBytes);
+    if (end_column) end_column = std::min(*end_column, kMaxLineBytes);
+    const auto seen = snapshot();
+    Copied copied;
+    if (first >= seen.lines || last < first) return copied;
+    last = std::min(last, seen.lines - 1);
+    std::uint64_t offset = TRY(line_start(seen, first));
+    std::uint64_t at_line = first;
+    // Adds one line's bytes; false once the cap is reached.
+    const auto take = [&](std::string_view raw, bool ended) {
+        if (copied.lines > 0) {
+            if (copied.text.size() >= cap) {
+                copied.whole = false;
+                return false;
+            }
+            copied.text += '\n';
+        }
+        std::string text = decode(ended ? without_cr(raw) : raw);
+        if (at_line == 0 && text.starts_with("\uFEFF")) {
+            text.erase(0, std::string_view("\uFEFF").size());
+        }
+        const std::size_t end =
+            at_line == last && end_column ? utf8_offset(text, *end_column) : text.size();
+        const std::size_t begin = at_line == first ? std::min(utf8_offset(text, column), end) : 0;
+        text = text.substr(begin, end - begin);
+        const std::size_t room = cap - std::min(cap, copied.text.size());
+        if (!ended || text.size() > room) {
+            std::size_t keep = std::min(room, text.size());
+            while (keep > 0 && keep < text.size() &&
+                   (static_cast<unsigned char>(text[keep]) & 0xC0U) == 0x80U) {
+                --keep;
+            }
+            text.resize(keep);
+            copied.whole = false;
+        }
+        copied.text += text;
+        ++copied.lines;
+        ++at_line;
+        return copied.whole;
+    };
+    Block block;
+    std::string line;
+    while (at_line <= last && offset < seen.indexed) {
+        const auto wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block_size_, seen.indexed - offset));
+        const auto bytes = TRY(block.read(fd_.get(), offset, wanted));
+        const std::size_t got = bytes.size();
+        if (got == 0) break;
+        std::size_t at = 0;
+        while (at < got && at_line <= last) {
+            const auto end = bytes.find('\n', at);
+            const std::size_t stop = end == std::string::npos ? got : end;
+            // A few bytes past the room left, so that the cut falls on a character of the text,
+            // and those before the first line's column.
+            const std::size_t room = cap - std::min(cap, copied.text.size() + line.size()) + 4 +
+                                     (at_line == first ? 4 * column : 0);
+            if (stop - at > room) {
+                line.append(bytes.substr(at, room));
+                take(line, false);
+                return copied;
+            }
+            line.append(bytes.substr(at, stop - at));
+            if (end == std::string::npos) {
+                at = got;
+                break;
+            }
+            if (!take(line, true)) return copied;
+            line.clear();
+            at = end + 1;
+        }
+        offset += at;
+    }
+    // The last line, without a break after it.
+    if (at_line <= last && offset >= seen.indexed && !line.empty()) take(line, true);
+    return copied;
 }
 
 }  // namespace tessavin

@@ -32,6 +32,11 @@ Result<std::vector<HugeFile::Line>> HugeFile::lines(std::uint64_t, std::size_t) 
     return Failure{std::string(kNotHere)};
 }
 
+Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t, std::uint64_t, std::size_t,
+                                              std::optional<std::size_t>, std::size_t) const {
+    return Failure{std::string(kNotHere)};
+}
+
 Result<std::optional<HugeMatch>> HugeFile::find(const HugeQuery&, std::uint64_t, std::size_t,
                                                 bool) const {
     return Failure{std::string(kNotHere)};

@@ -178,12 +178,24 @@ async function start() {
     root: document.getElementById('huge-view'),
     invoke,
     notices,
-    extract: (name, text) => files.showNewText(name, text),
-    closed: () => editor.focus(),
+    statusBar,
+    notepad,
+    extract: (name, text) => lock.run(() => files.showNewText(name, text)),
+    showTab: (tab) => tabs.showTab(tab),
+    closeTab: () => tabs.closeTab(),
   });
   const tabs = new TabCommands({ notepad, lock, files, notices });
-  statusBar.onEncodingChosen(() => files.encodingActions());
-  statusBar.onReadOnlyToggled(() => files.toggleReadOnly());
+  // A huge file is read-only for good: what would change or read it whole is told so instead.
+  const hugeInFront = () => {
+    if (!notepad.tab.huge) return false;
+    notices.info(
+      `«\u00a0${notepad.model.name}\u00a0» est trop grand pour l’éditeur et reste en lecture seule\u00a0: «\u00a0Extraire les lignes…\u00a0» en met une partie dans un nouvel onglet, modifiable.`,
+      8000,
+    );
+    return true;
+  };
+  statusBar.onEncodingChosen(() => hugeInFront() || files.encodingActions());
+  statusBar.onReadOnlyToggled(() => hugeInFront() || files.toggleReadOnly());
   // The indentation chosen applies to the document in front, and to new ones from then on.
   const indent = (indentation) => {
     editor.setIndentation(indentation);
@@ -232,10 +244,7 @@ async function start() {
     elsewhere,
   });
   new TabBar(document.getElementById('tabbar'), notepad, {
-    show: (tab) => {
-      files.huge.hide();
-      return tabs.showTab(tab);
-    },
+    show: (tab) => tabs.showTab(tab),
     close: (tab) => tabs.showTab(tab).then(() => notepad.tab === tab && tabs.closeTab()),
     focusText: () => editor.focus(),
   });
@@ -253,6 +262,7 @@ async function start() {
   // Keys pressed in a read-only text: told once, not again while the notice is shown.
   let closeReadOnly = null;
   const tellReadOnly = () => {
+    if (hugeInFront()) return;
     if (closeReadOnly && notices.showing(closeReadOnly)) return;
     closeReadOnly = notices.show({
       kind: 'info',
@@ -401,6 +411,36 @@ async function start() {
     ],
     2,
   );
+  // In the view of huge files, the commands that would act on the text act on the file's lines,
+  // and those that would change it or read it whole are refused.
+  const hugeCommands = {
+    copy: () => files.huge.copyCommand(),
+    selectAll: () => files.huge.selectAll(),
+    find: () => files.huge.focusSearch(),
+    gotoLine: () => files.huge.askLine(),
+    whereAmI: () => announce(editor.view, files.huge.summary(encodings.labels)),
+  };
+  const refusedForHuge = [
+    'save',
+    'saveAs',
+    'readOnly',
+    'print',
+    'versions',
+    'whatChanged',
+    'reopenWithEncoding',
+    'saveWithEncoding',
+    'readingMode',
+    'replace',
+    'cut',
+    'paste',
+    'undo',
+    'redo',
+  ];
+  for (const [id, command] of Object.entries(commands)) {
+    const { run } = command;
+    if (hugeCommands[id]) command.run = () => (notepad.tab.huge ? hugeCommands[id]() : run());
+    else if (refusedForHuge.includes(id)) command.run = () => hugeInFront() || run();
+  }
   new MenuBar(document.getElementById('menubar'), menuDescription(commands, { recent, files, spelling }), {
     focusText: () => editor.focus(),
   });

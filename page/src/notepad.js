@@ -50,7 +50,7 @@ export class Notepad {
   /** The editor's update listener: every change of text, selection, format or file state, and the one place that tells the listeners. */
   editorChanged(update) {
     const { model } = this;
-    this.view.showSelection(update.state);
+    this.showSelection(update.state);
     const formatMoved = formatChanged(update);
     if (!(update.docChanged || formatMoved || fileStateChanged(update))) {
       if (update.selectionSet) this.emit('moved', model);
@@ -73,21 +73,28 @@ export class Notepad {
   }
 
   showDocument() {
-    this.view.showDocument(this.model, this.editor.kind);
+    this.view.showDocument(this.model, this.editor.kind, this.tab.huge);
+  }
+
+  /** The editor's selection in the status bar; a tab in the view of huge files shows its own there. */
+  showSelection(state) {
+    if (!this.tab.huge) this.view.showSelection(state);
   }
 
   /**
    * Shows a new document in the tab in front: `onDisk` false marks text that no file holds yet,
    * `loading` text whose rest is still to come (`expectedLength` long in all); `expected` is the
-   * stamp of the file the text may be written over, when known; `writable` false opens it read-only. Returns its model.
+   * stamp of the file the text may be written over, when known; `writable` false opens it read-only;
+   * `huge`, a file shown in the view of huge files (huge/huge-view.js) in place of the text. Returns its model.
    */
-  showText({ text, format, name, path, onDisk, loading = false, expectedLength, expected, writable }) {
+  showText({ text, format, name, path, onDisk, loading = false, expectedLength, expected, writable, huge = null }) {
     this.emit('replacing', this.model);
     this.model.freeze();
     this.editor.load(text, format, languageKindFor(name), expectedLength);
     this.tab.model = this.modelOf(this.tab);
+    this.tab.huge = huge;
     this.tell(this.model, opened.of({ path, name, onDisk, loading, expected, writable }));
-    this.view.showSelection(this.editor.state);
+    this.showSelection(this.editor.state);
     this.emit('tabs');
     this.editor.focus();
     return this.model;
@@ -98,9 +105,9 @@ export class Notepad {
     return new DocumentModel(() => (tab.kept ? this.editor.stateOf(tab.kept) : this.editor.state));
   }
 
-  /** Where `tab` stands (editor/create-editor.js `placeOf`): its selection and the line on top. */
+  /** Where `tab` stands (editor/create-editor.js `placeOf`): its selection and the line on top; in the view of huge files, its lines. */
   placeOf(tab) {
-    return this.editor.placeOf(tab.kept);
+    return tab.huge ? tab.huge.place : this.editor.placeOf(tab.kept);
   }
 
   /** Whether the tab in front holds an empty document nobody has typed in. */
@@ -129,7 +136,7 @@ export class Notepad {
     this.tabs.active = tab;
     this.editor.show(tab.kept);
     tab.kept = null;
-    this.view.showSelection(this.editor.state);
+    this.showSelection(this.editor.state);
     this.showDocument();
     this.emit('shown', tab.model);
     this.emit('tabs');
@@ -138,7 +145,8 @@ export class Notepad {
 
   /**
    * Closes `tab` without asking; the last one closed leaves an empty document in its place. It
-   * can be reopened as it was, unless nobody typed in it or its file was still arriving.
+   * can be reopened as it was, unless nobody typed in it, its file was still arriving or it showed
+   * a huge file (whose index the program lets go).
    */
   closeTab(tab) {
     const front = tab === this.tabs.active;
@@ -147,7 +155,7 @@ export class Notepad {
     const next = this.tabs.remove(tab);
     tab.model.freeze();
     const kept = front ? this.editor.setAside() : tab.kept;
-    if (untouched(tab.model) || tab.model.loading) this.editor.discard(kept);
+    if (untouched(tab.model) || tab.model.loading || tab.huge) this.editor.discard(kept);
     else this.closedTabs.push({ kept, index });
     if (this.closedTabs.length > CLOSED_KEPT) this.editor.discard(this.closedTabs.shift().kept);
     this.emit('closed', tab);

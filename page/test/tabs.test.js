@@ -14,6 +14,7 @@ import { SessionRestore } from '../src/session/session-restore.js';
 import { PLACE_DELAY_MS, sessionToRestore, WindowSession } from '../src/session/window-session.js';
 import { TabCommands } from '../src/tabs/tab-commands.js';
 import { TabList } from '../src/tabs/tab-list.js';
+import { HugeFile } from '../src/huge/huge-view.js';
 import { tabFace } from '../src/ui/tab-bar.js';
 import { notepadWithStandIn } from './editor-stand-in.js';
 import { openWindows } from './open-windows-stand-in.js';
@@ -690,6 +691,90 @@ test('a session comes back: files read again, unsaved text from drafts, a file g
   const ids = (await store.list()).drafts.map((draft) => draft.id).sort();
   assert.deepEqual(ids, ['new.2', 'new.3', 'old.6'], 'the drafts are the new tabs’ now, the other window’s its own');
   assert.equal(await restore.session.takeLatest(), null, 'a session comes back once');
+});
+
+test('a huge file is a read-only tab of its own that the session keeps at its lines, and brings back', async () => {
+  const disk = new Map([['/d/a.txt', 'alpha']]);
+  const onDisk = new Set(['/d/grand.log', '/d/autre.log', '/d/a.txt']);
+  const invoke = async (name, { path }) => (onDisk.has(path) ? { size: 1, modified: '1' } : null);
+  const { notepad, files, tabs, names } = notepadWithFiles(disk);
+  const opens = [];
+  files.huge = {
+    async open(path, place) {
+      if (!onDisk.has(path)) throw new Error(`Lecture impossible de ${path} : No such file or directory`);
+      opens.push(path);
+      return new HugeFile(path, { view: `vue ${path}`, encoding: 'WINDOWS-1252', lines: 9000, done: true }, place);
+    },
+    closeFile() {},
+  };
+  files.recent = { remember() {} };
+  await files.openHuge('/d/grand.log');
+  await files.openPath('/d/a.txt');
+  await files.openHuge('/d/autre.log');
+  await files.openHuge('/d/grand.log');
+  assert.deepEqual(
+    names(),
+    ['[grand.log]', 'a.txt', 'autre.log'],
+    'in place of the empty tab; an open one comes to the front',
+  );
+  assert.deepEqual(opens, ['/d/grand.log', '/d/autre.log'], 'opened once each');
+  assert.equal(notepad.model.readOnly, true);
+  assert.equal(notepad.model.format.encoding, 'WINDOWS-1252');
+  Object.assign(notepad.tab.huge, { top: 4000, line: 4010 });
+
+  const store = new MemoryDraftStore();
+  const windows = openWindows('w');
+  const drafts = new TabDrafts({ store, notepad, windowId: 'w', windows, timers: heldTimers() });
+  const session = new WindowSession({ store, windowId: 'w', windows, notepad, drafts });
+  const { tabs: record } = session.current();
+  assert.deepEqual(
+    record.map(({ name, place, huge }) => [name, place, huge]),
+    [
+      ['grand.log', { top: 4000, line: 4010 }, true],
+      ['a.txt', { anchor: 0, head: 0, top: 0 }, undefined],
+      ['autre.log', { top: 0, line: 0 }, true],
+    ],
+  );
+
+  // Closed, it lets its view go and is not among the tabs to reopen.
+  await tabs.switchTab(2);
+  await tabs.closeTab();
+  assert.deepEqual(names(), ['grand.log', '[a.txt]']);
+  assert.equal(tabs.canReopenTab(), false);
+
+  // At the next start: back at its lines; one gone meanwhile keeps its tab, which says so.
+  const next = notepadWithFiles(disk);
+  const reopened = [];
+  next.files.huge = {
+    open: async (path, place) => {
+      if (!onDisk.has(path)) throw new Error(`Lecture impossible de ${path} : No such file or directory`);
+      reopened.push([path, place]);
+      return new HugeFile(path, { view: 'v', encoding: 'UTF-8', lines: 9000, done: true }, place);
+    },
+    closeFile() {},
+  };
+  next.files.recent = { remember() {} };
+  onDisk.delete('/d/autre.log');
+  const shown = [];
+  const lock = { run: (work) => work(), runWhenFree: (work) => work() };
+  const restore = new SessionRestore({
+    session: { takeLatest: async () => ({ tabs: [...record], active: 0 }) },
+    store,
+    notepad: next.notepad,
+    files: next.files,
+    loader: next.files.loader,
+    offers: {},
+    lock,
+    notices: { show: ({ text }) => shown.push(text), error: (text) => shown.push(text) },
+    invoke,
+  });
+  await restore.restore();
+  assert.deepEqual(next.names(), ['[grand.log]', 'a.txt', 'autre.log']);
+  assert.deepEqual(reopened, [['/d/grand.log', { top: 4000, line: 4010 }]]);
+  assert.deepEqual([next.notepad.tab.huge.top, next.notepad.tab.huge.line], [4000, 4010]);
+  const [, , gone] = next.notepad.tabs;
+  assert.deepEqual([gone.huge, tabFace(gone.model).gone], [null, true]);
+  assert.deepEqual(shown, ['«\u00a0autre.log\u00a0» n’existe plus sur le disque.']);
 });
 
 test('dropped files are the local file:// addresses of a uri-list; anything else is text', () => {

@@ -7,8 +7,14 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "main_thread.hpp"
+#include "tessavin/app_state.hpp"
+#include "tessavin/call_table.hpp"
+#include "tessavin/commands.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -168,6 +174,41 @@ void selection_text(Call& call) {
             delete responder;
         },
         new Responder(std::move(call.responder)));
+}
+
+void copy_huge_file_lines(Call& call, AppState& state, TaskRunner& io) {
+    // What a page number holds exactly.
+    constexpr std::uint64_t kMostLine = std::uint64_t{1} << 53;
+    // Columns of what a line shows of itself.
+    constexpr std::uint64_t kMostColumn = HugeFile::kMaxLineBytes;
+    auto view = call.take_string("view", "a view id");
+    const auto first = call.take_count("first", kMostLine);
+    const auto last = call.take_count("last", kMostLine);
+    if (last < first) call.reject_argument("last", "the last line comes before the first");
+    const auto given = [&call](std::string_view key) {
+        const auto member = call.args.find(key);
+        return member != call.args.end() && !member->is_null();
+    };
+    const std::size_t column = given("column") ? call.take_count("column", kMostColumn) : 0;
+    std::optional<std::size_t> end_column;
+    if (given("endColumn")) end_column = call.take_count("endColumn", kMostColumn);
+    run_call_on(io, std::move(call),
+                [&state, view = std::move(view), first, last, column, end_column](Call& io_call) {
+                    auto copied = copy_huge_file_lines(state, io_call.document, view, first, last,
+                                                       column, end_column);
+                    if (!copied.ok()) return io_call.respond(std::move(copied).failure());
+                    auto held_copy = std::make_shared<HugeFile::Copied>(std::move(copied).value());
+                    auto responder = std::make_shared<Responder>(std::move(io_call.responder));
+                    // The clipboard is taken on the main loop, the answer given once it is.
+                    run_on_main_thread([held_copy, responder] {
+                        Json answer{{"lines", held_copy->lines},
+                                    {"bytes", held_copy->text.size()},
+                                    {"whole", held_copy->whole}};
+                        held().clipboard = std::move(held_copy->text);
+                        offer(Selection::Clipboard);
+                        responder->respond(Outcome::success(std::move(answer)));
+                    });
+                });
 }
 
 }  // namespace tessavin::shell

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "tessavin/call.hpp"
+#include "tessavin/task_runner.hpp"
+
+namespace tessavin {
+class AppState;
+}  // namespace tessavin
 
 namespace tessavin::shell {
 
@@ -12,5 +17,9 @@ void set_selection_text(Call& call);
 
 // `selection_text {selection}`: the text another program (or this one) offers on that selection.
 void selection_text(Call& call);
+
+// `copy_huge_file_lines {view, first, last}`: this program takes the clipboard with the lines of
+// a huge file's view (read on `io`, up to HugeFile::kMaxCopyBytes), whatever their number.
+void copy_huge_file_lines(Call& call, AppState& state, TaskRunner& io);
 
 }  // namespace tessavin::shell

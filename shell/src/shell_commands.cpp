@@ -36,6 +36,10 @@ constexpr ShellCommandRow kShellCommands[] = {
      }},
     {"set_selection_text", [](Call& call, const ShellContext&) { set_selection_text(call); }},
     {"selection_text", [](Call& call, const ShellContext&) { selection_text(call); }},
+    {"copy_huge_file_lines",
+     [](Call& call, const ShellContext& context) {
+         copy_huge_file_lines(call, context.state, context.io);
+     }},
     {"font_families",
      [](Call& call, const ShellContext&) { call.respond(Outcome::success(font_families())); }},
     {"spelling_dictionaries",

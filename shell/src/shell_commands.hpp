@@ -5,6 +5,7 @@
 #include "window_handle.hpp"
 
 namespace tessavin {
+class AppState;
 class WindowLocks;
 }  // namespace tessavin
 
@@ -20,6 +21,8 @@ class WebProcessRestarts;
 
 // What the shell's own commands reach besides their arguments: the objects run_shell owns.
 struct ShellContext {
+    // The huge files' views, whose lines the clipboard takes.
+    AppState& state;
     const WindowHandle& main_window;
     FileWatches& watches;
     CloseRequests& close_requests;

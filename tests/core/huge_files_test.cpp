@@ -140,6 +140,65 @@ TEST(HugeFileTest, CutsALineLongerThanTheShownBound) {
     EXPECT_EQ(lines.value()[0].text.size(), HugeFile::kMaxLineBytes);
     EXPECT_EQ(lines.value()[1].text, "fin");
     EXPECT_FALSE(lines.value()[1].cut);
+
+    // Cut before a character of two bytes, not inside it.
+    std::string accents = "a";
+    for (std::size_t at = 0; at < HugeFile::kMaxLineBytes; at += 2) accents += "\xC3\xA9";
+    const auto accented = file_of(folder, accents + "\n", 4096);
+    ASSERT_TRUE(accented);
+    const auto shown = accented->lines(0, 1);
+    ASSERT_TRUE(shown.ok());
+    EXPECT_TRUE(shown.value()[0].cut);
+    EXPECT_EQ(shown.value()[0].text, accents.substr(0, HugeFile::kMaxLineBytes - 1));
+}
+
+TEST(HugeFileTest, CopiesLinesWholeUpToTheCapNeverCuttingACharacter) {
+    const std::string long_line(HugeFile::kMaxLineBytes + 10, 'y');
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::uint64_t first;
+        std::uint64_t last;
+        std::size_t cap;
+        std::string text;
+        std::uint64_t lines;
+        bool whole;
+        std::size_t column = 0;
+        std::optional<std::size_t> end_column{};
+    };
+    const Case cases[] = {
+        {"a range across blocks and marks", numbered_lines(3000), 1023, 1025, 1024,
+         "ligne 1023\nligne 1024\nligne 1025", 3, true},
+        {"a line longer than the view shows", "a\n" + long_line + "\nb\n", 1, 2, 1 << 20,
+         long_line + "\nb", 2, true},
+        {"CR LF and the mark taken off", "\xEF\xBB\xBFun\r\ndeux\r\n", 0, 1, 64, "un\ndeux", 2,
+         true},
+        {"past the end: as far as the file goes", "un\ndeux", 1, 99, 64, "deux", 1, true},
+        {"cut in the middle of a line", "abcdef\nghijkl\n", 0, 1, 10, "abcdef\nghi", 2, false},
+        {"cut right after a line", "abc\ndef\n", 0, 1, 3, "abc", 1, false},
+        {"cut before a character of two bytes", "ab\xC3\xA9\n", 0, 0, 3, "ab", 1, false},
+        {"a long line cut", long_line + "\n", 0, 0, 100, std::string(100, 'y'), 1, false},
+        {"nothing past the last line", "un\n", 5, 9, 64, "", 0, true},
+        {"from a column of the first line to one of the last", "un deux\ntrois quatre\n", 0, 1, 64,
+         "deux\ntrois", 2, true, 3, 5},
+        {"columns within one line", "abcdef\n", 0, 0, 64, "cd", 1, true, 2, 4},
+        {"columns in UTF-16 units", "\xC3\xA9\xF0\x9D\x84\x9Ex\n", 0, 0, 64, "\xF0\x9D\x84\x9E", 1,
+         true, 1, 3},
+        {"a long line from a column", "a\n" + long_line + "\n", 0, 1, 1 << 20,
+         "\n" + long_line.substr(0, 10), 2, true, 1, 10},
+    };
+    ScratchFolder folder;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        const auto file = file_of(folder, test.bytes);
+        ASSERT_TRUE(file);
+        const auto copied =
+            file->copy_lines(test.first, test.last, test.column, test.end_column, test.cap);
+        ASSERT_TRUE(copied.ok()) << copied.failure().reason;
+        EXPECT_EQ(copied.value().text, test.text);
+        EXPECT_EQ(copied.value().lines, test.lines);
+        EXPECT_EQ(copied.value().whole, test.whole);
+    }
 }
 
 TEST(HugeFileTest, DecodesLinesInTheFilesEncoding) {
@@ -322,6 +381,10 @@ TEST(HugeFileCommandsTest, ServeOnlyTheDocumentThatOpenedTheView) {
     const auto other = huge_file_lines(state, "other", view, 0, 1);
     ASSERT_FALSE(other.ok());
     EXPECT_EQ(other.failure().reason, "Vue " + view + " inconnue ou déjà fermée");
+    const auto copied = copy_huge_file_lines(state, "doc", view, 0, 2);
+    ASSERT_TRUE(copied.ok());
+    EXPECT_EQ(copied.value().text, "un\ndeux\ntrois");
+    EXPECT_FALSE(copy_huge_file_lines(state, "other", view, 0, 2).ok());
 
     state.huge_files().forget("doc");
     EXPECT_FALSE(huge_file_lines(state, "doc", view, 0, 1).ok());

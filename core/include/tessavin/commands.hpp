@@ -72,6 +72,13 @@ Outcome find_in_huge_file(AppState& state, std::string_view document, std::strin
 // {"count"}: the matches in the lines indexed so far.
 Outcome count_in_huge_file(AppState& state, std::string_view document, std::string_view view,
                            const HugeQuery& query);
+// Lines `first` (from `column`) to `last` (up to `end_column`, else whole), up to
+// HugeFile::kMaxCopyBytes, for the clipboard. "Vue {} inconnue ou déjà fermée",
+// "Copie impossible : {}".
+Result<HugeFile::Copied> copy_huge_file_lines(AppState& state, std::string_view document,
+                                              std::string_view view, std::uint64_t first,
+                                              std::uint64_t last, std::size_t column = 0,
+                                              std::optional<std::size_t> end_column = {});
 // null, whether it was open or not.
 Outcome close_huge_file(AppState& state, std::string_view document, std::string_view view);
 // Whether the file at `path` is bigger than the editor opens (TextStreams::kMaxFileSize).

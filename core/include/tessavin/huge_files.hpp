@@ -92,6 +92,21 @@ class HugeFile {
     // Up to `count` lines from `first`, as far as the index goes.
     Result<std::vector<Line>> lines(std::uint64_t first, std::size_t count) const;
 
+    // The most a copy of lines holds: a selection of a whole log stays a text other programs
+    // can take.
+    static constexpr std::size_t kMaxCopyBytes = std::size_t{64} * 1024 * 1024;
+    struct Copied {
+        std::string text;         // UTF-8, the lines joined by LF, never a character cut
+        std::uint64_t lines = 0;  // the lines it holds (the last one perhaps in part)
+        bool whole = true;        // false when `cap` cut it short
+    };
+    // Lines `first` to `last` whole, however long, as far as the index goes, up to `cap` bytes:
+    // from `column` of the first line and, when given, up to `end_column` of the last (UTF-16
+    // code units, as the page counts; at most kMaxLineBytes, what a line shows of itself).
+    Result<Copied> copy_lines(std::uint64_t first, std::uint64_t last, std::size_t column = 0,
+                              std::optional<std::size_t> end_column = std::nullopt,
+                              std::size_t cap = kMaxCopyBytes) const;
+
     // The first match at or after (`line`, `column`), or the last one before it when
     // `backward`; nothing when there is none.
     Result<std::optional<HugeMatch>> find(const HugeQuery& query, std::uint64_t line,

@@ -18,13 +18,21 @@ export class DocumentView {
     this.count = count;
   }
 
-  /** Shows the name, the modified mark and the format; `kind` is the colouring in use. */
-  showDocument(model, kind) {
+  /**
+   * Shows the name, the modified mark and the format; `kind` is the colouring in use. A file in the
+   * view of huge files (`huge`, huge/huge-view.js) has its line, its encoding and « Lecture seule ».
+   */
+  showDocument(model, kind, huge = null) {
     document.title = windowTitle(model.name, model.modified);
     // The program's window keeps its own title, so the page shows the name too.
     this.nameLabel.textContent = model.name;
     this.nameLabel.classList.toggle('modified', model.modified);
     this.nameLabel.title = displayPath(model.path ?? model.name) + (model.modified ? ' (modifié)' : '');
+    this.statusBar.showHuge(huge?.status ?? null);
+    if (huge) {
+      this.statusBar.showReadOnly(true);
+      return;
+    }
     this.statusBar.showFormat(model.format, kind, model.state.doc.length > COLOURING_LIMIT);
     this.statusBar.showReadOnly(model.readOnly);
     this.statusBar.showIndentation(indentationOf(model.state));

@@ -155,19 +155,36 @@ export class FileCommands {
 
   /** `raw` as a new unsaved document named `name`, in its tab. */
   showNewText(name, raw) {
-    this.huge?.hide();
     return this.intoTab(() => {
       const { text, format } = decodeFileText(raw);
       this.notepad.showText({ text, format, name, path: null, onDisk: false });
     });
   }
 
-  /** Shows `path` read-only in the view of files too big for the editor. */
-  async openHuge(path) {
+  /**
+   * Shows `path` read-only in the view of files too big for the editor, in a tab of its own (its
+   * tab when it is open already), standing at `place` (`{ top, line }`, from a session).
+   */
+  async openHuge(path, place = null) {
+    const open = this.notepad.tabs.withPath(path);
+    if (open) {
+      this.notepad.switchTo(open);
+      return;
+    }
+    let huge;
     try {
-      await this.huge.open(path);
+      huge = await this.huge.open(path, place);
     } catch (error) {
       throw fileError('open', path, error);
+    }
+    const format = { ...plainFormat, encoding: huge.encoding };
+    try {
+      await this.intoTab(() =>
+        this.notepad.showText({ text: '', format, name: baseName(path), path, onDisk: true, writable: false, huge }),
+      );
+    } catch (error) {
+      this.huge.closeFile(huge);
+      throw error;
     }
     this.recent.remember(path);
   }
@@ -210,6 +227,8 @@ export class FileCommands {
   /** « Lecture seule »: the text refuses edits, or takes them again (a file the user may not write is then saved under another name). */
   toggleReadOnly() {
     const { model, editor } = this.notepad;
+    // A huge file has no text to edit: only its lines on screen.
+    if (this.notepad.tab.huge) return;
     this.notepad.tell(model, readOnlyChosen.of(!model.readOnly));
     editor.focus();
   }
@@ -340,7 +359,6 @@ export class FileCommands {
   async openPath(path) {
     const open = this.notepad.tabs.withPath(path);
     if (open) {
-      this.huge?.hide();
       this.notepad.switchTo(open);
       return;
     }
@@ -353,7 +371,6 @@ export class FileCommands {
       await this.openHuge(path);
       return;
     }
-    this.huge?.hide();
     await this.intoTab(() => this.loader.showFile(path, first), first);
     this.tellUnsureEncoding(first);
   }

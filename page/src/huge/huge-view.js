@@ -6,6 +6,7 @@ import { baseName } from '../file-names.js';
 import { markWhenPainted } from '../files/file-loader.js';
 import { messageOf } from '../shell.js';
 import { frenchNumber } from '../french-numbers.js';
+import { encodingLabel } from '../text-format.js';
 
 // Lines the program hands out at once (its own bound is 10 000).
 const BATCH = 10000;
@@ -48,27 +49,112 @@ export function extractRange(fromText, toText, lines) {
   return { first, last };
 }
 
+/**
+ * Where a key takes the view, from `{ top, line, anchor }` (line numbers from 0: the line on top,
+ * the current line and, while lines are selected, the line the selection started from), for a
+ * screen of `rows` lines in a file of `lines`. `extend` (Maj) selects from the current line to
+ * where it goes; any other move drops the selection. `action`: down, up, pageDown, pageUp, home,
+ * end, or all (every line selected, the screen left where it is).
+ */
+export function moveTo({ top, line, anchor }, action, { rows, lines, extend = false }) {
+  const last = Math.max(0, lines - 1);
+  const lastTop = Math.max(0, lines - rows);
+  const within = (value, most) => Math.min(Math.max(0, value), most);
+  if (action === 'all') return { top, line: last, anchor: lines === 0 ? null : 0 };
+  const page = Math.max(1, rows - 1);
+  const steps = { down: 1, up: -1, pageDown: page, pageUp: -page, home: -Infinity, end: Infinity };
+  const step = steps[action];
+  const next = within(line + step, last);
+  let nextTop = top;
+  if (action === 'pageDown' || action === 'pageUp') nextTop = top + step;
+  else if (action === 'home') nextTop = 0;
+  else if (action === 'end') nextTop = lastTop;
+  if (next < nextTop) nextTop = next;
+  if (next >= nextTop + rows) nextTop = next - rows + 1;
+  return { top: within(nextTop, lastTop), line: next, anchor: extend ? (anchor ?? line) : null };
+}
+
+/** The lines selected, `{ first, last }` from 0, or null. */
+export function selectedLines({ line, anchor }) {
+  if (anchor === null || anchor === undefined) return null;
+  return { first: Math.min(anchor, line), last: Math.max(anchor, line) };
+}
+
+/** What the status bar says of a file in the view: `{ position, count, encoding }`. */
+export function hugeStatus({ line, anchor, lines, progress, encoding }) {
+  const position = lines === 0 ? 'Fichier vide' : `Ligne ${grouped(line + 1)} sur ${grouped(lines)}`;
+  const selected = selectedLines({ line, anchor });
+  let count = '';
+  if (selected) {
+    const many = selected.last - selected.first + 1;
+    count = `${grouped(many)} ligne${many > 1 ? 's' : ''} sélectionnée${many > 1 ? 's' : ''}`;
+  } else if (!progress.done) {
+    count = `Lecture des lignes\u00a0: ${Math.floor((100 * progress.indexed) / Math.max(progress.size, 1))}\u00a0%`;
+  }
+  return { position, count, encoding };
+}
+
+/** One file shown in the view, as its tab keeps it: the program's view of it, where it stands, its search. */
+export class HugeFile {
+  /** `place`: where it stood (`{ top, line }`, from a session), else null. */
+  constructor(path, opened, place = null) {
+    const { top = 0, line = top } = place ?? {};
+    this.path = path;
+    this.view = opened.view;
+    this.encoding = opened.encoding;
+    this.lines = opened.lines;
+    this.progress = opened;
+    const whole = (value) => (Number.isInteger(value) && value > 0 ? value : 0);
+    this.top = whole(top);
+    this.line = whole(line);
+    this.anchor = null;
+    this.match = null;
+    this.counted = null;
+    this.follow = false;
+  }
+
+  get selection() {
+    return selectedLines(this);
+  }
+
+  /** Where the tab stands, for the session: the line on top and the current line. */
+  get place() {
+    return { top: this.top, line: this.line };
+  }
+
+  get status() {
+    return hugeStatus(this);
+  }
+
+  takeProgress(progress) {
+    this.progress = progress;
+    this.lines = progress.lines;
+  }
+}
+
 export class HugeView {
   /**
    * `root`: the element the view fills; `invoke`: the program's commands; `extract(name, text)`
-   * opens text as a new document; `closed()` runs once the view is closed.
+   * opens text as a new document; `showTab(tab)` brings a tab to the front, `closeTab()` closes
+   * the one in front. The view shows the file of the tab in front, when it holds one.
    */
-  constructor({ root, invoke, notices, extract, closed }) {
+  constructor({ root, invoke, notices, statusBar, notepad, extract, showTab, closeTab }) {
     this.root = root;
     this.invoke = invoke;
     this.notices = notices;
+    this.statusBar = statusBar;
+    this.notepad = notepad;
     this.extract = extract;
-    this.closed = closed;
-    this.view = null;
-    this.top = 0;
-    this.lines = 0;
-    this.match = null;
-    this.counted = null;
+    this.showTab = showTab;
+    this.closeTab = closeTab;
+    this.file = null;
     this.build();
+    notepad.on('tabs', () => this.showFile(notepad.tab.huge ?? null));
+    notepad.on('closed', (tab) => tab.huge && this.closeFile(tab.huge));
   }
 
   get shown() {
-    return this.view !== null && !this.root.hidden;
+    return this.file !== null && !this.root.hidden;
   }
 
   build() {
@@ -87,7 +173,7 @@ export class HugeView {
       this.note,
       button('Extraire les lignes…', 'extract', 'Extraire les lignes … dans un nouvel onglet'),
       element('label', { class: 'huge-follow' }, this.follow, ' Suivre la fin du fichier'),
-      button('Fermer', 'close', 'Fermer ce fichier'),
+      button('Fermer', 'close', 'Fermer ce fichier (Ctrl+W)'),
     );
     this.query = element('input', {
       type: 'search',
@@ -117,18 +203,11 @@ export class HugeView {
     });
     this.thumb = element('div', { class: 'huge-thumb' });
     this.scrollbar = element('div', { class: 'huge-scrollbar' }, this.thumb);
-    this.status = element('div', { class: 'huge-status', 'aria-live': 'polite' });
-    this.root.replaceChildren(
-      bar,
-      search,
-      this.ask,
-      element('div', { class: 'huge-body' }, this.body, this.scrollbar),
-      this.status,
-    );
+    this.root.replaceChildren(bar, search, this.ask, element('div', { class: 'huge-body' }, this.body, this.scrollbar));
 
     bar.addEventListener('click', (event) => {
       const action = event.target.closest('[data-action]')?.dataset.action;
-      if (action === 'close') this.close();
+      if (action === 'close') this.closeTab();
       if (action === 'extract') this.askExtract();
     });
     search.addEventListener('click', (event) => {
@@ -141,65 +220,64 @@ export class HugeView {
       this.findNext(event.shiftKey);
     });
     for (const field of [this.query, this.regex, this.matchCase]) {
-      field.addEventListener('input', () => (this.counted = null));
+      field.addEventListener('input', () => this.file && (this.file.counted = null));
     }
     this.follow.addEventListener('change', () => this.followEnd());
     this.body.addEventListener('wheel', (event) => {
       event.preventDefault();
-      this.scrollTo(this.top + Math.sign(event.deltaY) * 3);
+      if (this.file) this.scrollTo(this.file.top + Math.sign(event.deltaY) * 3);
+    });
+    // A click makes its line the current one; a drag still selects text on screen as the engine does.
+    this.body.addEventListener('mousedown', (event) => {
+      const number = Number(event.target.closest?.('.huge-line')?.dataset.line);
+      if (!this.file || !number || event.button !== 0) return;
+      this.file.line = number - 1;
+      this.file.anchor = null;
+      this.markLines();
+      this.showPosition();
     });
     this.body.addEventListener('copy', (event) => this.copy(event));
     this.scrollbar.addEventListener('pointerdown', (event) => this.dragThumb(event));
-    new ResizeObserver(() => this.view && this.render()).observe(this.body);
+    new ResizeObserver(() => this.shown && this.render()).observe(this.body);
   }
 
-  /** Shows the file at `path` in the view, in place of the one it showed. */
-  async open(path) {
+  /** Opens the file at `path` in the program, standing at `place` (`{ top, line }`); its HugeFile, for a tab to hold. */
+  async open(path, place) {
     performance.mark('notepad:huge-requested');
     const opened = await this.invoke('open_huge_file', { path });
-    await this.close({ keepShown: true });
-    this.view = opened.view;
-    this.path = path;
-    this.encoding = opened.encoding;
-    this.lines = opened.lines;
-    this.progress = opened;
-    this.top = 0;
-    this.match = null;
-    this.counted = null;
-    this.follow.checked = false;
-    this.name.textContent = baseName(path);
-    this.name.title = path;
-    this.root.hidden = false;
-    this.root.dataset.view = 'open';
-    await this.render();
-    markWhenPainted('notepad:huge-shown');
-    this.body.focus();
-    this.poll = setInterval(() => this.refresh(), POLL_MS);
+    return new HugeFile(path, opened, place);
   }
 
-  /** Shows the view again after another document was shown over it. */
-  show() {
-    if (!this.view) return;
-    this.root.hidden = false;
-    this.body.focus();
-  }
-
-  hide() {
-    this.root.hidden = true;
-  }
-
-  async close({ keepShown = false } = {}) {
+  /** Shows `file` (a tab's), or nothing when null. */
+  async showFile(file) {
+    if (file === this.file && (file === null || !this.root.hidden)) return;
     clearInterval(this.poll);
-    const view = this.view;
-    this.view = null;
-    if (!keepShown) {
+    this.file = file;
+    this.ask.hidden = true;
+    if (!file) {
       this.root.hidden = true;
       delete this.root.dataset.view;
+      this.statusBar.showHuge(null);
+      return;
     }
-    if (view) {
-      await this.invoke('close_huge_file', { view }).catch(() => {});
-      if (!keepShown) this.closed?.();
-    }
+    this.follow.checked = file.follow;
+    this.name.textContent = baseName(file.path);
+    this.name.title = file.path;
+    this.count.textContent = '';
+    this.root.hidden = false;
+    this.root.dataset.view = 'open';
+    delete this.root.dataset.match;
+    delete this.root.dataset.count;
+    this.body.focus();
+    await this.render();
+    markWhenPainted('notepad:huge-shown');
+    if (this.file === file) this.poll = setInterval(() => this.refresh(), POLL_MS);
+  }
+
+  /** The program no longer keeps the file's index: its tab closed. */
+  closeFile(file) {
+    if (file === this.file) this.showFile(null);
+    this.invoke('close_huge_file', { view: file.view }).catch(() => {});
   }
 
   rows() {
@@ -218,30 +296,40 @@ export class HugeView {
   }
 
   lastTop() {
-    return Math.max(0, this.lines - this.rows());
+    return Math.max(0, this.file.lines - this.rows());
   }
 
   scrollTo(top) {
-    this.top = Math.min(Math.max(0, Math.round(top)), this.lastTop());
+    this.file.top = Math.min(Math.max(0, Math.round(top)), this.lastTop());
     return this.render();
   }
 
-  /** Draws the lines from `top`, fetched from the program. */
+  /** Goes where a key takes the current line (moveTo), selecting with `extend`. */
+  moveBy(action, extend = false) {
+    const file = this.file;
+    const moved = moveTo(file, action, { rows: this.rows(), lines: file.lines, extend });
+    if (moved.anchor !== null) getSelection()?.removeAllRanges();
+    Object.assign(file, moved);
+    return this.render();
+  }
+
+  /** Draws the lines from the top, fetched from the program. */
   async render() {
-    const view = this.view;
-    const top = this.top;
+    const file = this.file;
+    if (!file) return;
+    const { view, top } = file;
     const rows = this.rows();
     let answer;
     try {
       answer = await this.invoke('huge_file_lines', { view, first: top, count: Math.min(rows, BATCH) });
     } catch (error) {
-      if (this.view === view) this.status.textContent = messageOf(error);
+      if (this.file === file) this.statusBar.showActivity(messageOf(error));
       return;
     }
-    if (this.view !== view || this.top !== top) return;
-    this.takeProgress(answer);
+    if (this.file !== file || file.top !== top) return;
+    file.takeProgress(answer);
     const cut = new Set(answer.cut);
-    const width = String(this.lines).length;
+    const width = String(file.lines).length;
     this.body.replaceChildren(
       ...answer.texts.map((text, index) => {
         const number = top + index;
@@ -255,14 +343,28 @@ export class HugeView {
         return line;
       }),
     );
+    this.markLines();
     this.showPosition();
     // Timing tools take the latest of these for a jump's time.
     markWhenPainted('notepad:huge-drawn');
   }
 
+  /** Marks the current line and the selected ones among those drawn. */
+  markLines() {
+    const { line, selection } = this.file;
+    for (const element of this.body.children) {
+      const number = Number(element.dataset.line) - 1;
+      element.classList.toggle('huge-current', number === line);
+      element.classList.toggle(
+        'huge-selected',
+        selection !== null && number >= selection.first && number <= selection.last,
+      );
+    }
+  }
+
   lineText(text, number) {
     const span = element('span', { class: 'huge-text' });
-    const match = this.match;
+    const match = this.file.match;
     if (!match || match.line !== number) {
       span.textContent = text;
       return span;
@@ -275,44 +377,38 @@ export class HugeView {
     return span;
   }
 
-  takeProgress(progress) {
-    this.progress = progress;
-    this.lines = progress.lines;
-  }
-
   showPosition() {
+    const file = this.file;
     const rows = this.rows();
-    const total = Math.max(this.lines, 1);
+    const total = Math.max(file.lines, 1);
     this.thumb.style.height = `${Math.max(2, Math.min(100, (100 * rows) / total))}%`;
     const room = 100 - parseFloat(this.thumb.style.height);
-    this.thumb.style.top = `${this.lastTop() === 0 ? 0 : (room * this.top) / this.lastTop()}%`;
-    const { indexed, size, done } = this.progress;
-    const last = Math.min(this.top + rows, this.lines);
-    const where =
-      this.lines === 0
-        ? 'Fichier vide'
-        : `Lignes ${grouped(this.top + 1)} à ${grouped(last)} sur ${grouped(this.lines)}${done ? '' : ' (au moins)'}`;
-    const indexing = done ? '' : ` · Lecture des lignes\u00a0: ${Math.floor((100 * indexed) / Math.max(size, 1))} %`;
-    this.status.textContent = `${where}${indexing} · ${this.encoding} · Lecture seule`;
-    this.root.dataset.lines = String(this.lines);
-    this.root.dataset.indexed = String(done);
+    this.thumb.style.top = `${this.lastTop() === 0 ? 0 : (room * file.top) / this.lastTop()}%`;
+    this.statusBar.showHuge(file.status);
+    // The session keeps where the tab stands, as it keeps an editor's caret.
+    if (this.notepad.tab.huge === file) this.notepad.emit('moved', this.notepad.model);
+    this.root.dataset.lines = String(file.lines);
+    this.root.dataset.indexed = String(file.progress.done);
+    this.root.dataset.line = String(file.line + 1);
   }
 
   /** The index grows while the file is read and while a log is written to: the view follows. */
   async refresh() {
-    const view = this.view;
-    if (!view || this.root.hidden) return;
-    const before = this.lines;
-    const answer = await this.invoke('huge_file_lines', { view, first: 0, count: 0 }).catch(() => null);
-    if (!answer || this.view !== view) return;
-    this.takeProgress(answer);
-    if (this.follow.checked && this.lastTop() !== this.top) await this.scrollTo(this.lastTop());
-    else if (this.lines !== before) this.showPosition();
-    if (this.lines !== before && this.top + this.rows() > before) await this.render();
+    const file = this.file;
+    if (!file || this.root.hidden) return;
+    const before = file.lines;
+    const answer = await this.invoke('huge_file_lines', { view: file.view, first: 0, count: 0 }).catch(() => null);
+    if (!answer || this.file !== file) return;
+    file.takeProgress(answer);
+    if (file.follow && this.lastTop() !== file.top) await this.scrollTo(this.lastTop());
+    else if (file.lines !== before || !file.progress.done) this.showPosition();
+    if (file.lines !== before && file.top + this.rows() > before) await this.render();
   }
 
   followEnd() {
-    if (this.follow.checked) this.scrollTo(this.lastTop());
+    if (!this.file) return;
+    this.file.follow = this.follow.checked;
+    if (this.file.follow) this.scrollTo(this.lastTop());
   }
 
   dragThumb(event) {
@@ -320,7 +416,7 @@ export class HugeView {
     const box = this.scrollbar.getBoundingClientRect();
     const move = (moved) => {
       const share = Math.min(Math.max((moved.clientY - box.top) / Math.max(box.height, 1), 0), 1);
-      this.scrollTo(share * this.lastTop());
+      if (this.file) this.scrollTo(share * this.lastTop());
     };
     move(event);
     const stop = () => {
@@ -337,21 +433,20 @@ export class HugeView {
     const ctrl = event.ctrlKey || event.metaKey;
     const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
     const inField = event.target.closest?.('input, textarea, select');
-    const rows = this.rows();
+    const moves = { ArrowDown: 'down', ArrowUp: 'up', PageDown: 'pageDown', PageUp: 'pageUp' };
     let run = null;
     if (ctrl && key === 'f') run = () => this.focusSearch();
     else if (ctrl && key === 'g') run = () => this.askLine();
     else if (key === 'F3') run = () => this.findNext(event.shiftKey);
-    else if (ctrl && key === 'c')
-      return false; // the engine copies the selection (see copy())
-    else if (inField) return false;
-    else if (ctrl && key === 'End') run = () => this.scrollTo(this.lastTop());
-    else if (ctrl && key === 'Home') run = () => this.scrollTo(0);
-    else if (key === 'PageDown') run = () => this.scrollTo(this.top + rows - 1);
-    else if (key === 'PageUp') run = () => this.scrollTo(this.top - rows + 1);
-    else if (key === 'ArrowDown') run = () => this.scrollTo(this.top + 1);
-    else if (key === 'ArrowUp') run = () => this.scrollTo(this.top - 1);
-    else if (ctrl && key === 'a') run = () => this.selectScreen();
+    else if (inField || event.altKey) return false;
+    else if (ctrl && key === 'c') {
+      // Lines selected with the keyboard are copied by the program; text selected on screen, by the engine (see copy()).
+      if (!this.file.selection) return false;
+      run = () => this.copyLines();
+    } else if (ctrl && key === 'a') run = () => this.moveBy('all');
+    else if (ctrl && key === 'End') run = () => this.moveBy('end', event.shiftKey);
+    else if (ctrl && key === 'Home') run = () => this.moveBy('home', event.shiftKey);
+    else if (!ctrl && key in moves) run = () => this.moveBy(moves[key], event.shiftKey);
     if (!run) return false;
     event.preventDefault();
     event.stopPropagation();
@@ -364,20 +459,74 @@ export class HugeView {
     this.query.select();
   }
 
-  selectScreen() {
-    const range = document.createRange();
-    range.selectNodeContents(this.body);
-    const selection = getSelection();
-    selection.removeAllRanges();
-    selection.addRange(range);
+  /** What Ctrl+Maj+I says of the file in front: its line, its selection, its encoding, read-only. */
+  summary(labels = new Map()) {
+    const { position, count, encoding } = this.file.status;
+    return [position, count, encodingLabel({ encoding, bom: false }, labels), 'lecture seule']
+      .filter(Boolean)
+      .join(', ');
   }
 
-  /** The selected lines' text as the file has it, without the line numbers. */
+  /** « Copier »: the lines selected, else the text selected on screen. */
+  copyCommand() {
+    if (!this.shown) return;
+    if (this.file.selection) this.copyLines();
+    else document.execCommand('copy');
+  }
+
+  /** All the lines, selected (Ctrl+A, « Tout sélectionner »). */
+  selectAll() {
+    if (!this.shown) return;
+    this.moveBy('all');
+    this.body.focus();
+  }
+
+  /**
+   * Lines copied by the program, up to its bound: the lines selected with the keyboard, whole,
+   * or `range` (`{ first, last, column, endColumn }`, from text selected on screen); a selection
+   * past the bound is told.
+   */
+  async copyLines(range = this.file.selection) {
+    const file = this.file;
+    const { first, last } = range;
+    const many = last - first + 1;
+    this.statusBar.showActivity(`Copie de ${grouped(many)} ligne${many > 1 ? 's' : ''}…`);
+    let answer;
+    try {
+      answer = await this.invoke('copy_huge_file_lines', { ...range, view: file.view });
+    } catch (error) {
+      this.notices.error(`La copie n’a pas pu se faire\u00a0: ${messageOf(error)}`);
+      return;
+    } finally {
+      this.statusBar.showActivity('');
+    }
+    if (answer.whole) return;
+    const mebibytes = grouped(Math.round(answer.bytes / (1024 * 1024)));
+    this.notices.show({
+      kind: 'info',
+      text: `La sélection dépasse ${mebibytes}\u00a0Mio\u00a0: seuls ses ${mebibytes} premiers Mio sont copiés (${grouped(answer.lines)} ligne${answer.lines > 1 ? 's' : ''} sur ${grouped(many)}).`,
+      timeout: 12000,
+    });
+  }
+
+  /**
+   * The text selected on screen as the file has it, without the line numbers; over a line shown
+   * cut, the program copies it whole from where the selection starts.
+   */
   copy(event) {
     const selection = getSelection();
     if (!selection || selection.isCollapsed) return;
     const range = selection.getRangeAt(0);
-    const lines = [...this.body.querySelectorAll('.huge-line')].filter((line) => range.intersectsNode(line));
+    const lines = [...this.body.querySelectorAll('.huge-line')].filter((line) =>
+      range.intersectsNode(line.querySelector('.huge-text')),
+    );
+    if (lines.length === 0) return;
+    const columnAt = (text, node, offset) => {
+      const before = document.createRange();
+      before.selectNodeContents(text);
+      before.setEnd(node, offset);
+      return before.toString().length;
+    };
     const texts = lines.map((line) => {
       const text = line.querySelector('.huge-text');
       const part = document.createRange();
@@ -392,23 +541,52 @@ export class HugeView {
     });
     event.clipboardData.setData('text/plain', texts.join('\n'));
     event.preventDefault();
-    this.invoke('set_selection_text', { selection: 'clipboard', text: texts.join('\n') }).catch(() => {});
+    // The engine writes the event's data once its handlers are done: the real text goes after it.
+    if (!lines.some((line) => line.querySelector('.huge-cut'))) {
+      const text = texts.join('\n');
+      setTimeout(() => this.invoke('set_selection_text', { selection: 'clipboard', text }).catch(() => {}));
+      return;
+    }
+    const [start, end] = [lines[0], lines[lines.length - 1]];
+    const startText = start.querySelector('.huge-text');
+    const endText = end.querySelector('.huge-text');
+    const column = startText.contains(range.startContainer)
+      ? columnAt(startText, range.startContainer, range.startOffset)
+      : 0;
+    const endColumn = endText.contains(range.endContainer)
+      ? columnAt(endText, range.endContainer, range.endOffset)
+      : null;
+    // A selection that reaches the end of what a cut line shows takes the line whole.
+    const wholeEnd = endColumn === null || (end.querySelector('.huge-cut') && endColumn >= endText.textContent.length);
+    const copied = {
+      first: Number(start.dataset.line) - 1,
+      last: Number(end.dataset.line) - 1,
+      column,
+      endColumn: wholeEnd ? null : endColumn,
+    };
+    setTimeout(() => this.copyLines(copied));
   }
 
   queryArgs() {
-    return { view: this.view, query: this.query.value, regex: this.regex.checked, matchCase: this.matchCase.checked };
+    return {
+      view: this.file.view,
+      query: this.query.value,
+      regex: this.regex.checked,
+      matchCase: this.matchCase.checked,
+    };
   }
 
   /** The next match after the one shown (or the screen's top), or the one before it. */
   async findNext(backward = false) {
-    if (!this.view) return;
+    const file = this.file;
+    if (!file) return;
     if (this.query.value === '') {
       this.focusSearch();
       return;
     }
-    const from = this.match
-      ? { line: this.match.line, column: this.match.column + (backward ? 0 : 1) }
-      : { line: backward ? Math.min(this.top + this.rows(), this.lines) : this.top, column: 0 };
+    const from = file.match
+      ? { line: file.match.line, column: file.match.column + (backward ? 0 : 1) }
+      : { line: backward ? Math.min(file.top + this.rows(), file.lines) : file.top, column: 0 };
     this.count.textContent = 'Recherche…';
     let found;
     try {
@@ -417,39 +595,42 @@ export class HugeView {
       this.count.textContent = messageOf(error);
       return;
     }
+    if (this.file !== file) return;
     if (!found) {
       this.count.textContent = backward ? 'Aucune occurrence avant.' : 'Aucune occurrence après.';
       this.countAll();
       return;
     }
-    this.match = found;
+    file.match = found;
+    file.line = found.line;
+    file.anchor = null;
     this.root.dataset.match = String(found.line + 1);
     const rows = this.rows();
-    const onScreen = found.line >= this.top && found.line < this.top + rows;
-    this.top = onScreen ? this.top : Math.max(0, found.line - Math.floor(rows / 3));
-    await this.scrollTo(this.top);
+    const onScreen = found.line >= file.top && found.line < file.top + rows;
+    await this.scrollTo(onScreen ? file.top : Math.max(0, found.line - Math.floor(rows / 3)));
     this.countAll();
   }
 
   /** The count of the query's matches, once per query: it reads the whole file. */
   async countAll() {
+    const file = this.file;
     const args = this.queryArgs();
     const key = JSON.stringify(args);
-    const where = this.match ? `Ligne ${grouped(this.match.line + 1)}` : '';
-    if (this.counted?.key === key) {
-      if (this.counted.count !== undefined) this.showCount(where, this.counted.count);
+    const where = () => (file.match ? `Ligne ${grouped(file.match.line + 1)}` : '');
+    if (file.counted?.key === key) {
+      if (file.counted.count !== undefined) this.showCount(where(), file.counted.count);
       return;
     }
-    this.counted = { key };
-    this.count.textContent = `${where} · comptage…`;
+    file.counted = { key };
+    this.count.textContent = `${where()} · comptage…`;
     try {
       const { count } = await this.invoke('count_in_huge_file', args);
-      if (this.counted?.key !== key) return;
-      this.counted.count = count;
+      if (file.counted?.key !== key) return;
+      file.counted.count = count;
       performance.mark('notepad:huge-counted');
-      this.showCount(this.match ? `Ligne ${grouped(this.match.line + 1)}` : '', count);
+      if (this.file === file) this.showCount(where(), count);
     } catch (error) {
-      this.count.textContent = messageOf(error);
+      if (this.file === file) this.count.textContent = messageOf(error);
     }
   }
 
@@ -494,17 +675,23 @@ export class HugeView {
   }
 
   askLine() {
-    this.askFor('Aller à la ligne', [[`Ligne (1 à ${grouped(this.lines)})`, '']], async ([text]) => {
-      const number = lineNumberOf(text, this.lines);
-      if (number === null) return `Donnez un numéro de ligne de 1 à ${grouped(this.lines)}.`;
+    if (!this.shown) return;
+    const file = this.file;
+    this.askFor('Aller à la ligne', [[`Ligne (1 à ${grouped(file.lines)})`, '']], async ([text]) => {
+      const number = lineNumberOf(text, file.lines);
+      if (number === null) return `Donnez un numéro de ligne de 1 à ${grouped(file.lines)}.`;
+      file.line = number - 1;
+      file.anchor = null;
       await this.scrollTo(number - 1 - Math.floor(this.rows() / 3));
       return null;
     });
   }
 
   askExtract() {
-    const first = this.top + 1;
-    const last = Math.min(this.top + this.rows(), this.lines);
+    const file = this.file;
+    const selected = file.selection;
+    const first = selected ? selected.first + 1 : file.top + 1;
+    const last = selected ? selected.last + 1 : Math.min(file.top + this.rows(), file.lines);
     this.askFor(
       'Extraire les lignes dans un nouvel onglet',
       [
@@ -512,7 +699,7 @@ export class HugeView {
         ['à', String(last)],
       ],
       async ([fromText, toText]) => {
-        const range = extractRange(fromText, toText, this.lines);
+        const range = extractRange(fromText, toText, file.lines);
         if (range.error) return range.error;
         await this.extractLines(range);
         return null;
@@ -521,20 +708,20 @@ export class HugeView {
   }
 
   async extractLines({ first, last }) {
-    const view = this.view;
+    const file = this.file;
+    const tab = this.notepad.tab;
     const parts = [];
     for (let line = first - 1; line < last; line += BATCH) {
       const count = Math.min(BATCH, last - line);
-      const answer = await this.invoke('huge_file_lines', { view, first: line, count });
+      const answer = await this.invoke('huge_file_lines', { view: file.view, first: line, count });
       parts.push(answer.texts.join('\n'));
     }
-    const name = `${baseName(this.path)} (lignes ${first} à ${last})`;
-    this.hide();
-    await this.extract(name, parts.join('\n'));
+    const name = baseName(file.path);
+    await this.extract(`${name} (lignes ${first} à ${last})`, parts.join('\n'));
     this.notices.show({
       kind: 'info',
-      text: `Les lignes ${grouped(first)} à ${grouped(last)} de «\u00a0${baseName(this.path)}\u00a0» sont dans un nouvel onglet, modifiable.`,
-      actions: [{ label: `Revenir à ${baseName(this.path)}`, run: () => this.show() }],
+      text: `Les lignes ${grouped(first)} à ${grouped(last)} de «\u00a0${name}\u00a0» sont dans un nouvel onglet, modifiable.`,
+      actions: [{ label: `Revenir à ${name}`, run: () => this.showTab(tab) }],
       timeout: 8000,
     });
   }

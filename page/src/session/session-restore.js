@@ -85,7 +85,8 @@ export class SessionRestore {
         this.notices.error(error.message, error.detail);
         continue;
       }
-      if (saved.place) this.notepad.editor.restorePlace(placeWithin(saved.place, this.notepad.model.state.doc.length));
+      if (saved.place && !this.notepad.tab.huge)
+        this.notepad.editor.restorePlace(placeWithin(saved.place, this.notepad.model.state.doc.length));
       tabs.push({ index, tab: this.notepad.tab });
       if (draft) await this.offers.adopt(draft);
       const { model } = this.notepad;
@@ -117,6 +118,7 @@ export class SessionRestore {
     }
     let first;
     try {
+      if (saved.huge) return await this.files.openHuge(saved.path, saved.place);
       first = await this.loader.read(saved.path);
     } catch (error) {
       // Grown past the editor's limit since: shown read-only, its tab left empty.

@@ -9,8 +9,9 @@
 export const PLACE_DELAY_MS = 1000;
 
 /**
- * A window's record: `tabs` [{ path, name, draft, modified, place }] in order (`draft` the id of the
- * tab's draft, if it has one; `place` its selection and the line on top, `{ anchor, head, top }`),
+ * A window's record: `tabs` [{ path, name, draft, modified, place, huge }] in order (`draft` the id
+ * of the tab's draft, if it has one; `place` its selection and the line on top, `{ anchor, head, top }`;
+ * `huge` true for a file in the view of huge files, whose `place` is `{ top, line }`, line numbers),
  * `active` the index of the one in front; `closed` once the window closed.
  */
 export function sessionRecord(id, tabs, active, updatedAt, closed = false) {
@@ -88,6 +89,7 @@ export class WindowSession {
       draft: this.drafts.idOf(tab),
       modified: tab.model.modified,
       place: this.notepad.placeOf(tab),
+      ...(tab.huge ? { huge: true } : {}),
     }));
     return { tabs, active: this.notepad.tabs.indexOf(this.notepad.tab) };
   }

@@ -14,7 +14,7 @@ export class TabList {
 
   /** A new tab holding `model`, placed at `at` or right after the one in front (or last); it is not shown yet. */
   add(model, at = this.active ? this.tabs.indexOf(this.active) + 1 : this.tabs.length) {
-    const tab = { id: this.nextId++, model, kept: null };
+    const tab = { id: this.nextId++, model, kept: null, huge: null };
     this.tabs.splice(Math.min(at, this.tabs.length), 0, tab);
     return tab;
   }

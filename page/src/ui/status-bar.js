@@ -91,6 +91,27 @@ export class StatusBar {
     this.fields.zoom.textContent = zoomLabel(zoom);
   }
 
+  /**
+   * A file in the view of huge files (`{ position, count, encoding }`, huge/huge-view.js): its
+   * line, its selection or how far it is read, and its encoding, the editor's own fields hidden;
+   * null shows those again.
+   */
+  showHuge(status) {
+    const { fields } = this;
+    for (const name of ['language', 'indent', 'eol']) fields[name].hidden = status !== null;
+    if (status === null) {
+      if (this.hugeShown) fields.count.hidden = false;
+      this.hugeShown = false;
+      return;
+    }
+    this.hugeShown = true;
+    fields.position.textContent = status.position;
+    fields.count.textContent = status.count;
+    fields.count.title = 'Lignes sélectionnées';
+    fields.count.hidden = status.count === '';
+    fields.encoding.textContent = encodingLabel({ encoding: status.encoding, bom: false }, this.encodingLabels);
+  }
+
   showActivity(text) {
     this.fields.activity.textContent = text;
     this.fields.activity.hidden = text === '';
