@@ -75,6 +75,8 @@ def test_the_text_is_read_typed_and_saved_through_the_menu_found_by_name(start_r
         program.keys(text="quatre")
         wait_for_quietly(lambda: text_of(editor) == "un\ndeux\ntrois\nquatre\n", PATIENCE, "the typed text read back")
         wait_for_quietly(lambda: name_of(editor) == "Document notes.txt, modifié", PATIENCE, "the name to say modifié")
+        # The engine says nothing of the new name: the first key says it, once for all six.
+        heard.wait_for_notification("Modifié")
         tab = find(program.app, "page tab", lambda said: said.startswith("notes.txt"))
         assert name_of(tab) == "notes.txt, modifié"
         press(wait_for_object(program.app, "menu item", "Fichier"))
@@ -84,6 +86,7 @@ def test_the_text_is_read_typed_and_saved_through_the_menu_found_by_name(start_r
         # What the screen reader speaks: the shell's notification, the live region being silent to it.
         heard.wait_for_notification("Enregistré")
         wait_for_quietly(lambda: name_of(editor) == "Document notes.txt", PATIENCE, "the name without modifié")
+        assert heard.notified.count("Modifié") == 1, heard.notified
         # The menu gave the keyboard back to the text.
         assert wait_for_quietly(
             lambda: focused(program.app) is not None and name_of(focused(program.app)) == "Document notes.txt",
