@@ -182,8 +182,7 @@ def test_the_focused_part_of_the_page_is_said_again_when_the_window_comes_back(s
             program.keys()  # the window takes the keyboard back
             # The engine's own object says it has the focus; the page's focused part says so after it.
             filler = heard.wait_for_focus(lambda said: said.startswith("filler"))
-            heard.wait_for_focus(focused_part)
-            assert heard.focused.index(focused_part) > heard.focused.index(filler), heard.focused
+            heard.wait_for_focus(focused_part, after=filler)
         # Taking the focus again kept the text's caret where it was.
         program.keys("Escape")
         wait_for_quietly(lambda: focused(program.app) == editor, PATIENCE, "the focus back on the text")

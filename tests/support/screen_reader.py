@@ -235,16 +235,22 @@ class Announcements:
         """The first notification shown since the last `clear` that is `expected`."""
         return self._wait(self.notified, expected, timeout)
 
-    def wait_for_focus(self, expected: str | Callable[[str], bool], timeout: float = PATIENCE) -> str:
-        """The first object ("role name") that took the focus since the last `clear` that is `expected`."""
-        return self._wait(self.focused, expected, timeout)
+    def wait_for_focus(
+        self, expected: str | Callable[[str], bool], timeout: float = PATIENCE, *, after: str | None = None
+    ) -> str:
+        """The first object ("role name") that took the focus since the last `clear` (and after
+        the object `after` took it, when given) that is `expected`."""
+        return self._wait(self.focused, expected, timeout, after)
 
-    def _wait(self, said: list[str], expected: str | Callable[[str], bool], timeout: float) -> str:
+    def _wait(
+        self, said: list[str], expected: str | Callable[[str], bool], timeout: float, after: str | None = None
+    ) -> str:
         matches = expected if callable(expected) else (lambda text: text == expected)
 
         def found():
             self._collect()
-            return next((text for text in said if matches(text)), None)
+            since = said.index(after) + 1 if after in said else len(said) if after is not None else 0
+            return next((text for text in said[since:] if matches(text)), None)
 
         try:
             return wait_for_quietly(found, timeout, "")
