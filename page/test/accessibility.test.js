@@ -1,12 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readOnlyChosen, saved } from '../src/document/document-field.js';
+import { diskChanged, opened, readOnlyChosen, reloaded, saved } from '../src/document/document-field.js';
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import {
   SPOKEN_MOST,
   announcementsOf,
   documentLabel,
+  modifiedChange,
   positionSummary,
   spokenTexts,
 } from '../src/editor/accessibility.js';
@@ -43,6 +44,39 @@ test('a save, a new encoding and new line endings are said, other changes are no
     assert.deepEqual(announcementsOf(transaction), said, JSON.stringify(spec));
     update({ effects: setFileFormat.of(format) });
   }
+});
+
+test('the text becoming modified, or back as its file holds it, is said once, typing on is not', () => {
+  const { update, format, model } = notes();
+  const said = (spec) => {
+    const transaction = update(spec);
+    return modifiedChange({
+      startState: transaction.startState,
+      state: transaction.state,
+      transactions: [transaction],
+    });
+  };
+  const savedNow = () => saved.of({ path: '/d/notes.txt', doc: model.state.doc, format, stamp: null });
+  const cases = [
+    ['the first key', { changes: { from: 0, insert: 'x' } }, 'Modifié'],
+    ['the next key', { changes: { from: 1, insert: 'y' } }, null],
+    ['an edit back to the file’s text', { changes: { from: 0, to: 2 } }, 'Non modifié'],
+    ['a new encoding', { effects: setFileFormat.of({ ...format, encoding: 'ISO-8859-1' }) }, 'Modifié'],
+    ['the encoding back', { effects: setFileFormat.of(format) }, 'Non modifié'],
+    ['another key', { changes: { from: 0, insert: 'z' } }, 'Modifié'],
+    // « Enregistré » says it, and the other changes are no edits of the user.
+    ['a save', () => ({ effects: savedNow() }), null],
+    ['a key after the save', { changes: { from: 0, insert: 'w' } }, 'Modifié'],
+    ['the text read again', { changes: { from: 0, to: 1 }, effects: reloaded.of(null) }, null],
+    ['the file gone from the disk', { effects: diskChanged.of(null) }, null],
+    [
+      'another document shown',
+      { changes: { from: 0, insert: 'v' }, effects: opened.of({ path: '/d/other.txt' }) },
+      null,
+    ],
+  ];
+  for (const [label, spec, expected] of cases)
+    assert.equal(said(typeof spec === 'function' ? spec() : spec), expected, label);
 });
 
 test('the position summary says line, column, encoding, line endings and read-only state', () => {

@@ -1,11 +1,41 @@
 #include "announcer.hpp"
 
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+
 namespace tessavin::shell {
 namespace {
 
 // Long enough for a screen reader to look at the object after its showing event, short
 // enough that a review of the window does not find an old message.
 constexpr guint kShownMs = 3000;
+
+// Takes the focus again where the page has it, keeping the selection: the engine's own object
+// says that it has the focus, and the page's focused part says so once more after it.
+constexpr const char* kFocusAgain = R"JS((() => {
+  const active = document.activeElement;
+  if (!active || active === document.body) return;
+  const selection = getSelection();
+  const ranges = [];
+  for (let index = 0; index < (selection ? selection.rangeCount : 0); index++) {
+    ranges.push(selection.getRangeAt(index));
+  }
+  active.blur();
+  active.focus({ preventScroll: true });
+  if (ranges.length === 0) return;
+  selection.removeAllRanges();
+  for (const range of ranges) selection.addRange(range);
+})())JS";
+
+// When the window comes back to the front, the web view's own object (a filler) reports the
+// focus, and the page's focused part says nothing: Orca then stays on the empty filler, and
+// reads nothing of the text (« lire tout » included) until the focus moves in the page.
+void on_web_view_state_change(AtkObject*, const char* state, gboolean set, gpointer web_view) {
+    if (!set || std::strcmp(state, "focused") != 0) return;
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(web_view), kFocusAgain, -1,
+                                        "tessavin-focus", nullptr, nullptr, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -16,6 +46,8 @@ Announcer::~Announcer() {
 GtkWidget* Announcer::wrap(GtkWidget* web_view) {
     GtkWidget* overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay), web_view);
+    g_signal_connect_object(gtk_widget_get_accessible(web_view), "state-change",
+                            G_CALLBACK(on_web_view_state_change), web_view, G_CONNECT_DEFAULT);
     GtkWidget* notification = gtk_drawing_area_new();
     gtk_widget_set_size_request(notification, 1, 1);
     gtk_widget_set_halign(notification, GTK_ALIGN_START);

@@ -75,6 +75,8 @@ def test_the_text_is_read_typed_and_saved_through_the_menu_found_by_name(start_r
         program.keys(text="quatre")
         wait_for_quietly(lambda: text_of(editor) == "un\ndeux\ntrois\nquatre\n", PATIENCE, "the typed text read back")
         wait_for_quietly(lambda: name_of(editor) == "Document notes.txt, modifié", PATIENCE, "the name to say modifié")
+        # The engine says nothing of the new name: the first key says it, once for all six.
+        heard.wait_for_notification("Modifié")
         tab = find(program.app, "page tab", lambda said: said.startswith("notes.txt"))
         assert name_of(tab) == "notes.txt, modifié"
         press(wait_for_object(program.app, "menu item", "Fichier"))
@@ -84,6 +86,7 @@ def test_the_text_is_read_typed_and_saved_through_the_menu_found_by_name(start_r
         # What the screen reader speaks: the shell's notification, the live region being silent to it.
         heard.wait_for_notification("Enregistré")
         wait_for_quietly(lambda: name_of(editor) == "Document notes.txt", PATIENCE, "the name without modifié")
+        assert heard.notified.count("Modifié") == 1, heard.notified
         # The menu gave the keyboard back to the text.
         assert wait_for_quietly(
             lambda: focused(program.app) is not None and name_of(focused(program.app)) == "Document notes.txt",
@@ -143,6 +146,47 @@ def test_f6_moves_between_the_regions_and_escape_tab_leaves_the_text(start_read,
     program.keys("Escape", "Tab")
     wait_for_quietly(lambda: role_of(focused(program.app)) != "entry", PATIENCE, "the focus to leave the text")
     assert (files / "notes.txt").read_text() == "un\n"
+
+
+def leave_the_window() -> None:
+    """Another window takes the keyboard, as the desktop's window switching does (no window
+    manager runs under Xvfb): the pointer's root window here."""
+    from Xlib import X, display
+
+    connection = display.Display()
+    try:
+        connection.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
+        connection.sync()
+    finally:
+        connection.close()
+
+
+def test_the_focused_part_of_the_page_is_said_again_when_the_window_comes_back(start_read, files):
+    (files / "notes.txt").write_text("un\ndeux\ntrois\n")
+    # Listening from before the start: the engine sends its focus events to the listeners it found then.
+    with Announcements() as heard:
+        program = start_read("notes.txt")
+        editor = program.editor("Document notes.txt")
+        program.keys("Down")
+        wait_for_quietly(lambda: caret_line(editor) == "deux", PATIENCE, "the caret on line 2")
+        for show, focused_part in [
+            ((), "entry Document notes.txt"),
+            (("ctrl+f",), "entry Rechercher"),
+        ]:
+            program.keys(*show)
+            wait_for_quietly(
+                lambda: name_of(focused(program.app)) == focused_part.split(" ", 1)[1], PATIENCE, focused_part
+            )
+            leave_the_window()
+            heard.clear()
+            program.keys()  # the window takes the keyboard back
+            # The engine's own object says it has the focus; the page's focused part says so after it.
+            filler = heard.wait_for_focus(lambda said: said.startswith("filler"))
+            heard.wait_for_focus(focused_part, after=filler)
+        # Taking the focus again kept the text's caret where it was.
+        program.keys("Escape")
+        wait_for_quietly(lambda: focused(program.app) == editor, PATIENCE, "the focus back on the text")
+        assert caret_line(editor) == "deux"
 
 
 def unnamed_focusable(app) -> list[str]:

@@ -187,7 +187,10 @@ def focused(root):
 class Announcements:
     """What the program says aloud without a focus change, in order: the text of everything
     added to a live region (aria-live, alerts) of the page, and apart from it the name of each
-    object of role notification that starts showing, which is what Orca speaks.
+    object of role notification that starts showing, which is what Orca speaks. Apart again,
+    "role name" of each object that takes the focus: heard from the page only when the listener
+    started before the program, since the engine's sandboxed web process sends its focus events
+    only to the listeners it found at its start.
 
     A listener process of its own hears it as a screen reader does, at once: the page clears its
     announcements a moment after making them, too soon for a test busy with its keys.
@@ -196,6 +199,7 @@ class Announcements:
     def __init__(self) -> None:
         self.heard: list[str] = []
         self.notified: list[str] = []
+        self.focused: list[str] = []
         self.process: subprocess.Popen | None = None
         self._lines: queue.Queue[str] = queue.Queue()
 
@@ -220,7 +224,7 @@ class Announcements:
     def _collect(self) -> None:
         while not self._lines.empty():
             kind, said = self._lines.get()
-            (self.notified if kind == "notification" else self.heard).append(said)
+            {"notification": self.notified, "focus": self.focused}.get(kind, self.heard).append(said)
 
     def wait_for(self, expected: str | Callable[[str], bool], timeout: float = PATIENCE) -> str:
         """The first announcement of a live region since the last `clear` that is `expected`
@@ -231,12 +235,22 @@ class Announcements:
         """The first notification shown since the last `clear` that is `expected`."""
         return self._wait(self.notified, expected, timeout)
 
-    def _wait(self, said: list[str], expected: str | Callable[[str], bool], timeout: float) -> str:
+    def wait_for_focus(
+        self, expected: str | Callable[[str], bool], timeout: float = PATIENCE, *, after: str | None = None
+    ) -> str:
+        """The first object ("role name") that took the focus since the last `clear` (and after
+        the object `after` took it, when given) that is `expected`."""
+        return self._wait(self.focused, expected, timeout, after)
+
+    def _wait(
+        self, said: list[str], expected: str | Callable[[str], bool], timeout: float, after: str | None = None
+    ) -> str:
         matches = expected if callable(expected) else (lambda text: text == expected)
 
         def found():
             self._collect()
-            return next((text for text in said if matches(text)), None)
+            since = said.index(after) + 1 if after in said else len(said) if after is not None else 0
+            return next((text for text in said[since:] if matches(text)), None)
 
         try:
             return wait_for_quietly(found, timeout, "")
@@ -247,6 +261,7 @@ class Announcements:
         self._collect()
         self.heard.clear()
         self.notified.clear()
+        self.focused.clear()
 
 
 def _live(node) -> bool:
@@ -273,7 +288,13 @@ def _listen() -> None:
             event.source.clearCache()
             print(json.dumps(["notification", name_of(event.source)]), flush=True)
 
+    def focus(event) -> None:
+        if event.detail1:
+            event.source.clearCache()
+            print(json.dumps(["focus", f"{role_of(event.source)} {name_of(event.source)}"]), flush=True)
+
     atspi.Registry.registerEventListener(added, "object:children-changed:add")
+    atspi.Registry.registerEventListener(focus, "object:state-changed:focused")
     atspi.Registry.registerEventListener(shown, "object:state-changed:showing")
     print(json.dumps(["listening", ""]), flush=True)
     atspi.Registry.start()

@@ -4,7 +4,7 @@
 // again without one, by the disk watch.
 import { EditorState } from '@codemirror/state';
 import { EditorView, ViewPlugin } from '@codemirror/view';
-import { documentField, saved } from '../document/document-field.js';
+import { documentField, loaded, opened, reloaded, saved } from '../document/document-field.js';
 import { encodingLabel, lineEndingLabel } from '../text-format.js';
 import { fileFormatField, setFileFormat } from './file-format-field.js';
 import { frenchNumber } from '../french-numbers.js';
@@ -47,6 +47,30 @@ export function announcementsOf(transaction) {
   }
   return said;
 }
+
+/**
+ * « Modifié » when an edit (of the text or its format) first makes the text differ from its file,
+ * « Non modifié » when one brings it back; null otherwise, so that typing on says nothing. The
+ * text's name says it too, but the engine tells screen readers of no change of a name. A save
+ * says « Enregistré » itself, and a text read or shown afresh is no edit.
+ */
+export function modifiedChange({ startState, state, transactions }) {
+  const before = startState.field(documentField, false);
+  const after = state.field(documentField, false);
+  if (!before || !after || before.modified === after.modified) return null;
+  const effects = transactions.flatMap((transaction) => transaction.effects);
+  if (effects.some((effect) => [opened, loaded, reloaded, saved].some((type) => effect.is(type)))) return null;
+  const edited =
+    transactions.some((transaction) => transaction.docChanged) || effects.some((effect) => effect.is(setFileFormat));
+  if (!edited) return null;
+  return after.modified ? 'Modifié' : 'Non modifié';
+}
+
+// Said after the update: a listener may not dispatch while the view updates.
+const modifiedSaid = EditorView.updateListener.of((update) => {
+  const said = modifiedChange(update);
+  if (said) queueMicrotask(() => announce(update.view, said));
+});
 
 const saying = EditorState.transactionExtender.of((transaction) => {
   const said = announcementsOf(transaction);
@@ -95,5 +119,6 @@ export const accessibleEditor = [
     'aria-label': documentLabel(state.field(documentField, false)),
   })),
   saying,
+  modifiedSaid,
   namedScroller,
 ];
