@@ -182,7 +182,8 @@ def check_typed(subject: str, pid: int, home: Path, since: float, server: DevSer
 
 
 def measure(context: Context, big_mib: int, runs: int) -> CpuResults:
-    """`runs` rounds; each round measures the notepad and the peer, alternating which goes first."""
+    """`runs` rounds; each round measures the notepad, the peer and (typing in the empty file) the
+    engine alone, in an order that turns round from one round to the next."""
     files = {"empty": context.scratch / "cpu-empty.txt", f"{big_mib} MiB": context.scratch / "cpu-big.txt"}
     files["empty"].write_bytes(b"")
     write_sample(files[f"{big_mib} MiB"], big_mib * 1024 * 1024)
