@@ -24,6 +24,14 @@ if [[ ! -f $page_dist/notepad.php ]] ||
     (cd "$page" && npm run --silent build -- --outDir "$page_dist" --emptyOutDir --logLevel warn)
 fi
 
+# CodeMirror alone, the engine's reference for typing, built with the page's packages.
+plain_editor=$root/bench/pages/plain-editor
+if [[ ! -f $build/plain-editor/index.html ]] ||
+    [[ -n $(find "$plain_editor" "$page/package-lock.json" -newer "$build/plain-editor/index.html" -print -quit) ]]; then
+    (cd "$page" && npx vite build "$plain_editor" --config "$plain_editor/vite.config.mjs" \
+        --outDir "$build/plain-editor" --emptyOutDir)
+fi
+
 # The program's compiled-in editor address is on this port, which the tests use too.
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 for _ in $(seq 120); do

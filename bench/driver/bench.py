@@ -609,13 +609,19 @@ def cpu_rows(results: rows_cpu.CpuResults) -> list[Row]:
     for label, times in results.per_key_ms.items():
         ours = Summary(times["notepad"], "ms")
         theirs = Summary(times[peer], "ms")
+        bare = (
+            f"; the engine alone (bare window drawn as the notepad draws, CodeMirror with line numbers, active "
+            f"line, history and drawn selection, nothing else): {Summary(times[rows_cpu.BARE], 'ms').text()}"
+            if times[rows_cpu.BARE]
+            else ""
+        )
         rows.append(
             Row(
                 "6",
                 f"processor time per typed character, {label} file ({rows_cpu.TYPED} keys through the X server, "
                 f"one every {rows_cpu.KEY_INTERVAL * 1000:.0f} ms, whole process tree)",
                 ours.text(),
-                f"{peer}, same file and keys: {theirs.text()}",
+                f"{peer}, same file and keys: {theirs.text()}{bare}",
                 ratio_text(ours.median, theirs.median),
                 "≤ 8 ms",
                 goal_status(ours.median <= 8),

@@ -39,6 +39,11 @@ class Context:
     def notepad(self) -> Path:
         return self.build / "tessavin-notepad"
 
+    @property
+    def plain_editor(self) -> Path:
+        """CodeMirror alone, the engine's reference for typing (bench/pages/plain-editor)."""
+        return self.build / "plain-editor"
+
     def tool(self, name: str) -> Path:
         return self.build / "bench" / name
 

@@ -1,7 +1,9 @@
 """Row 6: processor time of the whole process tree, the notepad against mousepad (a GTK
 notepad, the peer reference) on the same files in the same run: at rest with the window
 focused and the caret blinking, per character typed through the X server, and how long a jump
-to the end of a big file keeps the tree busy."""
+to the end of a big file keeps the tree busy. Typing in the empty file is also measured in the
+engine alone (the bare window drawn as the notepad draws, showing CodeMirror with nothing of
+the notepad's): what the engine and the editor cost before any of the page's own work."""
 
 from __future__ import annotations
 
@@ -12,11 +14,12 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from context import Context
+from context import EDITOR_PORT, Context, DevServer
 from process_tree import descendants, stop_tree
 from sample_text import write_sample
 
 PEER = "mousepad"
+BARE = "bare window"
 IDLE_SECONDS = 30.0
 TYPED = 40
 # A typist's pace: each key is handled and painted before the next one.
@@ -115,11 +118,21 @@ def focus_text(pid: int, timeout: float = 60) -> None:
 
 
 def one_run(
-    context: Context, subject: str, path: Path, measure_idle: bool, measure_jump: bool
+    context: Context, subject: str, path: Path, measure_idle: bool, measure_jump: bool, server: DevServer
 ) -> tuple[float | None, float | None, float]:
     """(share of a core at rest, or None; seconds until idle after Ctrl+End, or None;
     milliseconds of processor time per typed key)."""
-    command = [str(context.notepad), str(path)] if subject == "notepad" else [PEER, "--disable-server", str(path)]
+    commands = {
+        "notepad": [str(context.notepad), str(path)],
+        PEER: [PEER, "--disable-server", str(path)],
+        BARE: [
+            str(context.tool("bench-bare-window")),
+            f"https://localhost:{EDITOR_PORT}/index.html",
+            str(context.cert),
+            "--drawn-like-notepad",
+        ],
+    }
+    command = commands[subject]
     environment = context.environment()
     process = subprocess.Popen(command, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -140,15 +153,21 @@ def one_run(
             time.sleep(KEY_INTERVAL)
         time.sleep(AFTER_TYPING)
         per_key = (tree_seconds(process.pid) - before) * 1000 / TYPED
-        check_typed(subject, process.pid, Path(environment["HOME"]), typing_began)
+        check_typed(subject, process.pid, Path(environment["HOME"]), typing_began, server)
     finally:
         stop_tree(process)
     return idle, jump, per_key
 
 
-def check_typed(subject: str, pid: int, home: Path, since: float) -> None:
+def check_typed(subject: str, pid: int, home: Path, since: float, server: DevServer) -> None:
     """Makes sure the keys reached the text: the notepad keeps a draft of them in its storage
-    (written within a second of typing), mousepad marks its title as modified."""
+    (written within a second of typing), mousepad marks its title as modified, the bare
+    window's page tells the length of its text."""
+    if subject == BARE:
+        lengths = [record["length"] for record in server.records() if record.get("event") == "plain-editor"]
+        if not lengths or lengths[-1] < TYPED:
+            raise RuntimeError(f"the bare window's editor holds {lengths[-1:]} characters, not the {TYPED} typed")
+        return
     if subject == "notepad":
         storage = home / ".local" / "share" / "tessavin-notepad"
         written = [entry for entry in storage.rglob("*") if entry.is_file() and entry.stat().st_mtime >= since]
@@ -163,23 +182,36 @@ def check_typed(subject: str, pid: int, home: Path, since: float) -> None:
 
 
 def measure(context: Context, big_mib: int, runs: int) -> CpuResults:
-    """`runs` rounds; each round measures the notepad and the peer, alternating which goes first."""
+    """`runs` rounds; each round measures the notepad, the peer and (typing in the empty file) the
+    engine alone, in an order that turns round from one round to the next."""
     files = {"empty": context.scratch / "cpu-empty.txt", f"{big_mib} MiB": context.scratch / "cpu-big.txt"}
     files["empty"].write_bytes(b"")
     write_sample(files[f"{big_mib} MiB"], big_mib * 1024 * 1024)
     results = CpuResults()
     for label in files:
-        results.per_key_ms[label] = {"notepad": [], PEER: []}
-    with context.server(context.page_dist, context.scratch / "cpu-records.jsonl"):
-        for run in range(runs):
-            order = ("notepad", PEER) if run % 2 == 0 else (PEER, "notepad")
-            for label, path in files.items():
-                for subject in order:
-                    big = label != "empty"
-                    idle, jump, per_key = one_run(context, subject, path, measure_idle=not big, measure_jump=big)
-                    if idle is not None:
-                        results.idle_share[subject].append(idle)
-                    if jump is not None:
-                        results.jump_seconds[subject].append(jump)
-                    results.per_key_ms[label][subject].append(per_key)
+        results.per_key_ms[label] = {"notepad": [], PEER: [], BARE: []}
+    for run in range(runs):
+        order = ("notepad", PEER, BARE) if run % 2 == 0 else (BARE, PEER, "notepad")
+        for label, path in files.items():
+            for subject in order:
+                big = label != "empty"
+                if subject == BARE and big:
+                    continue
+                root = context.plain_editor if subject == BARE else context.page_dist
+                record = context.scratch / "cpu-records.jsonl"
+                record.unlink(missing_ok=True)
+                with context.server(root, record) as server:
+                    idle, jump, per_key = one_run(
+                        context,
+                        subject,
+                        path,
+                        measure_idle=not big and subject != BARE,
+                        measure_jump=big,
+                        server=server,
+                    )
+                if idle is not None:
+                    results.idle_share[subject].append(idle)
+                if jump is not None:
+                    results.jump_seconds[subject].append(jump)
+                results.per_key_ms[label][subject].append(per_key)
     return results

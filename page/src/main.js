@@ -9,7 +9,7 @@ import { TabDrafts } from './drafts/tab-drafts.js';
 import { blinkFieldCarets } from './editor/caret-blink.js';
 import { announce, positionSummary } from './editor/accessibility.js';
 import { Editor } from './editor/create-editor.js';
-import { LiveCount } from './editor/word-count.js';
+import { LiveCount, idleLater } from './editor/word-count.js';
 import { DiskWatch } from './files/disk-watch.js';
 import { TextEncodings } from './files/encodings.js';
 import { FileCommands } from './files/file-commands.js';
@@ -124,7 +124,11 @@ async function start() {
         }
       : null,
   });
-  const count = new LiveCount({ show: (counts, scope) => statusBar.showCount(counts, scope) });
+  // The view asks for the count once the frame of a change is painted: its first slice runs then.
+  const count = new LiveCount({
+    show: (counts, scope) => statusBar.showCount(counts, scope),
+    later: (run, going) => (going ? idleLater(run, true) : run()),
+  });
   const view = new DocumentView({ nameLabel: document.getElementById('document-name'), statusBar, count });
   notepad = new Notepad({ editor, view, firstTabId: resume?.firstTabId });
   notices.followTabs(notepad);

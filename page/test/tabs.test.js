@@ -11,7 +11,7 @@ import { FileCommands } from '../src/files/file-commands.js';
 import { EditedElsewhere, editedElsewhereQuestion } from '../src/session/edited-elsewhere.js';
 import { OpenWindows } from '../src/session/open-windows.js';
 import { SessionRestore } from '../src/session/session-restore.js';
-import { PLACE_DELAY_MS, sessionToRestore, WindowSession } from '../src/session/window-session.js';
+import { PLACE_DELAY_MS, PLACE_WAIT_MS, sessionToRestore, WindowSession } from '../src/session/window-session.js';
 import { TabCommands } from '../src/tabs/tab-commands.js';
 import { TabList } from '../src/tabs/tab-list.js';
 import { HugeFile } from '../src/huge/huge-view.js';
@@ -563,6 +563,56 @@ describe('sessions', () => {
     notepad.addTab();
     await session.queue;
     assert.deepEqual(await stored(), [5, 0], 'a new tab is written at once, with every place as it stands');
+  });
+
+  test('a caret that keeps moving is written at the latest a while after its first move, not at every pause-less key', async () => {
+    const store = new MemoryDraftStore();
+    const { notepad, editor, files } = notepadWithFiles(new Map([['/d/a.txt', 'alpha bravo charlie delta']]));
+    const windows = openWindows('me');
+    const drafts = new TabDrafts({ store, notepad, windowId: 'me', windows, timers: heldTimers() });
+    // Timers that run when the clock passes them.
+    let clock = 0;
+    let due = [];
+    const timers = {
+      setTimeout: (run, delay) => due.push({ run, at: clock + delay }) && due.length,
+      clearTimeout() {},
+    };
+    const advance = (ms) => {
+      const until = clock + ms;
+      for (;;) {
+        const next = due.filter(({ at }) => at <= until).sort((a, b) => a.at - b.at)[0];
+        if (!next) break;
+        due = due.filter((timer) => timer !== next);
+        clock = next.at;
+        next.run();
+      }
+      clock = until;
+    };
+    const session = new WindowSession({ store, windowId: 'me', windows, notepad, drafts, timers, now: () => clock });
+    session.start();
+    await files.openPath('/d/a.txt');
+    await session.queue;
+    let writes = 0;
+    const put = store.putWindow.bind(store);
+    store.putWindow = (record) => (writes++, put(record));
+    const stored = async () => (await store.listWindows()).windows[0].tabs[0].place.head;
+
+    // A key every 250 ms, each moving the caret one step, for longer than the longest wait.
+    const keys = Math.ceil((PLACE_WAIT_MS * 1.5) / 250);
+    let firstWrite = null;
+    for (let key = 1; key <= keys; key++) {
+      editor.dispatch({ selection: { anchor: key % 25 } });
+      advance(250);
+      await session.queue;
+      if (firstWrite === null && writes > 0) firstWrite = { at: clock, head: await stored() };
+    }
+    assert.equal(writes, 1, 'one write while the keys went on');
+    assert.ok(firstWrite.at <= 250 + PLACE_WAIT_MS, `written ${firstWrite.at} ms in`);
+    assert.ok(firstWrite.at > PLACE_DELAY_MS + 250, 'not at the first pause-less delay');
+    advance(PLACE_DELAY_MS);
+    await session.queue;
+    assert.equal(writes, 2);
+    assert.equal(await stored(), keys % 25, 'where the caret stopped');
   });
 
   test('a window closed from the menu is known as gone at once', async () => {

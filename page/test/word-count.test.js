@@ -2,6 +2,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { EditorSelection, EditorState, Text } from '@codemirror/state';
 import { LiveCount, PIECE, TextCounts, countLabel, countText, runCount } from '../src/editor/word-count.js';
+import { DocumentView } from '../src/document/document-view.js';
 
 const NNBSP = '\u202f';
 const NBSP = '\u00a0';
@@ -169,5 +170,39 @@ describe('the count in the status bar', () => {
     assert.deepEqual(shown[0], [null, 'document']);
     assert.deepEqual(shown.at(-1), [countText(state.doc.toString()), 'document']);
     assert.equal(shown.length, 2);
+  });
+
+  test('the caret’s place and the count are written once the frame of the keys is painted, once for all the keys of that frame', () => {
+    const painted = [];
+    const written = [];
+    const statusBar = {
+      showSelection: (state) => written.push(['place', state.selection.main.head]),
+      showCount: (counts) => written.push(['count', counts.characters]),
+    };
+    // The count's first slice runs when the view asks for it, as the page wires it.
+    const count = new LiveCount({
+      show: (counts, scope) => statusBar.showCount(counts, scope),
+      later: (run, going) => (going ? painted.push(run) : run()),
+    });
+    const view = new DocumentView({ nameLabel: null, statusBar, count, later: (run) => painted.push(run) });
+    let state = EditorState.create({ doc: 'un' });
+    for (const insert of [' d', 'e', 'ux']) {
+      state = state.update({
+        changes: { from: state.doc.length, insert },
+        selection: { anchor: state.doc.length + insert.length },
+      }).state;
+      view.showSelection(state);
+    }
+    assert.deepEqual(written, [], 'nothing in the frame of the keys');
+    assert.equal(painted.length, 1);
+    painted.shift()();
+    assert.deepEqual(written, [
+      ['place', 7],
+      ['count', 7],
+    ]);
+    state = state.update({ selection: { anchor: 1 } }).state;
+    view.showSelection(state);
+    painted.shift()();
+    assert.deepEqual(written.at(-1), ['place', 1], 'the count shown stays, its text the same');
   });
 });

@@ -10,12 +10,23 @@ export function windowTitle(name, modified) {
   return `${modified ? '*' : ''}${name} – ${APP_NAME}`;
 }
 
+/** Runs `run` once the frame being drawn has been painted. */
+export function afterPaint(run) {
+  if (globalThis.requestAnimationFrame) requestAnimationFrame(() => setTimeout(run, 0));
+  else setTimeout(run, 0);
+}
+
 export class DocumentView {
-  /** `count.follow(state)` counts the words of the state in front (editor/word-count.js). */
-  constructor({ nameLabel, statusBar, count = null }) {
+  /**
+   * `count.follow(state)` counts the words of the state in front (editor/word-count.js);
+   * `later(run)` runs `run` once the frame of a change is painted.
+   */
+  constructor({ nameLabel, statusBar, count = null, later = afterPaint }) {
     this.nameLabel = nameLabel;
     this.statusBar = statusBar;
     this.count = count;
+    this.later = later;
+    this.selection = null;
   }
 
   /**
@@ -38,8 +49,19 @@ export class DocumentView {
     this.statusBar.showIndentation(indentationOf(model.state));
   }
 
+  /**
+   * The caret's place and the count, in a frame of their own after the change's: a frame that
+   * changes both the text and the status bar paints everything between them.
+   */
   showSelection(state) {
-    this.statusBar.showSelection(state);
-    this.count?.follow(state);
+    const due = this.selection === null;
+    this.selection = state;
+    if (!due) return;
+    this.later(() => {
+      const { selection } = this;
+      this.selection = null;
+      this.statusBar.showSelection(selection);
+      this.count?.follow(selection);
+    });
   }
 }

@@ -5,6 +5,7 @@
 // restores or deletes them (see tab-drafts.js).
 import { ChangeSet } from '@codemirror/state';
 import { editsRecord, keepsEdits, rechunk, textOf, textRecord } from './draft-records.js';
+import { untilDue } from '../pauses.js';
 
 /** A write waits for a pause in typing this long (ms)… */
 export const WRITE_PAUSE = 150;
@@ -64,10 +65,8 @@ export class DraftKeeper {
   arm(delay) {
     this.timer = this.timers.setTimeout(() => {
       this.timer = null;
-      const now = this.now();
-      const pause = WRITE_PAUSE - (now - this.lastChange);
-      const wait = WRITE_WAIT - (now - this.firstChange);
-      if (pause > 0 && wait > 0) this.arm(Math.min(pause, wait));
+      const left = untilDue(this.now(), this.firstChange, this.lastChange, WRITE_PAUSE, WRITE_WAIT);
+      if (left > 0) this.arm(left);
       else this.flush();
     }, delay);
   }

@@ -1,5 +1,6 @@
 // The words and characters of the text, or of the selection, for the status bar:
-// counted in slices while the page is idle, never on the keystroke path. The
+// counted in slices off the keystroke's path (once the page is idle, or once the
+// frame of the change is painted: see document/document-view.js). The
 // editor's text is a tree whose nodes an edit keeps wherever it did not touch
 // them, so each node's count is kept beside it: after an edit, only the lines it
 // touched and the few nodes above them are counted again, in any size of file.
@@ -125,7 +126,7 @@ export function runCount(steps, deadline, now) {
 }
 
 /** Runs `run` once the page is idle; a count going on (`going`) goes on as soon as the page has had its turn. */
-function idleLater(run, going) {
+export function idleLater(run, going) {
   if (globalThis.requestIdleCallback) globalThis.requestIdleCallback(run, { timeout: 500 });
   else setTimeout(run, going ? 0 : 50);
 }

@@ -4,9 +4,12 @@
 // caret or a scroll that moved, a moment after it stopped). A start without a
 // launch file takes the session of the window that changed last among those gone
 // (closed, or no longer open as the system knows it: see open-windows.js).
+import { untilDue } from '../pauses.js';
 
 /** How long after a caret or scroll movement its place is written: not at every key or wheel step. */
 export const PLACE_DELAY_MS = 1000;
+/** …but never longer than this after the first movement it holds: typing on and on still keeps the place. */
+export const PLACE_WAIT_MS = 5000;
 
 /**
  * A window's record: `tabs` [{ path, name, draft, modified, place, huge }] in order (`draft` the id
@@ -66,6 +69,7 @@ export class WindowSession {
     this.placesWritten = null;
     this.placeTimer = null;
     this.movedAt = null;
+    this.firstMovedAt = null;
     this.queue = Promise.resolve();
     this.closing = false;
     this.started = false;
@@ -81,14 +85,17 @@ export class WindowSession {
     this.changed();
   }
 
-  /** The record of the window as it is now, without its time. */
-  current() {
+  /**
+   * The record of the window as it is now, without its time; without the tabs' places when
+   * `places` is false (reading where the tab in front stands lays the editor out at once).
+   */
+  current(places = true) {
     const tabs = [...this.notepad.tabs].map((tab) => ({
       path: tab.model.path,
       name: tab.model.name,
       draft: this.drafts.idOf(tab),
       modified: tab.model.modified,
-      place: this.notepad.placeOf(tab),
+      ...(places && { place: this.notepad.placeOf(tab) }),
       ...(tab.huge ? { huge: true } : {}),
     }));
     return { tabs, active: this.notepad.tabs.indexOf(this.notepad.tab) };
@@ -101,15 +108,28 @@ export class WindowSession {
   changed() {
     // A resumed window's record still names its tabs until they are back (a scroll meanwhile).
     if (this.closing || !this.started) return this.queue;
-    const { tabs, active } = this.current();
+    const { tabs, active } = this.current(false);
     if (recordKey(tabs, active) === this.written) {
-      if (placesKey(tabs) !== this.placesWritten) {
-        this.movedAt = this.now();
-        if (this.placeTimer === null) this.placeTimer = this.timers.setTimeout(() => this.write(), PLACE_DELAY_MS);
+      // Whether the places moved is seen when they are due: a key need not lay the editor out.
+      this.movedAt = this.now();
+      if (this.placeTimer === null) {
+        this.firstMovedAt = this.movedAt;
+        this.armPlace(PLACE_DELAY_MS);
       }
       return this.queue;
     }
     return this.write();
+  }
+
+  /** The place is written once the movements pause, or once the first of them waited its longest. */
+  armPlace(delay) {
+    this.placeTimer = this.timers.setTimeout(() => {
+      this.placeTimer = null;
+      const left = untilDue(this.now(), this.firstMovedAt, this.movedAt, PLACE_DELAY_MS, PLACE_WAIT_MS);
+      if (left > 0) this.armPlace(left);
+      else if (placesKey(this.current().tabs) !== this.placesWritten) this.write();
+      else this.movedAt = null;
+    }, delay);
   }
 
   write() {
