@@ -205,4 +205,26 @@ describe('the count in the status bar', () => {
     painted.shift()();
     assert.deepEqual(written.at(-1), ['place', 1], 'the count shown stays, its text the same');
   });
+
+  test('a place still due is not written over the line of a huge file’s tab shown meanwhile', () => {
+    const painted = [];
+    const written = [];
+    const statusBar = {
+      showSelection: (state) => written.push(['place', state.selection.main.head]),
+      showHuge: (status) => written.push(['huge', status?.position ?? null]),
+      showReadOnly: () => {},
+    };
+    const nameLabel = { classList: { toggle: () => {} } };
+    const view = new DocumentView({ nameLabel, statusBar, later: (run) => painted.push(run) });
+    view.showSelection(EditorState.create({ doc: 'un deux', selection: { anchor: 3 } }));
+    const page = globalThis.document;
+    globalThis.document = { title: '' };
+    try {
+      view.showDocument({ name: 'journal.log', modified: false }, 'text', { status: { position: 'Ligne 1 sur 10' } });
+    } finally {
+      globalThis.document = page;
+    }
+    painted.forEach((run) => run());
+    assert.deepEqual(written, [['huge', 'Ligne 1 sur 10']]);
+  });
 });

@@ -41,6 +41,8 @@ export class DocumentView {
     this.nameLabel.title = displayPath(model.path ?? model.name) + (model.modified ? ' (modifié)' : '');
     this.statusBar.showHuge(huge?.status ?? null);
     if (huge) {
+      // The view of huge files writes its own line and count: an editor's place still due is dropped.
+      this.selection = null;
       this.statusBar.showReadOnly(true);
       return;
     }
@@ -59,6 +61,7 @@ export class DocumentView {
     if (!due) return;
     this.later(() => {
       const { selection } = this;
+      if (selection === null) return;
       this.selection = null;
       this.statusBar.showSelection(selection);
       this.count?.follow(selection);
