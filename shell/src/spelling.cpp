@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spelling_languages.hpp"
+#include "tessavin/config.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -135,6 +136,24 @@ void label_in_french(WebKitWebView* web_view, WebKitContextMenu* menu, Spelling&
     }
 }
 
+// The start page's own load ends before the editor page's begins.
+void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer spelling) {
+    const std::string start_page(config::kStartAddress);
+    if (event != WEBKIT_LOAD_FINISHED ||
+        g_strcmp0(webkit_web_view_get_uri(web_view), start_page.c_str()) == 0) {
+        return;
+    }
+    g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(on_load_changed),
+                                         spelling);
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) {
+            static_cast<Spelling*>(data)->turn_on();
+            return G_SOURCE_REMOVE;
+        },
+        spelling, nullptr);
+}
+
 gboolean on_context_menu(WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
                          WebKitHitTestResult*, gpointer spelling) {
     label_in_french(web_view, menu, *static_cast<Spelling*>(spelling));
@@ -185,17 +204,16 @@ std::vector<std::string> installed_dictionaries() {
     return names;
 }
 
-void Spelling::start(WebKitWebContext* context) {
+void Spelling::start(WebKitWebContext* context, WebKitWebView* web_view) {
     context_ = ref_object(context);
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer data) {
-            static_cast<Spelling*>(data)->apply();
-            webkit_web_context_set_spell_checking_enabled(
-                static_cast<Spelling*>(data)->context_.get(), TRUE);
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), this);
+}
+
+void Spelling::turn_on() {
+    if (on_ || context_ == nullptr) return;
+    on_ = true;
+    apply();
+    webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
 }
 
 void Spelling::set_language(Call& call) {
@@ -212,7 +230,11 @@ void Spelling::set_language(Call& call) {
         }
     }
     chosen_ = std::move(language);
-    apply();
+    if (on_) {
+        apply();
+    } else {
+        turn_on();
+    }
     call.respond(Outcome::success(nullptr));
 }
 
@@ -233,7 +255,9 @@ std::vector<std::string> Spelling::languages() const {
 
 void Spelling::apply() {
     if (context_ == nullptr) return;
-    const auto wanted = languages();
+    auto wanted = languages();
+    // The same dictionaries again would only be read again, a tenth of a second each time.
+    if (wanted == applied_ && !dictionaries_.empty()) return;
     std::vector<const char*> list;
     for (const auto& language : wanted) list.push_back(language.c_str());
     list.push_back(nullptr);
@@ -247,6 +271,7 @@ void Spelling::apply() {
             dictionaries_.push_back(dictionary);
         }
     }
+    applied_ = std::move(wanted);
 }
 
 void Spelling::misspelt_words(Call& call) {
@@ -256,8 +281,9 @@ void Spelling::misspelt_words(Call& call) {
     if (words.size() > kMostWords) {
         call.reject_argument("words", "at most " + std::to_string(kMostWords) + " words");
     }
+    turn_on();
     Json misspelt = Json::array();
-    // Before checking starts, or without a dictionary, nothing is underlined.
+    // Without a dictionary nothing is underlined.
     if (!dictionaries_.empty()) {
         for (const auto& word : words) {
             if (word.empty() || word.size() > kLongestWord || known_.count(word) > 0) continue;

@@ -119,7 +119,7 @@ int run_shell(const ProgramArguments& program) {
     close_requests.ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
     load_start_page(web_view);
-    spelling.start(context.get());
+    spelling.start(context.get(), web_view);
     // The history's thread starts once the program has: GTK and WebKit set the locale and the
     // environment while they start, which a thread reading them beside would trip over.
     g_timeout_add_seconds(
