@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "past_start_page.hpp"
 #include "tessavin/config.hpp"
 #include "window_geometry.hpp"
 
@@ -39,21 +40,6 @@ bool has_render_node() {
 // Under WebDriver the pace stays GTK's: a screenshot waits for the engine's next paint, which a
 // page at rest then never makes.
 constexpr gint kEngineCaretBlinkMs = 24 * 60 * 60 * 1000;
-
-// The start page shows nothing and moves on at once, but a view on screen has the engine paint
-// it first, the whole window into fresh memory, which held the move on by about 10 ms: the view
-// stays out of the window until the editor page (or the engine's page for its failure) commits.
-void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
-    const std::string start_page(config::kStartAddress);
-    if (event != WEBKIT_LOAD_COMMITTED ||
-        g_strcmp0(webkit_web_view_get_uri(web_view), start_page.c_str()) == 0) {
-        return;
-    }
-    g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(on_load_changed),
-                                         nullptr);
-    gtk_widget_show(GTK_WIDGET(web_view));
-    gtk_widget_grab_focus(GTK_WIDGET(web_view));
-}
 
 }  // namespace
 
@@ -99,8 +85,13 @@ GtkWindow* create_main_window(WebKitWebView* web_view, const std::string& geomet
 
     gtk_container_add(GTK_CONTAINER(window), announcer.wrap(GTK_WIDGET(web_view)));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // The start page shows nothing and moves on at once, but a view on screen has the engine
+    // paint it first, the whole window into fresh memory, which held the move on by about 10 ms.
     gtk_widget_set_no_show_all(GTK_WIDGET(web_view), TRUE);
-    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    once_past_start_page(web_view, WEBKIT_LOAD_COMMITTED, [web_view] {
+        gtk_widget_show(GTK_WIDGET(web_view));
+        gtk_widget_grab_focus(GTK_WIDGET(web_view));
+    });
     gtk_widget_show_all(GTK_WIDGET(window));
     return window;
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "past_start_page.hpp"
 #include "spelling_languages.hpp"
-#include "tessavin/config.hpp"
 
 namespace tessavin::shell {
 namespace {
@@ -136,24 +136,6 @@ void label_in_french(WebKitWebView* web_view, WebKitContextMenu* menu, Spelling&
     }
 }
 
-// The start page's own load ends before the editor page's begins.
-void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer spelling) {
-    const std::string start_page(config::kStartAddress);
-    if (event != WEBKIT_LOAD_FINISHED ||
-        g_strcmp0(webkit_web_view_get_uri(web_view), start_page.c_str()) == 0) {
-        return;
-    }
-    g_signal_handlers_disconnect_by_func(web_view, reinterpret_cast<gpointer>(on_load_changed),
-                                         spelling);
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer data) {
-            static_cast<Spelling*>(data)->turn_on();
-            return G_SOURCE_REMOVE;
-        },
-        spelling, nullptr);
-}
-
 gboolean on_context_menu(WebKitWebView* web_view, WebKitContextMenu* menu, GdkEvent*,
                          WebKitHitTestResult*, gpointer spelling) {
     label_in_french(web_view, menu, *static_cast<Spelling*>(spelling));
@@ -206,7 +188,15 @@ std::vector<std::string> installed_dictionaries() {
 
 void Spelling::start(WebKitWebContext* context, WebKitWebView* web_view) {
     context_ = ref_object(context);
-    g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    once_past_start_page(web_view, WEBKIT_LOAD_FINISHED, [this] {
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer spelling) {
+                static_cast<Spelling*>(spelling)->turn_on();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    });
 }
 
 void Spelling::turn_on() {
