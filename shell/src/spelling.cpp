@@ -246,22 +246,26 @@ std::vector<std::string> Spelling::languages() const {
 void Spelling::apply() {
     if (context_ == nullptr) return;
     auto wanted = languages();
-    // The same dictionaries again would only be read again, a tenth of a second each time.
-    if (wanted == applied_ && !dictionaries_.empty()) return;
+    // The same dictionaries again would only be read again, a twentieth of a second each time.
+    if (wanted == applied_) return;
     std::vector<const char*> list;
     for (const auto& language : wanted) list.push_back(language.c_str());
     list.push_back(nullptr);
     webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
+    applied_ = std::move(wanted);
+}
 
+void Spelling::look_up_in_applied_languages() {
+    if (!applied_ || loaded_ == applied_) return;
     if (broker_ == nullptr) broker_ = enchant_broker_init();
     for (EnchantDict* dictionary : dictionaries_) enchant_broker_free_dict(broker_, dictionary);
     dictionaries_.clear();
-    for (const auto& language : wanted) {
+    for (const auto& language : *applied_) {
         if (EnchantDict* dictionary = enchant_broker_request_dict(broker_, language.c_str())) {
             dictionaries_.push_back(dictionary);
         }
     }
-    applied_ = std::move(wanted);
+    loaded_ = applied_;
 }
 
 void Spelling::misspelt_words(Call& call) {
@@ -272,6 +276,7 @@ void Spelling::misspelt_words(Call& call) {
         call.reject_argument("words", "at most " + std::to_string(kMostWords) + " words");
     }
     turn_on();
+    look_up_in_applied_languages();
     Json misspelt = Json::array();
     // Without a dictionary nothing is underlined.
     if (!dictionaries_.empty()) {

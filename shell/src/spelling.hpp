@@ -51,12 +51,16 @@ class Spelling {
 
   private:
     void apply();
+    // The shell's own look-up follows the engine's languages when it is next used: reading its
+    // dictionaries at once would hold the page's first calls as long again.
+    void look_up_in_applied_languages();
     std::vector<std::string> languages() const;
 
     GObjectPtr<WebKitWebContext> context_;  // null until start
     bool on_ = false;
     std::optional<std::string> chosen_;
-    std::vector<std::string> applied_;  // the languages the dictionaries were loaded for
+    std::optional<std::vector<std::string>> applied_;  // the engine's languages, once set
+    std::optional<std::vector<std::string>> loaded_;   // those the look-up has read
     // The shell's own look-up in the same dictionaries and lists as the engine's checker.
     EnchantBroker* broker_ = nullptr;
     std::vector<EnchantDict*> dictionaries_;
