@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "past_start_page.hpp"
 #include "tessavin/config.hpp"
 #include "window_geometry.hpp"
 
@@ -84,8 +85,14 @@ GtkWindow* create_main_window(WebKitWebView* web_view, const std::string& geomet
 
     gtk_container_add(GTK_CONTAINER(window), announcer.wrap(GTK_WIDGET(web_view)));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    // The start page shows nothing and moves on at once, but a view on screen has the engine
+    // paint it first, the whole window into fresh memory, which held the move on by about 10 ms.
+    gtk_widget_set_no_show_all(GTK_WIDGET(web_view), TRUE);
+    once_past_start_page(web_view, WEBKIT_LOAD_COMMITTED, [web_view] {
+        gtk_widget_show(GTK_WIDGET(web_view));
+        gtk_widget_grab_focus(GTK_WIDGET(web_view));
+    });
     gtk_widget_show_all(GTK_WIDGET(window));
-    gtk_widget_grab_focus(GTK_WIDGET(web_view));
     return window;
 }
 

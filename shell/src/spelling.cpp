@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "past_start_page.hpp"
 #include "spelling_languages.hpp"
 
 namespace tessavin::shell {
@@ -185,17 +186,24 @@ std::vector<std::string> installed_dictionaries() {
     return names;
 }
 
-void Spelling::start(WebKitWebContext* context) {
+void Spelling::start(WebKitWebContext* context, WebKitWebView* web_view) {
     context_ = ref_object(context);
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer data) {
-            static_cast<Spelling*>(data)->apply();
-            webkit_web_context_set_spell_checking_enabled(
-                static_cast<Spelling*>(data)->context_.get(), TRUE);
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    once_past_start_page(web_view, WEBKIT_LOAD_FINISHED, [this] {
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer spelling) {
+                static_cast<Spelling*>(spelling)->turn_on();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    });
+}
+
+void Spelling::turn_on() {
+    if (on_ || context_ == nullptr) return;
+    on_ = true;
+    apply();
+    webkit_web_context_set_spell_checking_enabled(context_.get(), TRUE);
 }
 
 void Spelling::set_language(Call& call) {
@@ -212,7 +220,11 @@ void Spelling::set_language(Call& call) {
         }
     }
     chosen_ = std::move(language);
-    apply();
+    if (on_) {
+        apply();
+    } else {
+        turn_on();
+    }
     call.respond(Outcome::success(nullptr));
 }
 
@@ -233,20 +245,27 @@ std::vector<std::string> Spelling::languages() const {
 
 void Spelling::apply() {
     if (context_ == nullptr) return;
-    const auto wanted = languages();
+    auto wanted = languages();
+    // The same dictionaries again would only be read again, a twentieth of a second each time.
+    if (wanted == applied_) return;
     std::vector<const char*> list;
     for (const auto& language : wanted) list.push_back(language.c_str());
     list.push_back(nullptr);
     webkit_web_context_set_spell_checking_languages(context_.get(), list.data());
+    applied_ = std::move(wanted);
+}
 
+void Spelling::look_up_in_applied_languages() {
+    if (!applied_ || loaded_ == applied_) return;
     if (broker_ == nullptr) broker_ = enchant_broker_init();
     for (EnchantDict* dictionary : dictionaries_) enchant_broker_free_dict(broker_, dictionary);
     dictionaries_.clear();
-    for (const auto& language : wanted) {
+    for (const auto& language : *applied_) {
         if (EnchantDict* dictionary = enchant_broker_request_dict(broker_, language.c_str())) {
             dictionaries_.push_back(dictionary);
         }
     }
+    loaded_ = applied_;
 }
 
 void Spelling::misspelt_words(Call& call) {
@@ -256,8 +275,10 @@ void Spelling::misspelt_words(Call& call) {
     if (words.size() > kMostWords) {
         call.reject_argument("words", "at most " + std::to_string(kMostWords) + " words");
     }
+    turn_on();
+    look_up_in_applied_languages();
     Json misspelt = Json::array();
-    // Before checking starts, or without a dictionary, nothing is underlined.
+    // Without a dictionary nothing is underlined.
     if (!dictionaries_.empty()) {
         for (const auto& word : words) {
             if (word.empty() || word.size() > kLongestWord || known_.count(word) > 0) continue;

@@ -23,9 +23,13 @@ void keep_personal_words_in(const std::string& folder);
 class Spelling {
   public:
     // Turns checking on with the locale's languages (dictionaries that are not installed are
-    // left out), or the one the page chose meanwhile. The dictionaries load once the main loop
-    // is idle, after the first paint.
-    void start(WebKitWebContext* context);
+    // left out), or the one the page chose meanwhile, once the main loop is idle after the
+    // editor page has loaded: loading the dictionaries holds the main thread for about 0.1 s,
+    // which during start-up held the web process back. A spelling call of the page's that comes
+    // first turns it on at once.
+    void start(WebKitWebContext* context, WebKitWebView* web_view);
+    // Turns checking on now, if it is not on yet (and start was called).
+    void turn_on();
 
     // set_spelling_language {language}: an installed dictionary's name, the only one the
     // words are checked and corrected against, or null for the locale's languages.
@@ -47,10 +51,16 @@ class Spelling {
 
   private:
     void apply();
+    // The shell's own look-up follows the engine's languages when it is next used: reading its
+    // dictionaries at once would hold the page's first calls as long again.
+    void look_up_in_applied_languages();
     std::vector<std::string> languages() const;
 
     GObjectPtr<WebKitWebContext> context_;  // null until start
+    bool on_ = false;
     std::optional<std::string> chosen_;
+    std::optional<std::vector<std::string>> applied_;  // the engine's languages, once set
+    std::optional<std::vector<std::string>> loaded_;   // those the look-up has read
     // The shell's own look-up in the same dictionaries and lists as the engine's checker.
     EnchantBroker* broker_ = nullptr;
     std::vector<EnchantDict*> dictionaries_;

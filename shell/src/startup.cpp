@@ -82,6 +82,12 @@ int run_shell(const ProgramArguments& program) {
     make_storage_folders();
     keep_personal_words_in(page_storage_folder() + G_DIR_SEPARATOR_S "spelling");
     open_application();
+    // The web process starts with the first load: begun before anything else is made, which
+    // is all in place before the main loop runs and any of the page's events can come.
+    const auto context = create_web_context({extension_directory(), program.automation});
+    WebKitWebView* web_view = create_web_view(context.get(), program.automation);
+    if (web_view == nullptr) throw StartError("la vue web n'a pas pu être créée");
+    load_start_page(web_view);
 
     WindowHandle main_window;
     const auto permissions = PagePermissions::standard(config::editor_url());
@@ -106,9 +112,6 @@ int run_shell(const ProgramArguments& program) {
                            close_requests, printing, refused_downloads, spelling, announcer});
     Bridge bridge(permissions, calls, documents);
 
-    const auto context = create_web_context({extension_directory(), program.automation});
-    WebKitWebView* web_view = create_web_view(context.get(), program.automation);
-    if (web_view == nullptr) throw StartError("la vue web n'a pas pu être créée");
     bridge.connect(web_view);
     keep_window_for_the_editor(context.get(), web_view, refused_downloads);
     watch_drops(web_view);
@@ -118,8 +121,7 @@ int run_shell(const ProgramArguments& program) {
     restart_web_process_when_gone(web_view, restarts, main_window);
     close_requests.ask_page_before_closing(main_window.get());
     if (program.automation) serve_automation_sessions(context.get(), web_view, main_window.get());
-    load_start_page(web_view);
-    spelling.start(context.get());
+    spelling.start(context.get(), web_view);
     // The history's thread starts once the program has: GTK and WebKit set the locale and the
     // environment while they start, which a thread reading them beside would trip over.
     g_timeout_add_seconds(
