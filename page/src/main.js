@@ -193,7 +193,7 @@ async function start() {
   const hugeInFront = () => {
     if (!notepad.tab.huge) return false;
     notices.info(
-      `«\u00a0${notepad.model.name}\u00a0» est trop grand pour l’éditeur et reste en lecture seule\u00a0: «\u00a0Extraire les lignes…\u00a0» en met une partie dans un nouvel onglet, modifiable.`,
+      `«\u00a0${notepad.model.name}\u00a0» est ouvert dans la vue des grands fichiers, en lecture seule\u00a0: «\u00a0Extraire les lignes…\u00a0» en met une partie dans un nouvel onglet, modifiable.`,
       8000,
     );
     return true;

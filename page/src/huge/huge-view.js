@@ -161,7 +161,8 @@ export class HugeView {
     this.name = element('span', { class: 'huge-name' });
     this.note = element('span', {
       class: 'huge-note',
-      text: 'Lecture seule\u00a0: ce fichier est trop grand pour l’éditeur. Pour en modifier une partie\u00a0: «\u00a0Extraire les lignes… dans un nouvel onglet\u00a0».',
+      // A file past the editor's limit, or one the user chose to open here: the note fits both.
+      text: 'Lecture seule\u00a0: ce fichier est ouvert dans la vue des grands fichiers. Pour en modifier une partie\u00a0: «\u00a0Extraire les lignes… dans un nouvel onglet\u00a0».',
     });
     const button = (label, action, title = label) =>
       element('button', { type: 'button', 'data-action': action, title, text: label });
