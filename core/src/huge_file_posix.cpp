@@ -365,12 +365,8 @@ Result<HugeFile::Copied> HugeFile::copy_lines(std::uint64_t first, std::uint64_t
         text = text.substr(begin, end - begin);
         const std::size_t room = cap - std::min(cap, copied.text.size());
         if (!ended || text.size() > room) {
-            std::size_t keep = std::min(room, text.size());
-            while (keep > 0 && keep < text.size() &&
-                   (static_cast<unsigned char>(text[keep]) & 0xC0U) == 0x80U) {
-                --keep;
-            }
-            text.resize(keep);
+            text.resize(std::min(room, text.size()));
+            drop_cut_character(text);
             copied.whole = false;
         }
         copied.text += text;

@@ -3,6 +3,7 @@
 import { indentationOf } from '../editor/whitespace.js';
 import { COLOURING_LIMIT } from '../language-kinds.js';
 import { displayPath } from '../file-names.js';
+import { nextPaint } from '../next-paint.js';
 
 const APP_NAME = 'Tessavin Notepad';
 
@@ -12,8 +13,7 @@ export function windowTitle(name, modified) {
 
 /** Runs `run` once the frame being drawn has been painted. */
 export function afterPaint(run) {
-  if (globalThis.requestAnimationFrame) requestAnimationFrame(() => setTimeout(run, 0));
-  else setTimeout(run, 0);
+  nextPaint().then(run);
 }
 
 export class DocumentView {

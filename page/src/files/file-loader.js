@@ -6,18 +6,7 @@ import { plainFormat, setFileFormat } from '../editor/file-format-field.js';
 import { UNTITLED, baseName } from '../file-names.js';
 import { FileTextDecoder, UTF8 } from '../text-format.js';
 import { fileError } from './file-errors.js';
-
-/**
- * Resolves once the screen shows what is on it now: after the next paint. A window that is not
- * shown paints nothing, so it does not wait for one there, nor long when it is hidden meanwhile.
- */
-function nextPaint() {
-  if (document.visibilityState === 'hidden') return Promise.resolve();
-  return new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve, 0));
-    setTimeout(resolve, 250);
-  });
-}
+import { nextPaint } from '../next-paint.js';
 
 /** Marks, for timing tools, the moment the screen shows what is on it now. */
 export function markWhenPainted(name) {
